@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "code_page.h"
+#include "file_conversion.h"
+
+namespace quorvex {
+
+struct BatchCallbacks {
+    std::function<void(std::size_t index)> file_started;
+    std::function<void(std::size_t index, const FileReport& report)> file_done;
+};
+
+enum class BatchMode { Convert, Preview };
+
+// Converts the files in list order, one completely before the next is touched; the same
+// path listed twice is converted twice. The first error ends the run and propagates: the
+// files before it are done, it and those after it are untouched.
+void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
+                const CodePage& ansi, const BatchCallbacks& callbacks,
+                BatchMode mode = BatchMode::Convert);
+
+}  // namespace quorvex

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "code_page.h"
+#include "encoding_kind.h"
+#include "replace.h"
+
+namespace quorvex {
+
+struct ConversionSettings {
+    SearchTexts texts;
+    ExportFormat format = ExportFormat::Keep;
+};
+
+struct FileReport {
+    EncodingKind kind = ekAnsi;
+    std::size_t replacements = 0;
+};
+
+// Converts one file: reads it, replaces, keeps the old file under its backup name (unless
+// that name is taken) and writes the result in the export format. When the new content
+// cannot be written, the old file is put back under its own path and the error is thrown.
+FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
+                       const CodePage& ansi);
+
+// Reads and replaces in memory only; touches nothing.
+FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
+                       const CodePage& ansi);
+
+}  // namespace quorvex

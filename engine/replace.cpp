@@ -1,0 +1,65 @@
+#include "replace.h"
+
+#include <unicode/utf16.h>
+
+#include <cstdio>
+
+#include "stream_errors.h"
+#include "transcode.h"
+
+namespace quorvex {
+namespace {
+
+std::string CodePointText(char32_t code_point) {
+    char label[16];
+    std::snprintf(label, sizeof label, "U+%04X", static_cast<unsigned>(code_point));
+    bool is_surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if (is_surrogate) {
+        return label;
+    }
+    std::u16string unit;
+    if (code_point > 0xFFFF) {
+        unit += static_cast<char16_t>(U16_LEAD(code_point));
+        unit += static_cast<char16_t>(U16_TRAIL(code_point));
+    } else {
+        unit += static_cast<char16_t>(code_point);
+    }
+    return "\"" + Utf8FromUtf16(unit) + "\" (" + label + ")";
+}
+
+std::string EncodingLabel(EncodingKind kind, const CodePage& ansi) {
+    return kind == ekAnsi ? ansi.Label() : ConverterNameFor(kind, ansi);
+}
+
+MatchRule RuleFor(EncodingKind kind, const CodePage& ansi) {
+    MatchRule rule;
+    if (kind == ekUtf16LE) {
+        rule.units = MatchRule::Units::Utf16Units;
+    } else if (kind == ekAnsi && ansi.HasLeadBytes()) {
+        rule.lead_bytes = &ansi.LeadBytes();
+    }
+    return rule;
+}
+
+}  // namespace
+
+std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
+                             const CodePage& ansi, MatchWork* work) {
+    if (texts.find.empty()) {
+        return 0;
+    }
+    const std::string target = ConverterNameFor(kind, ansi);
+    StrictEncoding find = EncodeExactly(texts.find, target);
+    if (!find.complete) {
+        return 0;
+    }
+    StrictEncoding replacement = EncodeExactly(texts.replacement, target);
+    if (!replacement.complete) {
+        throw EEncodingError("The replacement text's character " +
+                             CodePointText(replacement.first_unencodable) + " does not exist in " +
+                             EncodingLabel(kind, ansi));
+    }
+    return ReplaceAll(content, find.bytes, replacement.bytes, RuleFor(kind, ansi), work);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "code_page.h"
+#include "encoding_kind.h"
+#include "matcher.h"
+
+namespace quorvex {
+
+// The search text and its replacement, as the user typed them.
+struct SearchTexts {
+    std::u16string find;
+    std::u16string replacement;
+};
+
+// Replaces every occurrence of the search text in content of the given kind and returns
+// how many were replaced. The texts are first encoded as the content is: in the ANSI code
+// page for ANSI content (with the double-byte check), in UTF-8 for UTF-8 content, in
+// UTF-16LE for UTF-16LE content (whole code units only). A search text the encoding cannot
+// hold cannot occur; a replacement text it cannot hold throws EEncodingError before
+// anything is changed.
+std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
+                             const CodePage& ansi, MatchWork* work = nullptr);
+
+}  // namespace quorvex

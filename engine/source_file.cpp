@@ -1,0 +1,93 @@
+#include "source_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "stream_errors.h"
+#include "unique_fd.h"
+
+namespace quorvex {
+namespace {
+
+// Reads exactly `size` bytes at `offset`; false when the file ends early or reading fails.
+bool ReadExactly(int fd, char* buffer, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+struct MarkTest {
+    EncodingKind kind;
+    std::size_t length;
+};
+
+MarkTest RecogniseMark(int fd, std::size_t file_size) {
+    unsigned char head[3] = {};
+    std::size_t head_size = file_size < 3 ? file_size : 3;
+    if (!ReadExactly(fd, reinterpret_cast<char*>(head), head_size, 0)) {
+        throw ReadError();
+    }
+    if (head_size < 2) {
+        return {ekAnsi, 0};
+    }
+    // The first two bytes as a little-endian word, swapped: first byte * 256 + second.
+    std::uint16_t word = static_cast<std::uint16_t>(head[0] | head[1] << 8);
+    SwapBytes(word);
+    if (word == 0xFFFE) {
+        return {ekUtf16LE, 2};
+    }
+    if (word == 0xEFBB && head_size == 3 && head[2] == 0xBF) {
+        return {ekUtf8, 3};
+    }
+    return {ekAnsi, 0};
+}
+
+}  // namespace
+
+void SwapBytes(std::uint16_t& word) {
+    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
+}
+
+SourceFile ReadSourceFile(const std::string& path) {
+    // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file.valid()) {
+        throw OpenError(path, errno);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) {
+        throw OpenError(path, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw OpenError(path, EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw OpenError(path, "Not a regular file");
+    }
+
+    const auto file_size = static_cast<std::size_t>(status.st_size);
+    MarkTest mark = RecogniseMark(file.get(), file_size);
+    SourceFile source;
+    source.kind = mark.kind;
+    source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
+    source.content.resize(file_size - mark.length);
+    if (!ReadExactly(file.get(), source.content.data(), source.content.size(),
+                     static_cast<off_t>(mark.length))) {
+        throw ReadError();
+    }
+    return source;
+}
+
+}  // namespace quorvex

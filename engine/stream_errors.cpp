@@ -1,0 +1,44 @@
+#include "stream_errors.h"
+
+#include "system_text.h"
+
+namespace quorvex {
+namespace {
+
+std::string FileMessage(std::string_view verb, std::string_view path, std::string_view reason) {
+    std::string message = "Cannot ";
+    message += verb;
+    message += " file \"";
+    message += FullPath(path);
+    message += "\". ";
+    message += reason;
+    return message;
+}
+
+}  // namespace
+
+EFOpenError OpenError(std::string_view path, int error_number) {
+    return EFOpenError(FileMessage("open", path, SystemErrorText(error_number)));
+}
+
+EFOpenError OpenError(std::string_view path, std::string_view reason) {
+    return EFOpenError(FileMessage("open", path, reason));
+}
+
+EFCreateError CreateError(std::string_view path, int error_number) {
+    return EFCreateError(FileMessage("create", path, SystemErrorText(error_number)));
+}
+
+EReadError ReadError() { return EReadError("Stream read error"); }
+
+EWriteError WriteError() { return EWriteError("Stream write error"); }
+
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {
+        text += '.';
+    }
+    return text;
+}
+
+}  // namespace quorvex

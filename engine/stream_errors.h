@@ -1,0 +1,61 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+// The failures of a conversion, in the family the front ends report:
+//   EStreamError > EFileStreamError > EFOpenError, EFCreateError
+//   EStreamError > EFilerError > EReadError, EWriteError
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+class EFileStreamError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EFOpenError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+class EFCreateError : public EFileStreamError {
+public:
+    using EFileStreamError::EFileStreamError;
+};
+class EFilerError : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+class EReadError : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+class EWriteError : public EFilerError {
+public:
+    using EFilerError::EFilerError;
+};
+
+// A text that cannot be expressed in the encoding it must be written in, or a code page
+// that does not exist.
+class EEncodingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Cannot open file "<full path>". <system text>"
+EFOpenError OpenError(std::string_view path, int error_number);
+EFOpenError OpenError(std::string_view path, std::string_view reason);
+// "Cannot create file "<full path>". <system text>"
+EFCreateError CreateError(std::string_view path, int error_number);
+EReadError ReadError();
+EWriteError WriteError();
+
+// The text the error box shows for an exception message: a "." is appended when the
+// message is not empty and its last byte is above 0x2E, so a message ending in a
+// multi-byte character always gets one.
+std::string ErrorBoxText(std::string_view message);
+
+}  // namespace quorvex

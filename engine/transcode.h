@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "code_page.h"
+#include "encoding_kind.h"
+
+namespace quorvex {
+
+// ICU's converter name for the encoding of content of this kind.
+std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
+
+// Converts file content between encodings, the way a conversion on export must: bytes the
+// source does not define become U+FFFD, characters the target lacks become its
+// substitution character ("?") or ICU's best-fit mapping. Never fails on content.
+std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
+                           const std::string& to_converter);
+
+// Encodes a text exactly, or reports the first character the target cannot hold.
+struct StrictEncoding {
+    std::string bytes;
+    bool complete = true;
+    char32_t first_unencodable = 0;
+};
+StrictEncoding EncodeExactly(std::u16string_view text, const std::string& to_converter);
+
+// Decodes a text exactly; empty when it holds bytes the encoding does not define.
+std::optional<std::u16string> DecodeExactly(std::string_view bytes, const std::string& from_converter);
+
+// UTF-8 to UTF-16, with malformed bytes as U+FFFD; for the front ends' own input.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+std::string Utf8FromUtf16(std::u16string_view utf16);
+
+}  // namespace quorvex
