@@ -3,10 +3,12 @@
 #include <cstring>
 #include <vector>
 
+#include "byte_search.h"
+#include "large_buffer.h"
+#include "lead_run.h"
+
 namespace quorvex {
 namespace {
-
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
 std::size_t ByteCutOff(const std::string& content) {
     const void* zero = std::memchr(content.data(), 0, content.size());
@@ -43,7 +45,7 @@ struct WholeUnits {
 class NotSecondByte {
 public:
     NotSecondByte(const std::string& content, const LeadByteSet& lead, MatchWork& work)
-        : bytes_(reinterpret_cast<const unsigned char*>(content.data())), lead_(lead),
+        : bytes_(reinterpret_cast<const unsigned char*>(content.data())), scanner_(lead),
           work_(work) {}
 
     void Resume(std::size_t resume_point) {
@@ -52,10 +54,7 @@ public:
     }
 
     bool operator()(std::size_t position) {
-        std::size_t start = position;
-        while (start > known_ && lead_[bytes_[start - 1]]) {
-            --start;
-        }
+        std::size_t start = scanner_.RunStart(bytes_, known_, position);
         work_.bytes_examined += position - start;
         std::size_t run = start == known_ ? run_at_known_ + (position - known_) : position - start;
         known_ = position;
@@ -65,7 +64,7 @@ public:
 
 private:
     const unsigned char* bytes_;
-    const LeadByteSet& lead_;
+    LeadRunScanner scanner_;
     MatchWork& work_;
     std::size_t known_ = 0;
     std::size_t run_at_known_ = 0;
@@ -87,21 +86,70 @@ std::vector<std::size_t> BorderTable(std::string_view pattern) {
     return border;
 }
 
+// Builds the result behind the search. A replacement no longer than the search text is
+// written into the content itself, behind the point the search has reached; a longer one
+// goes to a new buffer.
+class ResultWriter {
+public:
+    ResultWriter(std::string& content, std::string_view replacement, std::size_t find_length)
+        : content_(content), replacement_(replacement),
+          in_place_(replacement.size() <= find_length) {}
+
+    // Keeps the bytes from the last resume point up to `position`, then the replacement.
+    void Replace(std::size_t resume, std::size_t position) {
+        const std::size_t kept = position - resume;
+        if (in_place_) {
+            char* data = content_.data();
+            if (written_ != resume) {
+                std::memmove(data + written_, data + resume, kept);
+            }
+            std::memcpy(data + written_ + kept, replacement_.data(), replacement_.size());
+        } else {
+            if (out_.capacity() == 0) {
+                ReserveLarge(out_, content_.size() + content_.size() / 8);
+            }
+            out_.append(content_, resume, kept);
+            out_.append(replacement_);
+        }
+        written_ += kept + replacement_.size();
+    }
+
+    void Finish(std::size_t resume) {
+        const std::size_t rest = content_.size() - resume;
+        if (!in_place_) {
+            out_.append(content_, resume, rest);
+            content_ = std::move(out_);
+            return;
+        }
+        if (written_ != resume) {
+            std::memmove(content_.data() + written_, content_.data() + resume, rest);
+            content_.resize(written_ + rest);
+        }
+    }
+
+private:
+    std::string& content_;
+    std::string_view replacement_;
+    const bool in_place_;
+    std::size_t written_ = 0;
+    std::string out_;
+};
+
 class Replacer {
 public:
-    Replacer(const std::string& content, std::string_view find, std::string_view replacement,
+    Replacer(std::string& content, std::string_view find, std::string_view replacement,
              std::size_t cut_off, MatchWork& work)
-        : content_(content), find_(find), replacement_(replacement), end_(cut_off),
-          work_(work) {}
+        : content_(content), find_(find), end_(cut_off), work_(work), searcher_(find),
+          writer_(content, replacement, find.size()) {}
 
     template <class Accept>
-    void Run(Accept accept) {
+    std::size_t Run(Accept accept) {
         accept.Resume(0);
         std::size_t from = 0;
         while (from + find_.size() <= end_) {
-            std::size_t position = FindFrom(from);
-            if (position == kNone) {
-                return;
+            std::size_t position = searcher_.Find(content_.data(), from, end_);
+            if (position == ByteSearcher::kNotFound) {
+                break;
             }
             if (accept(position)) {
                 Replace(position, accept);
@@ -110,35 +158,17 @@ public:
                 from = ContinueAfterRejection(position, accept);
             }
         }
-    }
-
-    std::size_t Count() const { return count_; }
-
-    // The new content; call only when Count() is not zero.
-    std::string Finish() {
-        out_.append(content_, resume_, std::string::npos);
-        return std::move(out_);
+        work_.bytes_examined += searcher_.Work();
+        if (count_ > 0) {
+            writer_.Finish(resume_);
+        }
+        return count_;
     }
 
 private:
-    std::size_t FindFrom(std::size_t from) {
-        const char* hay = content_.data() + from;
-        const void* hit = memmem(hay, end_ - from, find_.data(), find_.size());
-        std::size_t position =
-            hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - content_.data())
-                : kNone;
-        work_.bytes_examined += (hit ? position + find_.size() : end_) - from + find_.size();
-        return position;
-    }
-
     template <class Accept>
     void Replace(std::size_t position, Accept& accept) {
-        if (count_ == 0) {
-            std::size_t growth = replacement_.size() > find_.size() ? content_.size() / 8 : 0;
-            out_.reserve(content_.size() + growth);
-        }
-        out_.append(content_, resume_, position - resume_);
-        out_.append(replacement_);
+        writer_.Replace(resume_, position);
         resume_ = position + find_.size();
         ++count_;
         accept.Resume(resume_);
@@ -177,13 +207,13 @@ private:
         return next;
     }
 
-    const std::string& content_;
+    std::string& content_;
     std::string_view find_;
-    std::string_view replacement_;
-    std::size_t end_;
+    const std::size_t end_;
     MatchWork& work_;
+    ByteSearcher searcher_;
+    ResultWriter writer_;
     std::vector<std::size_t> border_;
-    std::string out_;
     std::size_t resume_ = 0;
     std::size_t count_ = 0;
 };
@@ -198,19 +228,15 @@ std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_
     MatchWork ignored;
     MatchWork& counter = work ? *work : ignored;
     const bool units = rule.units == MatchRule::Units::Utf16Units;
-    Replacer replacer(content, find, replacement, units ? UnitCutOff(content) : ByteCutOff(content),
-                      counter);
+    Replacer replacer(content, find, replacement,
+                      units ? UnitCutOff(content) : ByteCutOff(content), counter);
     if (units) {
-        replacer.Run(WholeUnits{});
-    } else if (rule.lead_bytes != nullptr) {
-        replacer.Run(NotSecondByte(content, *rule.lead_bytes, counter));
-    } else {
-        replacer.Run(AnyPosition{});
+        return replacer.Run(WholeUnits{});
     }
-    if (replacer.Count() > 0) {
-        content = replacer.Finish();
+    if (rule.lead_bytes != nullptr) {
+        return replacer.Run(NotSecondByte(content, *rule.lead_bytes, counter));
     }
-    return replacer.Count();
+    return replacer.Run(AnyPosition{});
 }
 
 }  // namespace quorvex

@@ -115,6 +115,11 @@ void WriteOutputFile(const std::string& path, const OutputBytes& bytes,
         return;
     }
     TakeOwnership(temporary.fd(), ownership);
+    // Allocating the blocks up front makes the write faster, and a full disk shows here.
+    if (bytes.size() > 0 && ::fallocate(temporary.fd(), 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP) {
+        throw WriteError();
+    }
     if (!WriteBytes(temporary.fd(), bytes) || (durable && ::fdatasync(temporary.fd()) != 0) ||
         !temporary.Close()) {
         throw WriteError();

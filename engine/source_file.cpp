@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "large_buffer.h"
 #include "stream_errors.h"
 #include "unique_fd.h"
 
@@ -82,7 +83,7 @@ SourceFile ReadSourceFile(const std::string& path) {
     SourceFile source;
     source.kind = mark.kind;
     source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
-    source.content.resize(file_size - mark.length);
+    ResizeLarge(source.content, file_size - mark.length);
     if (!ReadExactly(file.get(), source.content.data(), source.content.size(),
                      static_cast<off_t>(mark.length))) {
         throw ReadError();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "large_buffer.h"
 #include "stream_errors.h"
 
 namespace quorvex {
@@ -81,7 +82,7 @@ std::string ConvertContent(std::string_view bytes, const std::string& from_conve
     ConverterHandle encoder = OpenLenientEncoder(to_converter);
 
     std::string out;
-    out.resize(bytes.size() + bytes.size() / 2 + 16);
+    ResizeLarge(out, bytes.size() + bytes.size() / 2 + 16);
     std::vector<UChar> pivot(64 * 1024);
     UChar* pivot_source = pivot.data();
     UChar* pivot_target = pivot.data();
@@ -98,7 +99,7 @@ std::string ConvertContent(std::string_view bytes, const std::string& from_conve
         first_call = false;
         written = static_cast<size_t>(target - out.data());
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
+            ResizeLarge(out, out.size() * 2);
             continue;
         }
         if (U_FAILURE(status)) {

@@ -1,0 +1,127 @@
+// Throughput of the matcher and the export conversions on generated Chinese text, beside a
+// plain copy of the same bytes as the baseline.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "code_page.h"
+#include "corpus.h"
+#include "export_content.h"
+#include "matcher.h"
+#include "replace.h"
+
+namespace quorvex::bench {
+namespace {
+
+constexpr std::size_t kSize = 64 << 20;
+
+const CodePage& Gbk() {
+    static const CodePage page = CodePage::Open("936");
+    return page;
+}
+
+const std::string& GbkText() {
+    static const std::string text = RepeatedSample(kSize, Gbk().ConverterName());
+    return text;
+}
+
+const std::string& Utf8Text() {
+    static const std::string text = RepeatedSample(kSize, "UTF-8");
+    return text;
+}
+
+void Throughput(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_CopyBaseline(benchmark::State& state) {
+    const std::string& text = GbkText();
+    for (auto _ : state) {
+        std::string copy = text;
+        benchmark::DoNotOptimize(copy.data());
+    }
+    Throughput(state, text.size());
+}
+BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond);
+
+// The replacement works in place, so each round starts from a fresh copy, made off the
+// clock.
+void Replace(benchmark::State& state, const std::string& text, EncodingKind kind,
+             const std::u16string& find) {
+    const SearchTexts texts{find, u"改"};
+    std::size_t count = 0;
+    std::string content;
+    for (auto _ : state) {
+        state.PauseTiming();
+        content = text;
+        state.ResumeTiming();
+        count = ReplaceInContent(content, kind, texts, Gbk());
+        benchmark::DoNotOptimize(content.data());
+    }
+    state.counters["replacements"] = static_cast<double>(count);
+    Throughput(state, text.size());
+}
+
+void BM_ReplaceGbk(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"换"); }
+BENCHMARK(BM_ReplaceGbk)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceGbkAbsent(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"猫"); }
+BENCHMARK(BM_ReplaceGbkAbsent)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceGbkFrequent(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"的"); }
+BENCHMARK(BM_ReplaceGbkFrequent)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceGbkLongText(benchmark::State& state) {
+    Replace(state, GbkText(), ekAnsi, u"用户也总能找回原来的数据");
+}
+BENCHMARK(BM_ReplaceGbkLongText)->Unit(benchmark::kMillisecond);
+
+void BM_ReplaceUtf8(benchmark::State& state) { Replace(state, Utf8Text(), ekUtf8, u"换"); }
+BENCHMARK(BM_ReplaceUtf8)->Unit(benchmark::kMillisecond);
+
+// Every occurrence of a long search text is the second half of a double-byte character.
+void BM_ReplaceAdversarial(benchmark::State& state) {
+    std::string content = "x\xB1";
+    std::string find;
+    while (content.size() < kSize) {
+        content += "\xB0\xB1";
+    }
+    while (find.size() < 2000) {
+        find += "\xB0\xB1";
+    }
+    LeadByteSet lead = Gbk().LeadBytes();
+    MatchRule rule;
+    rule.lead_bytes = &lead;
+    std::string copy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = content;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ReplaceAll(copy, find, "X", rule));
+    }
+    Throughput(state, content.size());
+}
+BENCHMARK(BM_ReplaceAdversarial)->Unit(benchmark::kMillisecond);
+
+void Export(benchmark::State& state, const std::string& text, EncodingKind kind,
+            ExportFormat format) {
+    for (auto _ : state) {
+        OutputBytes out = ExportContent(text, kind, format, Gbk());
+        benchmark::DoNotOptimize(out.body.data());
+    }
+    Throughput(state, text.size());
+}
+
+void BM_ExportGbkToUtf8(benchmark::State& state) {
+    Export(state, GbkText(), ekAnsi, ExportFormat::Utf8);
+}
+BENCHMARK(BM_ExportGbkToUtf8)->Unit(benchmark::kMillisecond);
+
+void BM_ExportUtf8ToGbk(benchmark::State& state) {
+    Export(state, Utf8Text(), ekUtf8, ExportFormat::Ansi);
+}
+BENCHMARK(BM_ExportUtf8ToGbk)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quorvex::bench

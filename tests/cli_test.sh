@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Drives quorvex-cli as a script would: exit codes, what it prints, what it leaves on disk.
+set -u
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export LC_ALL=C.UTF-8
+unset QUORVEX_CODEPAGE
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name" >&2
+    fi
+}
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+
+# Two GBK files converted in argument order, with the OK lines on standard output.
+printf '\xd6\xd0\xce\xc4 abc' > one.txt
+printf 'x\xd6\xd0' > two.txt
+"$cli" --find 中 --replace 之 -- one.txt two.txt > out.txt 2> err.txt
+check "converts with exit 0" test $? -eq 0
+check "prints OK lines" test "$(cat out.txt)" = "$(printf 'OK\tone.txt\nOK\ttwo.txt')"
+check "nothing on stderr" test ! -s err.txt
+check "replaced in GBK" test "$(hex one.txt)" = "d6 ae ce c4 20 61 62 63"
+check "backup kept" test "$(hex one.txt.bak)" = "d6 d0 ce c4 20 61 62 63"
+
+# --export utf8, and gbk as another name for ansi.
+printf '\xd6\xd0' > three.txt
+"$cli" --export utf8 three.txt > /dev/null
+check "exports UTF-8" test "$(hex three.txt)" = "e4 b8 ad"
+printf '\xef\xbb\xbf\xe4\xb8\xad' > three.txt
+"$cli" --export gbk three.txt > /dev/null
+check "gbk exports the ANSI code page" test "$(hex three.txt)" = "d6 d0"
+
+# --dry-run prints kind and count and touches nothing.
+printf '\xef\xbb\xbfaXa' > four.txt
+"$cli" --find a --replace b --dry-run four.txt > out.txt
+check "dry run exit 0" test $? -eq 0
+check "dry run report" test "$(cat out.txt)" = "$(printf 'utf8\t2\tfour.txt')"
+check "dry run leaves no backup" test ! -e four.txt.bak
+check "dry run leaves the file" test "$(hex four.txt)" = "ef bb bf 61 58 61"
+
+# A missing file stops the run: the file before it is done, the one after is untouched.
+printf 'a' > five.txt
+printf 'a' > six.txt
+"$cli" --find a --replace b five.txt missing.txt six.txt > out.txt 2> err.txt
+check "error exit 1" test $? -eq 1
+check "error text" test "$(cat err.txt)" = "Cannot open file \"$work/missing.txt\". No such file or directory."
+check "files before converted" test "$(cat out.txt)" = "$(printf 'OK\tfive.txt')"
+check "files after untouched" test "$(cat six.txt)" = a -a ! -e six.txt.bak
+
+# A replacement the code page cannot hold is refused before the file is touched.
+"$cli" --find a --replace 😀 six.txt 2> err.txt
+check "unencodable replacement exit 1" test $? -eq 1
+check "unencodable replacement named" grep -q 'U+1F600' err.txt
+check "unencodable replacement leaves the file" test "$(cat six.txt)" = a -a ! -e six.txt.bak
+
+# File names that look like options, and names that are not UTF-8.
+printf 'a' > -x.txt
+printf 'a' > "$(printf '\xd6\xd0.txt')"
+"$cli" --find a --replace b -- -x.txt "$(printf '\xd6\xd0.txt')" > out.txt
+check "dash file converted" test "$(cat -- -x.txt)" = b
+check "GBK-named file converted" test "$(cat "$(printf '\xd6\xd0.txt')")" = b
+check "GBK name printed as bytes" test "$(tail -n 1 out.txt | od -An -tx1 | tr -s ' \n' ' ')" = " 4f 4b 09 d6 d0 2e 74 78 74 0a "
+
+# Usage.
+"$cli" > out.txt 2> err.txt
+check "no files exit 2" test $? -eq 2
+check "no files message" test "$(cat err.txt)" = "请导入文件"
+"$cli" --no-such-option a.txt > /dev/null 2> err.txt
+check "bad option exit 2" test $? -eq 2
+check "bad option usage line" grep -q '^Usage: quorvex-cli' err.txt
+"$cli" --export latin1 a.txt > /dev/null 2>&1
+check "bad export exit 2" test $? -eq 2
+check "version" test "$("$cli" --version)" = 1.0.0.0
+"$cli" --help > out.txt
+check "help exit 0" test $? -eq 0
+check "help names the options" grep -q -- '--dry-run' out.txt
+QUORVEX_CODEPAGE=no-such-page "$cli" five.txt > /dev/null 2> err.txt
+check "unknown code page exit 1" test $? -eq 1
+check "unknown code page named" grep -q 'Unknown code page "no-such-page" in QUORVEX_CODEPAGE' err.txt
+
+# No progress bar when standard error is no terminal.
+dd if=/dev/zero bs=1M count=8 2>/dev/null | tr '\0' 'a' > big.txt
+"$cli" --find a --replace b big.txt > /dev/null 2> err.txt
+check "no progress bar off a terminal" test ! -s err.txt
+
+echo "cli: $passed passed, $failed failed"
+test "$failed" -eq 0

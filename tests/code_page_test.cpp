@@ -1,0 +1,77 @@
+#include "code_page.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "stream_errors.h"
+
+namespace quorvex {
+namespace {
+
+int CountLeadBytes(const CodePage& page) {
+    int count = 0;
+    for (bool lead : page.LeadBytes()) {
+        count += lead ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(CodePage, Gbk936LeadBytesAre81ToFE) {
+    CodePage page = CodePage::Open("936");
+    ASSERT_TRUE(page.HasLeadBytes());
+    for (int byte = 0; byte < 256; ++byte) {
+        EXPECT_EQ(page.LeadBytes()[byte], byte >= 0x81 && byte <= 0xFE) << byte;
+    }
+    EXPECT_EQ(page.Label(), "code page 936");
+}
+
+TEST(CodePage, OpensWindowsNumbersAndIcuNames) {
+    struct Case {
+        const char* name;
+        bool double_byte;
+    };
+    for (Case c : {Case{"950", true}, Case{"932", true}, Case{"1252", false},
+                   Case{"Big5", true}, Case{"ISO-8859-1", false}}) {
+        CodePage page = CodePage::Open(c.name);
+        EXPECT_EQ(page.HasLeadBytes(), c.double_byte) << c.name;
+        EXPECT_EQ(CountLeadBytes(page) > 0, c.double_byte) << c.name;
+    }
+}
+
+TEST(CodePage, UnknownOrNonByteCodePagesAreErrors) {
+    for (const char* name : {"no-such-code-page", "99999", "UTF-16LE"}) {
+        EXPECT_THROW(CodePage::Open(name), EEncodingError) << name;
+    }
+}
+
+class CodePageEnvironment : public ::testing::Test {
+protected:
+    void TearDown() override { ::unsetenv("QUORVEX_CODEPAGE"); }
+};
+
+TEST_F(CodePageEnvironment, DefaultsTo936) {
+    ::unsetenv("QUORVEX_CODEPAGE");
+    EXPECT_EQ(CodePage::FromEnvironment().Label(), "code page 936");
+    ::setenv("QUORVEX_CODEPAGE", "", 1);
+    EXPECT_EQ(CodePage::FromEnvironment().Label(), "code page 936");
+}
+
+TEST_F(CodePageEnvironment, TakesTheNamedCodePage) {
+    ::setenv("QUORVEX_CODEPAGE", "1252", 1);
+    CodePage page = CodePage::FromEnvironment();
+    EXPECT_EQ(page.Label(), "code page 1252");
+    EXPECT_FALSE(page.HasLeadBytes());
+}
+
+TEST_F(CodePageEnvironment, UnknownNameIsAnErrorNamingTheVariable) {
+    ::setenv("QUORVEX_CODEPAGE", "klingon", 1);
+    try {
+        CodePage::FromEnvironment();
+        FAIL() << "no error for an unknown code page";
+    } catch (const EEncodingError& error) {
+        EXPECT_STREQ(error.what(), "Unknown code page \"klingon\" in QUORVEX_CODEPAGE");
+    }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "stream_errors.h"
+#include "system_text.h"
+
+namespace quorvex {
+namespace {
+
+TEST(ErrorBoxText, AppendsPeriodAfterBytesAbove2E) {
+    struct Case {
+        std::string message;
+        std::string shown;
+    };
+    for (const Case& c : {Case{"", ""}, Case{"Stream read error", "Stream read error."},
+                          Case{"Ends with a period.", "Ends with a period."},
+                          Case{"Ends with a dash-", "Ends with a dash-"},
+                          Case{"Ends with a slash/", "Ends with a slash/."},
+                          Case{"Ends in quotes\"", "Ends in quotes\""},
+                          Case{"以中文结尾", "以中文结尾."}}) {
+        EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
+    }
+}
+
+TEST(FullPath, MadeAbsoluteWithoutResolvingLinks) {
+    char folder[4096];
+    ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+    const std::string cwd = folder;
+    EXPECT_EQ(FullPath("a.txt"), cwd + "/a.txt");
+    EXPECT_EQ(FullPath("sub/../b.txt"), cwd + "/b.txt");
+    EXPECT_EQ(FullPath("./c.txt"), cwd + "/c.txt");
+    EXPECT_EQ(FullPath("/x//y/./z.txt"), "/x/y/z.txt");
+    EXPECT_EQ(FullPath("/link/../\xD6\xD0.txt"), "/\xD6\xD0.txt");
+}
+
+TEST(SystemErrorText, CutsTrailingPeriodsSpacesAndControls) {
+    EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
+    for (int error = 1; error < 134; ++error) {
+        std::string text = SystemErrorText(error);
+        ASSERT_FALSE(text.empty());
+        unsigned char last = static_cast<unsigned char>(text.back());
+        EXPECT_TRUE(last > ' ' && last != '.') << error << ": " << text;
+    }
+}
+
+TEST(StreamErrors, MessagesAndFamily) {
+    EFOpenError open = OpenError("/no/such.txt", ENOENT);
+    EXPECT_STREQ(open.what(), "Cannot open file \"/no/such.txt\". No such file or directory");
+    EFCreateError create = CreateError("/ro/file.txt", EACCES);
+    EXPECT_STREQ(create.what(), "Cannot create file \"/ro/file.txt\". Permission denied");
+    EXPECT_STREQ(ReadError().what(), "Stream read error");
+    EXPECT_STREQ(WriteError().what(), "Stream write error");
+
+    EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&open));
+    EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&create));
+    EReadError read = ReadError();
+    EWriteError write = WriteError();
+    EXPECT_TRUE(dynamic_cast<const EFilerError*>(&read));
+    EXPECT_TRUE(dynamic_cast<const EFilerError*>(&write));
+    EXPECT_TRUE(dynamic_cast<const EStreamError*>(&write));
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,190 @@
+#include "matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "reference_matcher.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Hex;
+using testing::ReferenceReplace;
+
+LeadByteSet GbkLeadBytes() {
+    LeadByteSet lead{};
+    for (int byte = 0x81; byte <= 0xFE; ++byte) {
+        lead[byte] = true;
+    }
+    return lead;
+}
+const LeadByteSet kGbkLead = GbkLeadBytes();
+
+enum class Rule { Plain, DoubleByte, Utf16 };
+
+MatchRule MakeRule(Rule rule) {
+    MatchRule made;
+    if (rule == Rule::DoubleByte) {
+        made.lead_bytes = &kGbkLead;
+    } else if (rule == Rule::Utf16) {
+        made.units = MatchRule::Units::Utf16Units;
+    }
+    return made;
+}
+
+struct MatchCase {
+    const char* name;
+    std::string content;
+    std::string find;
+    std::string replacement;
+    Rule rule;
+    std::string expected;
+    std::size_t count;
+};
+
+using std::string_literals::operator""s;
+
+void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+
+class MatchRuleTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(MatchRuleTest, ReplacesAsTheRuleSays) {
+    const MatchCase& c = GetParam();
+    std::string content = c.content;
+    std::size_t count = ReplaceAll(content, c.find, c.replacement, MakeRule(c.rule));
+    EXPECT_EQ(Hex(content), Hex(c.expected));
+    EXPECT_EQ(count, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchRuleTest,
+    ::testing::Values(
+        MatchCase{"CaseMatters", "ABC abc", "abc", "X", Rule::Plain, "ABC X", 1},
+        MatchCase{"StopsAtFirstZeroByte", "abc\0abc"s, "b", "X", Rule::Plain, "aXc\0abc"s, 1},
+        MatchCase{"OccurrenceEndingAtTheZeroByte", "ab\0ab"s, "ab", "X", Rule::Plain, "X\0ab"s,
+                  1},
+        MatchCase{"NoOverlap", "aaa", "aa", "X", Rule::Plain, "Xa", 1},
+        MatchCase{"InsertedTextNotSearchedAgain", "aa", "a", "aa", Rule::Plain, "aaaa", 2},
+        MatchCase{"EmptySearchText", "abc", "", "X", Rule::Plain, "abc", 0},
+        MatchCase{"EmptyContent", "", "a", "X", Rule::Plain, "", 0},
+        MatchCase{"EmptyReplacementDeletes", "a-b-c", "-", "", Rule::Plain, "abc", 2},
+        MatchCase{"NothingFound", "abc", "x", "X", Rule::Plain, "abc", 0},
+        MatchCase{"SearchLongerThanContent", "ab", "abc", "X", Rule::Plain, "ab", 0},
+        MatchCase{"SecondByteOfDoubleByteRejected", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
+                  Rule::DoubleByte, "\xD6\xD0\xCE\xC4", 0},
+        MatchCase{"AfterDoubleByteAccepted", "\xD6\xD0"
+                                             "a",
+                  "a", "X", Rule::DoubleByte,
+                  "\xD6\xD0"
+                  "X",
+                  1},
+        MatchCase{"LeadRunCountedFromResumePoint", "\xB0\xB0\xB0\xB0", "\xB0", "x",
+                  Rule::DoubleByte, "xxxx", 4},
+        MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x",
+                  Rule::DoubleByte, "x\xB0", 1},
+        MatchCase{"UTF8ContentMatchedOnBytesAlone", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
+                  Rule::Plain, "\xD6X\xC4", 1},
+        MatchCase{"Utf16OddOffsetRejected", "\x30\x61\x00\x4E"s, "\x61\x00"s, "\x58\x00"s,
+                  Rule::Utf16, "\x30\x61\x00\x4E"s, 0},
+        MatchCase{"Utf16WholeUnit", "\x61\x00\x62\x00"s, "\x62\x00"s, "\x58\x00"s, Rule::Utf16,
+                  "\x61\x00\x58\x00"s, 1},
+        MatchCase{"Utf16StopsAtNulUnit", "\x61\x00\x00\x00\x61\x00"s, "\x61\x00"s, "\x58\x00"s,
+                  Rule::Utf16, "\x58\x00\x00\x00\x61\x00"s, 1},
+        MatchCase{"Utf16ZeroPairAcrossUnitsIsNoCutOff", "\x41\x00\x00\x42\x61\x00"s,
+                  "\x61\x00"s, "\x58\x00"s, Rule::Utf16, "\x41\x00\x00\x42\x58\x00"s, 1},
+        MatchCase{"Utf16TrailingOddByteKept", "\x61\x00\x61"s, "\x61\x00"s, "\x58\x00"s,
+                  Rule::Utf16, "\x58\x00\x61"s, 1}),
+    [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
+
+// Random contents over a small alphabet of ASCII, lead and zero bytes, so that occurrences,
+// overlaps, lead-byte runs and cut-offs are frequent, checked against the reference.
+TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
+    std::mt19937 random(20261216);
+    const std::string alphabet = "ab\xB0\xB1";
+    auto random_text = [&](std::size_t max_length, bool zeros) {
+        std::string text(random() % (max_length + 1), ' ');
+        for (char& byte : text) {
+            byte = zeros && random() % 40 == 0 ? '\0' : alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (Rule rule : {Rule::Plain, Rule::DoubleByte, Rule::Utf16}) {
+        for (int round = 0; round < 20000; ++round) {
+            std::string content = random_text(40, true);
+            std::string find = random_text(5, false);
+            std::string replacement = random_text(4, false);
+            std::size_t expected_count = 0;
+            std::string expected =
+                ReferenceReplace(content, find, replacement, MakeRule(rule), expected_count);
+            std::string actual = content;
+            std::size_t count = ReplaceAll(actual, find, replacement, MakeRule(rule));
+            ASSERT_EQ(Hex(actual), Hex(expected))
+                << "rule " << static_cast<int>(rule) << ", content " << Hex(content)
+                << ", find " << Hex(find) << ", replacement " << Hex(replacement);
+            ASSERT_EQ(count, expected_count);
+        }
+    }
+}
+
+// Inputs that make a position-by-position search quadratic: long search texts whose
+// occurrences overlap and are rejected one after the other.
+struct AdversarialCase {
+    const char* name;
+    std::string content;
+    std::string find;
+    Rule rule;
+};
+
+std::string Repeat(std::string_view unit, std::size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += unit;
+    }
+    return text;
+}
+
+std::vector<AdversarialCase> AdversarialCases(std::size_t units, std::size_t find_units) {
+    return {
+        // Every occurrence of (B0 B1)^k stands after an odd run of lead bytes.
+        {"OddLeadRuns", "x\xB1" + Repeat("\xB0\xB1", units), Repeat("\xB0\xB1", find_units),
+         Rule::DoubleByte},
+        // One long line of double-byte text: every character boundary is a candidate.
+        {"LongDoubleByteLine", Repeat("\xB0\xA1", units), "\xB0\xA1", Rule::DoubleByte},
+        // Every occurrence of "a" units starts at an odd offset.
+        {"OddUtf16Offsets", "Z" + Repeat("a\0"s, units), Repeat("a\0"s, find_units),
+         Rule::Utf16},
+        {"PeriodicPlain", Repeat("a", 2 * units), Repeat("a", find_units) + "b", Rule::Plain},
+    };
+}
+
+TEST(MatcherWork, StaysLinearOnAdversarialInputs) {
+    const std::size_t units = 1 << 19;
+    const std::size_t find_units = 1000;
+    for (const AdversarialCase& c : AdversarialCases(units, find_units)) {
+        std::string content = c.content;
+        MatchWork work;
+        ReplaceAll(content, c.find, "R", MakeRule(c.rule), &work);
+        const std::size_t bound = 6 * (c.content.size() + c.find.size());
+        EXPECT_LE(work.bytes_examined, bound)
+            << c.name << ": " << work.bytes_examined << " bytes examined for "
+            << c.content.size() << " bytes of content";
+    }
+}
+
+TEST(MatcherWork, AdversarialResultsMatchReference) {
+    for (const AdversarialCase& c : AdversarialCases(300, 7)) {
+        std::size_t expected_count = 0;
+        std::string expected = ReferenceReplace(c.content, c.find, "R", MakeRule(c.rule),
+                                                expected_count);
+        std::string actual = c.content;
+        EXPECT_EQ(ReplaceAll(actual, c.find, "R", MakeRule(c.rule)), expected_count) << c.name;
+        EXPECT_EQ(actual, expected) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,104 @@
+#include "source_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "stream_errors.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using std::string_literals::operator""s;
+using testing::Hex;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+TEST(SwapBytes, ExchangesTheTwoBytes) {
+    std::uint16_t word = 0xFEFF;
+    SwapBytes(word);
+    EXPECT_EQ(word, 0xFFFE);
+    word = 0x1234;
+    SwapBytes(word);
+    EXPECT_EQ(word, 0x3412);
+}
+
+struct MarkCase {
+    const char* name;
+    std::string file;
+    EncodingKind kind;
+    std::string content;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.name; }
+
+class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(ByteOrderMarks, AreRecognised) {
+    const MarkCase& c = GetParam();
+    TempDir dir;
+    WriteFileBytes(dir.File("f.txt"), c.file);
+    SourceFile source = ReadSourceFile(dir.File("f.txt"));
+    EXPECT_EQ(source.kind, c.kind);
+    EXPECT_EQ(Hex(source.content), Hex(c.content));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ByteOrderMarks,
+    ::testing::Values(MarkCase{"Utf8Mark", "\xEF\xBB\xBF"
+                                           "abc",
+                               ekUtf8, "abc"},
+                      MarkCase{"Utf8MarkAlone", "\xEF\xBB\xBF", ekUtf8, ""},
+                      // A GBK file may begin with EF BB: only the whole mark counts.
+                      MarkCase{"EfBbWithoutBfIsAnsi", "\xEF\xBB"
+                                                      "AB",
+                               ekAnsi,
+                               "\xEF\xBB"
+                               "AB"},
+                      MarkCase{"EfBbAloneIsAnsi", "\xEF\xBB", ekAnsi, "\xEF\xBB"},
+                      MarkCase{"Utf16LeMark", "\xFF\xFE\x41\x00"s, ekUtf16LE, "\x41\x00"s},
+                      MarkCase{"Utf16LeMarkAlone", "\xFF\xFE", ekUtf16LE, ""},
+                      MarkCase{"Utf16BeIsAnsi", "\xFE\xFF\x00\x41"s, ekAnsi, "\xFE\xFF\x00\x41"s},
+                      MarkCase{"EmptyFile", "", ekAnsi, ""},
+                      MarkCase{"OneByte", "\xFF", ekAnsi, "\xFF"},
+                      MarkCase{"ZeroBytesKept", "a\0b\0"s, ekAnsi, "a\0b\0"s}),
+    [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
+
+TEST(ReadSourceFile, KeepsPermissionBits) {
+    TempDir dir;
+    const std::string path = dir.File("f.txt");
+    WriteFileBytes(path, "x");
+    ::chmod(path.c_str(), 0640);
+    EXPECT_EQ(ReadSourceFile(path).ownership.permissions, 0640u);
+}
+
+TEST(ReadSourceFile, TakesPathBytesThatAreNotUtf8) {
+    TempDir dir;
+    const std::string path = dir.File("\xD6\xD0\xCE\xC4.txt");
+    WriteFileBytes(path, "\xD6\xD0");
+    EXPECT_EQ(ReadSourceFile(path).content, "\xD6\xD0");
+}
+
+std::string OpenFailure(const std::string& path) {
+    try {
+        ReadSourceFile(path);
+    } catch (const EFOpenError& error) {
+        return error.what();
+    }
+    return "no EFOpenError";
+}
+
+TEST(ReadSourceFile, OpenFailuresNameTheFullPath) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    EXPECT_EQ(OpenFailure(folder + "/sub/../missing.txt"),
+              "Cannot open file \"" + folder + "/missing.txt\". No such file or directory");
+    EXPECT_EQ(OpenFailure(folder), "Cannot open file \"" + folder + "\". Is a directory");
+    // A FIFO would block a plain open; it is refused like any other non-file.
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenFailure(fifo), "Cannot open file \"" + fifo + "\". Not a regular file");
+}
+
+}  // namespace
+}  // namespace quorvex

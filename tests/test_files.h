@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorvex::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string File(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+std::string ReadFileBytes(const std::string& path);
+bool Exists(const std::string& path);
+
+// Readable hex of a byte string, for assertion messages: "d6 d0 61".
+std::string Hex(std::string_view bytes);
+
+}  // namespace quorvex::testing
