@@ -15,11 +15,17 @@ struct BatchCallbacks {
     std::function<void(std::size_t index, const FileReport& report)> file_done;
 };
 
-enum class BatchMode { Convert, Preview };
+using FileConverter = std::function<FileReport(const std::string& path)>;
 
 // Converts the files in list order, one completely before the next is touched; the same
 // path listed twice is converted twice. The first error ends the run and propagates: the
 // files before it are done, it and those after it are untouched.
+void ConvertAll(std::span<const std::string> paths, const FileConverter& convert_file,
+                const BatchCallbacks& callbacks);
+
+enum class BatchMode { Convert, Preview };
+
+// The same with fixed settings: ConvertFile, or PreviewFile for a dry run.
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, const BatchCallbacks& callbacks,
                 BatchMode mode = BatchMode::Convert);

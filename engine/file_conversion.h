@@ -5,7 +5,9 @@
 
 #include "code_page.h"
 #include "encoding_kind.h"
+#include "export_content.h"
 #include "replace.h"
+#include "source_file.h"
 
 namespace quorvex {
 
@@ -18,6 +20,13 @@ struct FileReport {
     EncodingKind kind = ekAnsi;
     std::size_t replacements = 0;
 };
+
+// Puts new content under `path`: the old file is kept under its backup name (unless that
+// name is taken) and the output is written in its place. When the output cannot be
+// written, the old file is put back under its own path and the error is thrown. A file
+// the user may not write is refused (EFCreateError) before anything changes.
+void BackUpAndWrite(const std::string& path, const OutputBytes& output,
+                    const FileOwnership& ownership);
 
 // Converts one file: reads it, replaces, keeps the old file under its backup name (unless
 // that name is taken) and writes the result in the export format. When the new content
