@@ -1,7 +1,6 @@
 #include "cli_options.h"
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 
 namespace quorvex::cli {
@@ -19,9 +18,10 @@ ExportFormat ExportFormatNamed(const std::string& checked_name) {
 
 std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     Options options;
-    CLI::App app{"Replaces a text in a batch of files in place; each old file is kept as "
-                 "FILE.bak.",
-                 "quorvex-cli"};
+    CLI::App app{
+        "Replaces a text in a batch of files in place; each old file is kept as "
+        "FILE.bak.",
+        "quorvex-cli"};
     app.set_version_flag("--version", "1.0.0.0");
     app.add_option("--find", options.find, "Text to search for (case-sensitive)");
     app.add_option("--replace", options.replace, "Text to put in its place");

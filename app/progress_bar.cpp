@@ -28,7 +28,9 @@ ProgressBar::ProgressBar(std::size_t total)
     }
 }
 
-ProgressBar::~ProgressBar() { Stop(); }
+ProgressBar::~ProgressBar() {
+    Stop();
+}
 
 void ProgressBar::FileStarted(std::size_t index, const std::string& path) {
     std::lock_guard lock(mutex_);

@@ -14,7 +14,7 @@ namespace quorvex::cli {
 // taken longer than about half a second, and never when standard error is no terminal.
 // Lines printed through Print() are kept clear of it.
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(std::size_t total);
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -26,7 +26,7 @@ public:
     // Erases the bar for good.
     void Stop();
 
-private:
+  private:
     void Run();
     void Draw();
     void Erase();

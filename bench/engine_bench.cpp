@@ -63,13 +63,19 @@ void Replace(benchmark::State& state, const std::string& text, EncodingKind kind
     Throughput(state, text.size());
 }
 
-void BM_ReplaceGbk(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"换"); }
+void BM_ReplaceGbk(benchmark::State& state) {
+    Replace(state, GbkText(), ekAnsi, u"换");
+}
 BENCHMARK(BM_ReplaceGbk)->Unit(benchmark::kMillisecond);
 
-void BM_ReplaceGbkAbsent(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"猫"); }
+void BM_ReplaceGbkAbsent(benchmark::State& state) {
+    Replace(state, GbkText(), ekAnsi, u"猫");
+}
 BENCHMARK(BM_ReplaceGbkAbsent)->Unit(benchmark::kMillisecond);
 
-void BM_ReplaceGbkFrequent(benchmark::State& state) { Replace(state, GbkText(), ekAnsi, u"的"); }
+void BM_ReplaceGbkFrequent(benchmark::State& state) {
+    Replace(state, GbkText(), ekAnsi, u"的");
+}
 BENCHMARK(BM_ReplaceGbkFrequent)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceGbkLongText(benchmark::State& state) {
@@ -77,7 +83,9 @@ void BM_ReplaceGbkLongText(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplaceGbkLongText)->Unit(benchmark::kMillisecond);
 
-void BM_ReplaceUtf8(benchmark::State& state) { Replace(state, Utf8Text(), ekUtf8, u"换"); }
+void BM_ReplaceUtf8(benchmark::State& state) {
+    Replace(state, Utf8Text(), ekUtf8, u"换");
+}
 BENCHMARK(BM_ReplaceUtf8)->Unit(benchmark::kMillisecond);
 
 // Every occurrence of a long search text is the second half of a double-byte character.

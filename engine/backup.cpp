@@ -30,9 +30,13 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-std::string BackupName(const std::string& path) { return path + ".bak"; }
+std::string BackupName(const std::string& path) {
+    return path + ".bak";
+}
 
-bool MoveToBackup(const std::string& path) { return RenameNoReplace(path, BackupName(path)); }
+bool MoveToBackup(const std::string& path) {
+    return RenameNoReplace(path, BackupName(path));
+}
 
 bool MoveBackFromBackup(const std::string& path) {
     return RenameNoReplace(BackupName(path), path);

@@ -10,7 +10,7 @@ namespace quorvex {
 // (more bytes compared than twice the bytes scanned), the search switches to glibc's
 // memmem, whose two-way algorithm is linear on any input.
 class ByteSearcher {
-public:
+  public:
     explicit ByteSearcher(std::string_view needle) : needle_(needle) {}
 
     static constexpr std::size_t kNotFound = static_cast<std::size_t>(-1);
@@ -21,7 +21,7 @@ public:
     // Bytes looked at so far, scanning and comparing together.
     std::size_t Work() const { return scanned_ + compared_; }
 
-private:
+  private:
     std::size_t FilterFind(const char* haystack, std::size_t from, std::size_t end);
     bool Verify(const char* candidate);
 

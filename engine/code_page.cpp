@@ -18,8 +18,8 @@ struct ConverterCloser {
 using ConverterHandle = std::unique_ptr<UConverter, ConverterCloser>;
 
 bool IsNumber(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A Windows code page number is looked up under the names ICU files such pages under.
@@ -54,8 +54,7 @@ CodePage CodePage::Open(std::string_view name) {
     }
     // 8-bit text must keep ASCII as it is; UTF-16 and the like cannot stand in for it.
     if (ucnv_getMinCharSize(converter.get()) != 1) {
-        throw EEncodingError("Code page \"" + std::string(name) +
-                             "\" is not an 8-bit code page");
+        throw EEncodingError("Code page \"" + std::string(name) + "\" is not an 8-bit code page");
     }
     CodePage page;
     UErrorCode status = U_ZERO_ERROR;

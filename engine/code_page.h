@@ -13,7 +13,7 @@ using LeadByteSet = std::array<bool, 256>;
 // converted from and to. Linux has no such setting of its own, so it is 936 (GBK) unless
 // QUORVEX_CODEPAGE names another.
 class CodePage {
-public:
+  public:
     // Takes a Windows code page number ("936", "1252") or an ICU converter name ("Big5").
     // Throws EEncodingError when no such code page exists or it is not ASCII-based.
     static CodePage Open(std::string_view name);
@@ -28,7 +28,7 @@ public:
     const LeadByteSet& LeadBytes() const { return lead_bytes_; }
     bool HasLeadBytes() const { return has_lead_bytes_; }
 
-private:
+  private:
     std::string converter_name_;
     std::string label_;
     LeadByteSet lead_bytes_{};

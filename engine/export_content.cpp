@@ -14,9 +14,14 @@ OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat f
     const std::string source = ConverterNameFor(kind, ansi);
     std::string target = source;
     switch (format) {
-        case ExportFormat::Keep: break;
-        case ExportFormat::Ansi: target = ansi.ConverterName(); break;
-        case ExportFormat::Utf8: target = "UTF-8"; break;
+        case ExportFormat::Keep:
+            break;
+        case ExportFormat::Ansi:
+            target = ansi.ConverterName();
+            break;
+        case ExportFormat::Utf8:
+            target = "UTF-8";
+            break;
     }
     if (target == source) {
         bool keeps_mark = kind == ekUtf16LE;

@@ -43,9 +43,10 @@ struct WholeUnits {
 // lead-byte run before the last position asked for is kept, and each byte is looked at by
 // the backward scan at most once between two replacements.
 class NotSecondByte {
-public:
+  public:
     NotSecondByte(const std::string& content, const LeadByteSet& lead, MatchWork& work)
-        : bytes_(reinterpret_cast<const unsigned char*>(content.data())), scanner_(lead),
+        : bytes_(reinterpret_cast<const unsigned char*>(content.data())),
+          scanner_(lead),
           work_(work) {}
 
     void Resume(std::size_t resume_point) {
@@ -62,7 +63,7 @@ public:
         return run % 2 == 0;
     }
 
-private:
+  private:
     const unsigned char* bytes_;
     LeadRunScanner scanner_;
     MatchWork& work_;
@@ -90,9 +91,10 @@ std::vector<std::size_t> BorderTable(std::string_view pattern) {
 // written into the content itself, behind the point the search has reached; a longer one
 // goes to a new buffer.
 class ResultWriter {
-public:
+  public:
     ResultWriter(std::string& content, std::string_view replacement, std::size_t find_length)
-        : content_(content), replacement_(replacement),
+        : content_(content),
+          replacement_(replacement),
           in_place_(replacement.size() <= find_length) {}
 
     // Keeps the bytes from the last resume point up to `position`, then the replacement.
@@ -127,7 +129,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string& content_;
     std::string_view replacement_;
     const bool in_place_;
@@ -136,10 +138,14 @@ private:
 };
 
 class Replacer {
-public:
+  public:
     Replacer(std::string& content, std::string_view find, std::string_view replacement,
              std::size_t cut_off, MatchWork& work)
-        : content_(content), find_(find), end_(cut_off), work_(work), searcher_(find),
+        : content_(content),
+          find_(find),
+          end_(cut_off),
+          work_(work),
+          searcher_(find),
           writer_(content, replacement, find.size()) {}
 
     template <class Accept>
@@ -165,7 +171,7 @@ public:
         return count_;
     }
 
-private:
+  private:
     template <class Accept>
     void Replace(std::size_t position, Accept& accept) {
         writer_.Replace(resume_, position);
@@ -228,8 +234,8 @@ std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_
     MatchWork ignored;
     MatchWork& counter = work ? *work : ignored;
     const bool units = rule.units == MatchRule::Units::Utf16Units;
-    Replacer replacer(content, find, replacement,
-                      units ? UnitCutOff(content) : ByteCutOff(content), counter);
+    Replacer replacer(content, find, replacement, units ? UnitCutOff(content) : ByteCutOff(content),
+                      counter);
     if (units) {
         return replacer.Run(WholeUnits{});
     }

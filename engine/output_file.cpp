@@ -17,8 +17,8 @@ namespace {
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t put = ::pwrite(fd, data.data() + done, data.size() - done,
-                               offset + static_cast<off_t>(done));
+        ssize_t put =
+            ::pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -44,7 +44,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 class TemporaryFile {
-public:
+  public:
     explicit TemporaryFile(const std::string& path)
         : name_(FolderOf(path) + "/.quorvex-XXXXXX"), fd_(::mkostemp(name_.data(), O_CLOEXEC)) {
         if (!fd_.valid()) {
@@ -71,7 +71,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string name_;
     UniqueFd fd_;
 };
@@ -85,10 +85,10 @@ void TakeOwnership(int fd, const FileOwnership& ownership) {
     ::fchmod(fd, ownership.permissions);
 }
 
-void WriteInPlace(const std::string& path, const OutputBytes& bytes,
-                  const FileOwnership& ownership, bool durable) {
-    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY,
-                         ownership.permissions));
+void WriteInPlace(const std::string& path, const OutputBytes& bytes, const FileOwnership& ownership,
+                  bool durable) {
+    UniqueFd file(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, ownership.permissions));
     if (!file.valid()) {
         throw CreateError(path, errno);
     }
@@ -116,7 +116,8 @@ void WriteOutputFile(const std::string& path, const OutputBytes& bytes,
     }
     TakeOwnership(temporary.fd(), ownership);
     // Allocating the blocks up front makes the write faster, and a full disk shows here.
-    if (bytes.size() > 0 && ::fallocate(temporary.fd(), 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
+    if (bytes.size() > 0 &&
+        ::fallocate(temporary.fd(), 0, 0, static_cast<off_t>(bytes.size())) != 0 &&
         errno != EOPNOTSUPP) {
         throw WriteError();
     }

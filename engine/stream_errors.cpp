@@ -29,9 +29,13 @@ EFCreateError CreateError(std::string_view path, int error_number) {
     return EFCreateError(FileMessage("create", path, SystemErrorText(error_number)));
 }
 
-EReadError ReadError() { return EReadError("Stream read error"); }
+EReadError ReadError() {
+    return EReadError("Stream read error");
+}
 
-EWriteError WriteError() { return EWriteError("Stream write error"); }
+EWriteError WriteError() {
+    return EWriteError("Stream write error");
+}
 
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);

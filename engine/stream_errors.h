@@ -10,38 +10,38 @@ namespace quorvex {
 //   EStreamError > EFileStreamError > EFOpenError, EFCreateError
 //   EStreamError > EFilerError > EReadError, EWriteError
 class EStreamError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 class EFileStreamError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 class EFOpenError : public EFileStreamError {
-public:
+  public:
     using EFileStreamError::EFileStreamError;
 };
 class EFCreateError : public EFileStreamError {
-public:
+  public:
     using EFileStreamError::EFileStreamError;
 };
 class EFilerError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 class EReadError : public EFilerError {
-public:
+  public:
     using EFilerError::EFilerError;
 };
 class EWriteError : public EFilerError {
-public:
+  public:
     using EFilerError::EFilerError;
 };
 
 // A text that cannot be expressed in the encoding it must be written in, or a code page
 // that does not exist.
 class EEncodingError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -66,9 +66,12 @@ ConverterHandle OpenLenientEncoder(const std::string& name) {
 
 std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi) {
     switch (kind) {
-        case ekUtf8: return "UTF-8";
-        case ekUtf16LE: return "UTF-16LE";
-        case ekAnsi: break;
+        case ekUtf8:
+            return "UTF-8";
+        case ekUtf16LE:
+            return "UTF-16LE";
+        case ekAnsi:
+            break;
     }
     return ansi.ConverterName();
 }
@@ -159,8 +162,7 @@ std::optional<std::u16string> DecodeExactly(std::string_view bytes,
                                             const std::string& from_converter) {
     ConverterHandle decoder = OpenConverter(from_converter);
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(decoder.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                        &status);
+    ucnv_setToUCallBack(decoder.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     // Every byte yields at most one UTF-16 unit pair.
     std::u16string text(bytes.size() * 2 + 1, u'\0');
     status = U_ZERO_ERROR;

@@ -27,7 +27,8 @@ struct StrictEncoding {
 StrictEncoding EncodeExactly(std::u16string_view text, const std::string& to_converter);
 
 // Decodes a text exactly; empty when it holds bytes the encoding does not define.
-std::optional<std::u16string> DecodeExactly(std::string_view bytes, const std::string& from_converter);
+std::optional<std::u16string> DecodeExactly(std::string_view bytes,
+                                            const std::string& from_converter);
 
 // UTF-8 to UTF-16, with malformed bytes as U+FFFD; for the front ends' own input.
 std::u16string Utf16FromUtf8(std::string_view utf8);

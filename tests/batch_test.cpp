@@ -16,7 +16,7 @@ using testing::TempDir;
 using testing::WriteFileBytes;
 
 class Batch : public ::testing::Test {
-protected:
+  protected:
     BatchCallbacks Recorder() {
         BatchCallbacks callbacks;
         callbacks.file_started = [this](std::size_t index) { started_.push_back(index); };

@@ -30,8 +30,8 @@ TEST(CodePage, OpensWindowsNumbersAndIcuNames) {
         const char* name;
         bool double_byte;
     };
-    for (Case c : {Case{"950", true}, Case{"932", true}, Case{"1252", false},
-                   Case{"Big5", true}, Case{"ISO-8859-1", false}}) {
+    for (Case c : {Case{"950", true}, Case{"932", true}, Case{"1252", false}, Case{"Big5", true},
+                   Case{"ISO-8859-1", false}}) {
         CodePage page = CodePage::Open(c.name);
         EXPECT_EQ(page.HasLeadBytes(), c.double_byte) << c.name;
         EXPECT_EQ(CountLeadBytes(page) > 0, c.double_byte) << c.name;
@@ -45,7 +45,7 @@ TEST(CodePage, UnknownOrNonByteCodePagesAreErrors) {
 }
 
 class CodePageEnvironment : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { ::unsetenv("QUORVEX_CODEPAGE"); }
 };
 

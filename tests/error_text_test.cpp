@@ -14,12 +14,12 @@ TEST(ErrorBoxText, AppendsPeriodAfterBytesAbove2E) {
         std::string message;
         std::string shown;
     };
-    for (const Case& c : {Case{"", ""}, Case{"Stream read error", "Stream read error."},
-                          Case{"Ends with a period.", "Ends with a period."},
-                          Case{"Ends with a dash-", "Ends with a dash-"},
-                          Case{"Ends with a slash/", "Ends with a slash/."},
-                          Case{"Ends in quotes\"", "Ends in quotes\""},
-                          Case{"以中文结尾", "以中文结尾."}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"Stream read error", "Stream read error."},
+          Case{"Ends with a period.", "Ends with a period."},
+          Case{"Ends with a dash-", "Ends with a dash-"},
+          Case{"Ends with a slash/", "Ends with a slash/."},
+          Case{"Ends in quotes\"", "Ends in quotes\""}, Case{"以中文结尾", "以中文结尾."}}) {
         EXPECT_EQ(ErrorBoxText(c.message), c.shown) << c.message;
     }
 }

@@ -22,10 +22,12 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-const std::string kGbkText = "\xD6\xD0\xCE\xC4"
-                             "abc\xD6\xD0";  // 中文abc中
-const std::string kUtf8Text = "\xE4\xB8\xAD\xE6\x96\x87"
-                              "abc\xE4\xB8\xAD";
+const std::string kGbkText =
+    "\xD6\xD0\xCE\xC4"
+    "abc\xD6\xD0";  // 中文abc中
+const std::string kUtf8Text =
+    "\xE4\xB8\xAD\xE6\x96\x87"
+    "abc\xE4\xB8\xAD";
 
 std::size_t CountEntries(const std::filesystem::path& folder) {
     std::size_t count = 0;
@@ -36,7 +38,7 @@ std::size_t CountEntries(const std::filesystem::path& folder) {
 }
 
 class FileConversion : public ::testing::Test {
-protected:
+  protected:
     ConversionSettings Settings(std::u16string find, std::u16string replacement,
                                 ExportFormat format = ExportFormat::Keep) {
         return {{std::move(find), std::move(replacement)}, format};
@@ -76,8 +78,9 @@ TEST_F(FileConversion, ExportsUtf8ContentInTheCodePage) {
 }
 
 TEST_F(FileConversion, Utf16FileStaysRecognisableWhenKept) {
-    WriteFileBytes(path_, "\xFF\xFE"
-                          "a\0b\0"s);
+    WriteFileBytes(path_,
+                   "\xFF\xFE"
+                   "a\0b\0"s);
     ConvertFile(path_, Settings(u"b", u"中"), gbk_);
     EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xFF\xFE"
                                              "a\0\x2D\x4E"s));
@@ -131,7 +134,7 @@ TEST_F(FileConversion, MissingFileIsAnOpenError) {
 // A write that the system cuts short, as on a full disk: the file size limit makes every
 // write past it fail.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         previous_handler_ = ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &previous_);
@@ -144,7 +147,7 @@ public:
         ::signal(SIGXFSZ, previous_handler_);
     }
 
-private:
+  private:
     rlimit previous_{};
     sighandler_t previous_handler_;
 };

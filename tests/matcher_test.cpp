@@ -47,7 +47,9 @@ struct MatchCase {
 
 using std::string_literals::operator""s;
 
-void PrintTo(const MatchCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MatchCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MatchRuleTest : public ::testing::TestWithParam<MatchCase> {};
 
@@ -64,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MatchCase{"CaseMatters", "ABC abc", "abc", "X", Rule::Plain, "ABC X", 1},
         MatchCase{"StopsAtFirstZeroByte", "abc\0abc"s, "b", "X", Rule::Plain, "aXc\0abc"s, 1},
-        MatchCase{"OccurrenceEndingAtTheZeroByte", "ab\0ab"s, "ab", "X", Rule::Plain, "X\0ab"s,
-                  1},
+        MatchCase{"OccurrenceEndingAtTheZeroByte", "ab\0ab"s, "ab", "X", Rule::Plain, "X\0ab"s, 1},
         MatchCase{"NoOverlap", "aaa", "aa", "X", Rule::Plain, "Xa", 1},
         MatchCase{"InsertedTextNotSearchedAgain", "aa", "a", "aa", Rule::Plain, "aaaa", 2},
         MatchCase{"EmptySearchText", "abc", "", "X", Rule::Plain, "abc", 0},
@@ -75,16 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"SearchLongerThanContent", "ab", "abc", "X", Rule::Plain, "ab", 0},
         MatchCase{"SecondByteOfDoubleByteRejected", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
                   Rule::DoubleByte, "\xD6\xD0\xCE\xC4", 0},
-        MatchCase{"AfterDoubleByteAccepted", "\xD6\xD0"
-                                             "a",
+        MatchCase{"AfterDoubleByteAccepted",
+                  "\xD6\xD0"
+                  "a",
                   "a", "X", Rule::DoubleByte,
                   "\xD6\xD0"
                   "X",
                   1},
         MatchCase{"LeadRunCountedFromResumePoint", "\xB0\xB0\xB0\xB0", "\xB0", "x",
                   Rule::DoubleByte, "xxxx", 4},
-        MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x",
-                  Rule::DoubleByte, "x\xB0", 1},
+        MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x", Rule::DoubleByte,
+                  "x\xB0", 1},
         MatchCase{"UTF8ContentMatchedOnBytesAlone", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
                   Rule::Plain, "\xD6X\xC4", 1},
         MatchCase{"Utf16OddOffsetRejected", "\x30\x61\x00\x4E"s, "\x61\x00"s, "\x58\x00"s,
@@ -93,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x61\x00\x58\x00"s, 1},
         MatchCase{"Utf16StopsAtNulUnit", "\x61\x00\x00\x00\x61\x00"s, "\x61\x00"s, "\x58\x00"s,
                   Rule::Utf16, "\x58\x00\x00\x00\x61\x00"s, 1},
-        MatchCase{"Utf16ZeroPairAcrossUnitsIsNoCutOff", "\x41\x00\x00\x42\x61\x00"s,
-                  "\x61\x00"s, "\x58\x00"s, Rule::Utf16, "\x41\x00\x00\x42\x58\x00"s, 1},
+        MatchCase{"Utf16ZeroPairAcrossUnitsIsNoCutOff", "\x41\x00\x00\x42\x61\x00"s, "\x61\x00"s,
+                  "\x58\x00"s, Rule::Utf16, "\x41\x00\x00\x42\x58\x00"s, 1},
         MatchCase{"Utf16TrailingOddByteKept", "\x61\x00\x61"s, "\x61\x00"s, "\x58\x00"s,
                   Rule::Utf16, "\x58\x00\x61"s, 1}),
     [](const ::testing::TestParamInfo<MatchCase>& info) { return std::string(info.param.name); });
@@ -122,8 +124,8 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
             std::string actual = content;
             std::size_t count = ReplaceAll(actual, find, replacement, MakeRule(rule));
             ASSERT_EQ(Hex(actual), Hex(expected))
-                << "rule " << static_cast<int>(rule) << ", content " << Hex(content)
-                << ", find " << Hex(find) << ", replacement " << Hex(replacement);
+                << "rule " << static_cast<int>(rule) << ", content " << Hex(content) << ", find "
+                << Hex(find) << ", replacement " << Hex(replacement);
             ASSERT_EQ(count, expected_count);
         }
     }
@@ -155,8 +157,7 @@ std::vector<AdversarialCase> AdversarialCases(std::size_t units, std::size_t fin
         // One long line of double-byte text: every character boundary is a candidate.
         {"LongDoubleByteLine", Repeat("\xB0\xA1", units), "\xB0\xA1", Rule::DoubleByte},
         // Every occurrence of "a" units starts at an odd offset.
-        {"OddUtf16Offsets", "Z" + Repeat("a\0"s, units), Repeat("a\0"s, find_units),
-         Rule::Utf16},
+        {"OddUtf16Offsets", "Z" + Repeat("a\0"s, units), Repeat("a\0"s, find_units), Rule::Utf16},
         {"PeriodicPlain", Repeat("a", 2 * units), Repeat("a", find_units) + "b", Rule::Plain},
     };
 }
@@ -170,16 +171,16 @@ TEST(MatcherWork, StaysLinearOnAdversarialInputs) {
         ReplaceAll(content, c.find, "R", MakeRule(c.rule), &work);
         const std::size_t bound = 6 * (c.content.size() + c.find.size());
         EXPECT_LE(work.bytes_examined, bound)
-            << c.name << ": " << work.bytes_examined << " bytes examined for "
-            << c.content.size() << " bytes of content";
+            << c.name << ": " << work.bytes_examined << " bytes examined for " << c.content.size()
+            << " bytes of content";
     }
 }
 
 TEST(MatcherWork, AdversarialResultsMatchReference) {
     for (const AdversarialCase& c : AdversarialCases(300, 7)) {
         std::size_t expected_count = 0;
-        std::string expected = ReferenceReplace(c.content, c.find, "R", MakeRule(c.rule),
-                                                expected_count);
+        std::string expected =
+            ReferenceReplace(c.content, c.find, "R", MakeRule(c.rule), expected_count);
         std::string actual = c.content;
         EXPECT_EQ(ReplaceAll(actual, c.find, "R", MakeRule(c.rule)), expected_count) << c.name;
         EXPECT_EQ(actual, expected) << c.name;

@@ -12,7 +12,7 @@ using std::string_literals::operator""s;
 using testing::Hex;
 
 class ReplaceInContentTest : public ::testing::Test {
-protected:
+  protected:
     std::string Replace(std::string content, EncodingKind kind, std::u16string find,
                         std::u16string replacement, std::size_t* count = nullptr) {
         std::size_t replaced = ReplaceInContent(content, kind, {find, replacement}, gbk_);
@@ -37,17 +37,15 @@ TEST_F(ReplaceInContentTest, AnsiContentUsesCodePageBytesAndDoubleByteCheck) {
 
 TEST_F(ReplaceInContentTest, Utf8ContentMatchedOnUtf8Bytes) {
     // 中文 in UTF-8; the search text 文 is found as a whole character.
-    EXPECT_EQ(Hex(Replace("\xE4\xB8\xAD\xE6\x96\x87", ekUtf8, u"文", u"X")),
-              Hex("\xE4\xB8\xAD"
-                  "X"));
+    EXPECT_EQ(Hex(Replace("\xE4\xB8\xAD\xE6\x96\x87", ekUtf8, u"文", u"X")), Hex("\xE4\xB8\xAD"
+                                                                                 "X"));
     EXPECT_EQ(Replace("\xF0\x9F\x98\x80!", ekUtf8, u"😀", u"☺"), "\xE2\x98\xBA!");
 }
 
 TEST_F(ReplaceInContentTest, Utf16ContentMatchedOnWholeUnits) {
     // Units U+6130 U+4E00 hold the bytes of "a" (61 00) at an odd offset only.
     EXPECT_EQ(Hex(Replace("\x30\x61\x00\x4E"s, ekUtf16LE, u"a", u"X")), Hex("\x30\x61\x00\x4E"s));
-    EXPECT_EQ(Hex(Replace("a\0b\0\0\0b\0"s, ekUtf16LE, u"b", u"中")),
-              Hex("a\0\x2D\x4E\0\0b\0"s));
+    EXPECT_EQ(Hex(Replace("a\0b\0\0\0b\0"s, ekUtf16LE, u"b", u"中")), Hex("a\0\x2D\x4E\0\0b\0"s));
 }
 
 TEST_F(ReplaceInContentTest, SearchTextTheCodePageLacksNeverMatches) {
@@ -67,8 +65,9 @@ TEST_F(ReplaceInContentTest, ReplacementTheCodePageLacksIsAnError) {
                      "page 936");
     }
     // The same replacement is fine where the content's encoding holds it.
-    EXPECT_EQ(Replace("abc", ekUtf8, u"b", u"😀"), "a\xF0\x9F\x98\x80"
-                                                    "c");
+    EXPECT_EQ(Replace("abc", ekUtf8, u"b", u"😀"),
+              "a\xF0\x9F\x98\x80"
+              "c");
 }
 
 TEST_F(ReplaceInContentTest, EmptySearchTextChangesNothingEvenWithUnencodableReplacement) {

@@ -30,7 +30,9 @@ struct MarkCase {
     std::string content;
 };
 
-void PrintTo(const MarkCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const MarkCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ByteOrderMarks : public ::testing::TestWithParam<MarkCase> {};
 
@@ -45,13 +47,15 @@ TEST_P(ByteOrderMarks, AreRecognised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ByteOrderMarks,
-    ::testing::Values(MarkCase{"Utf8Mark", "\xEF\xBB\xBF"
-                                           "abc",
+    ::testing::Values(MarkCase{"Utf8Mark",
+                               "\xEF\xBB\xBF"
+                               "abc",
                                ekUtf8, "abc"},
                       MarkCase{"Utf8MarkAlone", "\xEF\xBB\xBF", ekUtf8, ""},
                       // A GBK file may begin with EF BB: only the whole mark counts.
-                      MarkCase{"EfBbWithoutBfIsAnsi", "\xEF\xBB"
-                                                      "AB",
+                      MarkCase{"EfBbWithoutBfIsAnsi",
+                               "\xEF\xBB"
+                               "AB",
                                ekAnsi,
                                "\xEF\xBB"
                                "AB"},

@@ -20,8 +20,8 @@ void GiveToOrdinaryUser(const std::string& path) {
 }
 
 void BecomeOrdinaryUser() {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 ||
-                             ::setuid(kNobody) != 0)) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) {
         std::abort();
     }
 }
