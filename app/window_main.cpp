@@ -1,0 +1,65 @@
+// quorvex: the window program.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "dialog_runner.h"
+#include "first_paint_probe.h"
+#include "stream_errors.h"
+#include "tform1.h"
+
+namespace {
+
+// The window is laid out for Tahoma; Wine's fonts package carries one. Where it is missing,
+// fontconfig stands in the system's sans font.
+void RegisterTahoma() {
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+        QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+}
+
+// The shell has split the command line already: each non-empty argument is a path, kept
+// as the bytes it was given as.
+std::vector<std::string> FileArguments(int argc, char** argv) {
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '\0') {
+            files.emplace_back(argv[i]);
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_start;
+    since_start.start();
+    // QApplication takes its own options (-platform, -style, ...) out of argv.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromUtf8(TForm1::kApplicationTitle));
+    RegisterTahoma();
+
+    std::optional<quorvex::CodePage> ansi;
+    try {
+        ansi = quorvex::CodePage::FromEnvironment();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(TForm1::kApplicationTitle),
+                              QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+        return 1;
+    }
+
+    DialogRunner dialogs;
+    TForm1 form(*ansi, dialogs, FileArguments(argc, argv));
+    QApplication::setWindowIcon(form.windowIcon());
+    new FirstPaintProbe(&form, since_start);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# End to end with a real X server and real input: start the window program with two files,
+# type the texts, choose the export format, press "开始转换", answer the information box,
+# and check the files and their backups.
+set -u
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/x11_session.sh"
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2> /dev/null
+    x11_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export LC_ALL=C.UTF-8
+unset QUORVEX_CODEPAGE
+
+fail() { echo "FAILED: $*" >&2; echo "e2e: 0 passed, 1 failed"; exit 1; }
+hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
+
+printf '\xd6\xd0\xce\xc4abc' > "$work/gbk.txt"            # 中文abc in GBK
+printf '\xef\xbb\xbfabc\xe4\xb8\xad' > "$work/utf8.txt"   # abc中 in UTF-8 with a mark
+
+x11_start || fail "Xvfb did not start"
+"$app" "$work/gbk.txt" "$work/utf8.txt" > "$work/app.log" 2>&1 &
+app_pid=$!
+window=$(x11_window '^QuorvexV1\.0 $')
+[ -n "$window" ] || fail "the main window did not appear"
+sleep 0.3
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
+click 130 15                         # Edit1
+xdotool type --delay 30 abc
+click 364 15                         # Edit2
+xdotool type --delay 30 xyz
+click 126 282                        # ComboBox1 opens its list
+xdotool key --delay 80 Down Down Return
+sleep 0.2
+click 400 284                        # Button1, "开始转换"
+
+box=$(x11_window '^Quorvex$')
+[ -n "$box" ] || fail "no information box after the run"
+xdotool windowfocus --sync "$box" key Return
+sleep 0.3
+[ -z "$(xdotool search --onlyvisible --name '^Quorvex$' 2> /dev/null)" ] ||
+    fail "the information box did not close on Enter"
+
+[ "$(hex "$work/gbk.txt")" = "e4 b8 ad e6 96 87 78 79 7a" ] ||
+    fail "GBK file not replaced and exported as UTF-8: $(hex "$work/gbk.txt")"
+[ "$(hex "$work/utf8.txt")" = "78 79 7a e4 b8 ad" ] ||
+    fail "UTF-8 file not replaced: $(hex "$work/utf8.txt")"
+[ "$(hex "$work/gbk.txt.bak")" = "d6 d0 ce c4 61 62 63" ] || fail "GBK backup wrong"
+[ "$(hex "$work/utf8.txt.bak")" = "ef bb bf 61 62 63 e4 b8 ad" ] || fail "UTF-8 backup wrong"
+echo "e2e: 1 passed, 0 failed"

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "dialog_runner.h"
+
+// Answers the window's dialogs in place of a user and records what they showed.
+class FakeDialogs : public DialogRunner {
+  public:
+    struct Box {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton default_button;
+        QMessageBox::StandardButton escape_button;
+        QStringList button_texts;
+    };
+
+    int Exec(QMessageBox& box) override;
+    std::optional<QStringList> ChooseFiles(QFileDialog& dialog) override;
+
+    std::vector<Box> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::optional<QStringList> files_to_choose;
+    int file_dialogs_shown = 0;
+};

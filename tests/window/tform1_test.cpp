@@ -1,0 +1,321 @@
+#include "tform1.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+
+#include "fake_dialogs.h"
+#include "test_files.h"
+
+namespace {
+
+using quorvex::testing::Exists;
+using quorvex::testing::ReadFileBytes;
+using quorvex::testing::TempDir;
+using quorvex::testing::WriteFileBytes;
+
+class Window : public ::testing::Test {
+  protected:
+    std::unique_ptr<TForm1> Open(const std::vector<std::string>& arguments = {}) {
+        return std::make_unique<TForm1>(gbk_, dialogs_, arguments);
+    }
+
+    template <class T>
+    static T* Find(TForm1& form, const char* name) {
+        T* child = form.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    static QStringList Statuses(TForm1& form) {
+        QStringList statuses;
+        for (int row = 0; row < form.Files().Count(); ++row) {
+            statuses << form.Files().Status(row);
+        }
+        return statuses;
+    }
+
+    static void Click(TForm1& form, const char* button) {
+        QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
+    }
+
+    const quorvex::CodePage gbk_ = quorvex::CodePage::Open("936");
+    FakeDialogs dialogs_;
+};
+
+struct Placed {
+    const char* name;
+    QRect geometry;
+    const char* text;
+};
+
+TEST_F(Window, LayoutMatchesTheStoredDesign) {
+    auto form = Open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("QuorvexV1.0 "));
+    EXPECT_EQ(form->size(), QSize(449, 313));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window must not be resizable";
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    const Placed placed[] = {
+        {"Button1", {359, 271, 82, 26}, "开始转换"},
+        {"m_delall", {303, 271, 54, 26}, "清空"},
+        {"m_del", {247, 271, 54, 26}, "删除"},
+        {"Button6", {191, 271, 54, 26}, "导入"},
+        {"m_list", {7, 29, 434, 240}, nullptr},
+        {"WebBrowser1", {7, 299, 434, 14}, nullptr},
+        {"ComboBox1", {67, 272, 119, 21}, nullptr},
+        {"Edit1", {55, 5, 153, 21}, ""},
+        {"Edit2", {288, 5, 153, 21}, ""},
+        {"Label2", {8, 8, 48, 13}, "原字符："},
+        {"Label3", {216, 8, 72, 13}, "替换后字符："},
+        {"Label1", {8, 276, 60, 13}, "导出格式："},
+    };
+    for (const Placed& p : placed) {
+        QWidget* widget = Find<QWidget>(*form, p.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), p.geometry) << p.name;
+        if (p.text == nullptr) {
+            continue;
+        }
+        QString text = widget->property("text").toString();
+        EXPECT_EQ(text, QString::fromUtf8(p.text)) << p.name;
+    }
+}
+
+TEST_F(Window, ControlsHaveTheirSettings) {
+    auto form = Open();
+    auto* start = Find<QPushButton>(*form, "Button1");
+    EXPECT_TRUE(start->font().bold());
+    EXPECT_EQ(start->palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_EQ(form->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(form->font().pointSize(), 8);
+
+    auto* format = Find<QComboBox>(*form, "ComboBox1");
+    ASSERT_EQ(format->count(), 3);
+    EXPECT_EQ(format->itemText(0), QStringLiteral("原有格式"));
+    EXPECT_EQ(format->itemText(1), QStringLiteral("全部导出GBK"));
+    EXPECT_EQ(format->itemText(2), QStringLiteral("全部导出UTF-8"));
+    EXPECT_EQ(format->currentIndex(), 0);
+    EXPECT_FALSE(format->isEditable());
+    for (const char* name : {"Edit1", "Edit2", "ComboBox1"}) {
+        EXPECT_EQ(Find<QWidget>(*form, name)->property("imeName").toString(),
+                  QStringLiteral("中文 (简体) - 搜狗拼音输入法"));
+    }
+
+    auto* list = Find<QTableWidget>(*form, "m_list");
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("文件路径"));
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("状态"));
+    EXPECT_EQ(list->columnWidth(0), 380);
+    EXPECT_EQ(list->columnWidth(1), 50);
+    EXPECT_TRUE(list->showGrid());
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(list->palette().color(QPalette::Inactive, QPalette::Highlight),
+              list->palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(Window, TabOrderFollowsTheDesign) {
+    auto form = Open();
+    const QStringList expected{"Button1",     "m_delall",  "m_del", "Button6", "m_list",
+                               "WebBrowser1", "ComboBox1", "Edit1", "Edit2"};
+    QStringList order;
+    QWidget* widget = Find<QWidget>(*form, "Button1");
+    for (int step = 0; step < 200 && order.size() < expected.size(); ++step) {
+        if (expected.contains(widget->objectName()) && !order.contains(widget->objectName())) {
+            order << widget->objectName();
+        }
+        widget = widget->nextInFocusChain();
+    }
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(Window, PlacedCentredAndRaisedBy150) {
+    auto form = Open();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QSize outer = form->frameGeometry().size();
+    EXPECT_EQ(form->frameGeometry().topLeft(),
+              screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                        (screen.height() - outer.height()) / 2 - 150));
+}
+
+TEST_F(Window, CommandLineFilesAreListedInOrder) {
+    auto form = Open({"/data/a.txt", "/data/with space.txt", "/data/\xD6\xD0.txt"});
+    ASSERT_EQ(form->Files().Count(), 3);
+    EXPECT_EQ(form->Files().Path(1), "/data/with space.txt");
+    EXPECT_EQ(form->Files().Path(2), "/data/\xD6\xD0.txt") << "path bytes must be kept";
+    EXPECT_EQ(Statuses(*form), (QStringList{"待命", "待命", "待命"}));
+    auto* list = Find<QTableWidget>(*form, "m_list");
+    EXPECT_EQ(list->item(2, 0)->text(), QStringLiteral("/data/\uFFFD\uFFFD.txt"));
+    EXPECT_EQ(Open()->Files().Count(), 0);
+}
+
+TEST_F(Window, EmptyListRunAsksForFiles) {
+    auto form = Open();
+    Click(*form, "Button1");
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    const FakeDialogs::Box& box = dialogs_.boxes[0];
+    EXPECT_EQ(box.text, QStringLiteral("请导入文件"));
+    EXPECT_EQ(box.title, QStringLiteral("Quorvex"));
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.button_texts, QStringList{"OK"});
+    EXPECT_EQ(box.default_button, QMessageBox::Ok);
+    EXPECT_EQ(box.escape_button, QMessageBox::Ok);
+}
+
+TEST_F(Window, RunConvertsEveryRowAndReportsCompletion) {
+    TempDir dir;
+    const std::string first = dir.File("1.txt");
+    const std::string second = dir.File("2.txt");
+    WriteFileBytes(first, "\xD6\xD0\xCE\xC4");
+    WriteFileBytes(second, "\xEF\xBB\xBF\xE4\xB8\xAD");
+    auto form = Open({first, second});
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("中"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("之"));
+    Find<QComboBox>(*form, "ComboBox1")->setCurrentIndex(2);
+    Click(*form, "Button1");
+
+    EXPECT_EQ(ReadFileBytes(first), "\xE4\xB9\x8B\xE6\x96\x87");
+    EXPECT_EQ(ReadFileBytes(second), "\xE4\xB9\x8B");
+    EXPECT_EQ(ReadFileBytes(first + ".bak"), "\xD6\xD0\xCE\xC4");
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK"}));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
+}
+
+TEST_F(Window, RunStopsAtAMissingFile) {
+    TempDir dir;
+    const std::vector<std::string> paths{dir.File("1.txt"), dir.File("missing.txt"),
+                                         dir.File("3.txt")};
+    WriteFileBytes(paths[0], "a");
+    WriteFileBytes(paths[2], "a");
+    auto form = Open(paths);
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("a"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("b"));
+    Click(*form, "Button1");
+
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
+    EXPECT_EQ(ReadFileBytes(paths[0]), "b");
+    EXPECT_EQ(ReadFileBytes(paths[2]), "a");
+    EXPECT_FALSE(Exists(paths[2] + ".bak"));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u) << "no completion message after an error";
+    const FakeDialogs::Box& box = dialogs_.boxes[0];
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.title, QStringLiteral("Quorvex"));
+    EXPECT_EQ(box.text, QString::fromStdString("Cannot open file \"" + paths[1] +
+                                               "\". No such file or directory."));
+}
+
+struct DeleteCase {
+    const char* name;
+    int rows;
+    int selected;
+    int rows_after;
+    int selected_after;
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeleteRule : public Window, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeleteRule, SelectsTheRowThatTakesThePlace) {
+    const DeleteCase& c = GetParam();
+    auto form = Open();
+    for (int row = 0; row < c.rows; ++row) {
+        form->AddFile("/f" + std::to_string(row));
+    }
+    form->Files().Select(c.selected);
+    Click(*form, "m_del");
+    EXPECT_EQ(form->Files().Count(), c.rows_after);
+    EXPECT_EQ(form->Files().Selected(), c.selected_after);
+    if (c.selected >= 0 && c.selected_after >= 0) {
+        const int moved_into_place = c.selected < c.rows - 1 ? c.selected + 1 : c.selected - 1;
+        EXPECT_EQ(form->Files().Path(c.selected_after), "/f" + std::to_string(moved_into_place));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteRule,
+                         ::testing::Values(DeleteCase{"OnlyRow", 1, 0, 0, -1},
+                                           DeleteCase{"LastOfThree", 3, 2, 2, 1},
+                                           DeleteCase{"FirstOfThree", 3, 0, 2, 0},
+                                           DeleteCase{"MiddleOfThree", 3, 1, 2, 1}),
+                         [](const ::testing::TestParamInfo<DeleteCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Window, DeleteWithNothingSelectedOnlyAsks) {
+    auto form = Open({"/a", "/b"});
+    Click(*form, "m_del");
+    EXPECT_EQ(form->Files().Count(), 2);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("请选择要删除的文件"));
+}
+
+TEST_F(Window, ClearAsksFirst) {
+    TempDir dir;
+    auto form = Open({"/a", "/b"});
+    form->Files().SetStatus(1, QStringLiteral("OK"));
+    dialogs_.answer = QMessageBox::No;
+    Click(*form, "m_delall");
+    EXPECT_EQ(form->Files().Count(), 2);
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    const FakeDialogs::Box& question = dialogs_.boxes[0];
+    EXPECT_EQ(question.title, QStringLiteral("转换替换"));
+    EXPECT_EQ(question.text, QStringLiteral("确定要清空列表？？"));
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.default_button, QMessageBox::Yes);
+
+    dialogs_.answer = QMessageBox::Yes;
+    Click(*form, "m_delall");
+    EXPECT_EQ(form->Files().Count(), 0);
+}
+
+TEST_F(Window, ImportAddsChosenFilesAfterExistingRows) {
+    auto form = Open({"/first"});
+    form->Files().SetStatus(0, QStringLiteral("OK"));
+    dialogs_.files_to_choose = QStringList{"/x/a.txt", "/x/a.txt"};
+    Click(*form, "Button6");
+    ASSERT_EQ(form->Files().Count(), 3);
+    EXPECT_EQ(form->Files().Path(1), "/x/a.txt");
+    EXPECT_EQ(form->Files().Path(2), "/x/a.txt");
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
+
+    dialogs_.files_to_choose.reset();
+    Click(*form, "Button6");
+    EXPECT_EQ(form->Files().Count(), 3) << "cancelling adds nothing";
+    EXPECT_EQ(dialogs_.file_dialogs_shown, 2);
+}
+
+TEST_F(Window, OpenDialogIsSetUpForImport) {
+    auto form = Open();
+    QFileDialog& dialog = form->OpenDialog1();
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入TXT文件"));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(dialog.nameFilters(), QStringList{"*.* (*)"});
+}
+
+TEST_F(Window, SkinReachesWindowsButSpares99) {
+    auto form = Open();
+    auto* spared = Find<QPushButton>(*form, "m_del");
+    spared->setProperty("tag", 99);
+    form->show();
+    EXPECT_FALSE(form->styleSheet().isEmpty());
+    EXPECT_EQ(Find<QPushButton>(*form, "Button1")->property("skin").toString(), "on");
+    EXPECT_EQ(spared->property("skin").toString(), "off");
+    form->close();
+}
+
+}  // namespace

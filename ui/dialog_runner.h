@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+class QFileDialog;
+class QMessageBox;
+
+// Runs the window's modal dialogs. The window builds each box or dialog completely and hands
+// it over here, so tests can answer in place of a user.
+class DialogRunner {
+  public:
+    virtual ~DialogRunner() = default;
+    // Returns the button that closed the box.
+    virtual int Exec(QMessageBox& box);
+    // The chosen files, or nothing when the user cancelled.
+    virtual std::optional<QStringList> ChooseFiles(QFileDialog& dialog);
+};

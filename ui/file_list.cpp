@@ -1,0 +1,76 @@
+#include "file_list.h"
+
+#include <QByteArray>
+#include <QItemSelectionModel>
+#include <QTableWidget>
+
+namespace {
+
+constexpr int kPathColumn = 0;
+constexpr int kStatusColumn = 1;
+constexpr int kPathBytesRole = Qt::UserRole;
+
+}  // namespace
+
+FileList::FileList(QTableWidget& table) : table_(table) {}
+
+int FileList::Count() const {
+    return table_.rowCount();
+}
+
+void FileList::Add(const std::string& path, const QString& status) {
+    const int row = table_.rowCount();
+    table_.insertRow(row);
+    auto* caption = new QTableWidgetItem(QString::fromUtf8(path.data(), qsizetype(path.size())));
+    caption->setData(kPathBytesRole, QByteArray(path.data(), qsizetype(path.size())));
+    table_.setItem(row, kPathColumn, caption);
+    table_.setItem(row, kStatusColumn, new QTableWidgetItem(status));
+}
+
+std::string FileList::Path(int row) const {
+    const QByteArray bytes = table_.item(row, kPathColumn)->data(kPathBytesRole).toByteArray();
+    return bytes.toStdString();
+}
+
+std::vector<std::string> FileList::Paths() const {
+    std::vector<std::string> paths;
+    const int count = Count();
+    paths.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        paths.push_back(Path(row));
+    }
+    return paths;
+}
+
+QString FileList::Status(int row) const {
+    return table_.item(row, kStatusColumn)->text();
+}
+
+void FileList::SetStatus(int row, const QString& status) {
+    table_.item(row, kStatusColumn)->setText(status);
+}
+
+void FileList::Remove(int row) {
+    table_.removeRow(row);
+}
+
+int FileList::Selected() const {
+    const QModelIndexList rows = table_.selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void FileList::Select(int row) {
+    QItemSelectionModel* selection = table_.selectionModel();
+    if (row < 0 || row >= Count()) {
+        selection->clearSelection();
+        return;
+    }
+    selection->select(table_.model()->index(row, kPathColumn),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void FileList::ScrollTo(int row) {
+    if (row >= 0 && row < Count()) {
+        table_.scrollToItem(table_.item(row, kPathColumn));
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+class QTableWidget;
+
+// The rows of the window's file list: a path each, as the bytes it was given as, and a
+// status text. The path is shown decoded, with replacement characters where the bytes are
+// not UTF-8.
+class FileList {
+  public:
+    explicit FileList(QTableWidget& table);
+
+    int Count() const;
+    void Add(const std::string& path, const QString& status);
+    std::string Path(int row) const;
+    std::vector<std::string> Paths() const;
+    QString Status(int row) const;
+    void SetStatus(int row, const QString& status);
+    void Remove(int row);
+
+    // The selected row, or -1.
+    int Selected() const;
+    // Selects a row (none for -1) without moving the focus or scrolling.
+    void Select(int row);
+    void ScrollTo(int row);
+
+  private:
+    QTableWidget& table_;
+};

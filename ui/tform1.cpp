@@ -1,0 +1,259 @@
+#include "tform1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <exception>
+
+#include "batch.h"
+#include "export_content.h"
+#include "replace.h"
+#include "skin_data.h"
+#include "stream_errors.h"
+#include "ui_tform1.h"
+
+namespace {
+
+const QString kWaiting = QStringLiteral("待命");
+const QString kConverted = QStringLiteral("OK");
+const QString kCompleted = QStringLiteral("已转换替换完毕");
+const QString kNoFiles = QStringLiteral("请导入文件");
+const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
+
+constexpr int kPathColumnWidth = 380;
+constexpr int kStatusColumnWidth = 50;
+constexpr int kRowHeight = 17;
+constexpr int kRaiseAboveCentre = 150;
+
+std::u16string Utf16(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+// Keeps the window painting during a run while the user's input waits until it is over.
+void LetWindowPaint() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+std::unique_ptr<Ui::TForm1> LoadLayout(QWidget& form) {
+    auto layout = std::make_unique<Ui::TForm1>();
+    layout->setupUi(&form);
+    return layout;
+}
+
+class BusyCursor {
+  public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
+               const std::vector<std::string>& arguments, QWidget* parent)
+    : QWidget(parent), ui_(LoadLayout(*this)), ansi_(ansi), dialogs_(dialogs), list_(*ui_->m_list) {
+    // A fixed single border: system menu and minimise button, no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
+    SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
+    SkinData1->setObjectName(QStringLiteral("SkinData1"));
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
+
+    QHeaderView* header = ui_->m_list->horizontalHeader();
+    header->resizeSection(0, kPathColumnWidth);
+    header->resizeSection(1, kStatusColumnWidth);
+    ui_->m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    // The selected row stays highlighted when the list loses the focus.
+    QPalette palette = ui_->m_list->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight,
+                     palette.brush(QPalette::Active, QPalette::Highlight));
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.brush(QPalette::Active, QPalette::HighlightedText));
+    ui_->m_list->setPalette(palette);
+    // Edit1, Edit2 and ComboBox1 carry their preferred input method's name ("imeName").
+    // Linux gives a program no way to switch the user's input method, so the name is kept
+    // and nothing more is done with it.
+
+    OpenDialog1_ = new QFileDialog(this, QStringLiteral("导入TXT文件"));
+    OpenDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+    // Qt's own dialog, so that the skin reaches it; "*.*" stands for every file, as it
+    // does where the list comes from.
+    OpenDialog1_->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1_->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog1_->setFileMode(QFileDialog::ExistingFiles);
+    OpenDialog1_->setNameFilter(QStringLiteral("*.* (*)"));
+    OpenDialog1_->setSizeGripEnabled(true);
+
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui_->m_del, &QPushButton::clicked, this, &TForm1::m_delClick);
+    connect(ui_->m_delall, &QPushButton::clicked, this, &TForm1::m_delallClick);
+
+    FormCreate(arguments);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(const std::vector<std::string>& arguments) {
+    PlaceWindow();
+    for (const std::string& path : arguments) {
+        AddFile(path);
+    }
+    ui_->Button1->setFocus();
+}
+
+void TForm1::PlaceWindow() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QSize outer = frameGeometry().size();
+    const QSize available = screen->geometry().size();
+    // Integer division truncating toward zero; on a short screen the top may be negative.
+    const int left = (available.width() - outer.width()) / 2;
+    const int top = (available.height() - outer.height()) / 2 - kRaiseAboveCentre;
+    move(screen->geometry().topLeft() + QPoint(left, top));
+    placed_frame_ = outer;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager's frame is known only once the window is shown.
+    QTimer::singleShot(0, this, [this] {
+        if (frameGeometry().size() != placed_frame_) {
+            PlaceWindow();
+        }
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::AddFile(const std::string& path) {
+    list_.Add(path, kWaiting);
+}
+
+void TForm1::Button1Click() {
+    QString message = kCompleted;
+    if (list_.Count() < 1) {
+        message = kNoFiles;
+    } else {
+        try {
+            ConvertAll();
+        } catch (const std::exception& error) {
+            ShowError(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+            return;
+        }
+    }
+    ShowInformation(message);
+}
+
+void TForm1::ConvertAll() {
+    const std::vector<std::string> paths = list_.Paths();
+    BusyCursor busy;
+    QScopedValueRollback<bool> running(running_, true);
+
+    quorvex::BatchCallbacks callbacks;
+    callbacks.file_started = [this](std::size_t row) {
+        list_.ScrollTo(static_cast<int>(row));
+        LetWindowPaint();
+    };
+    callbacks.file_done = [this](std::size_t row, const quorvex::FileReport&) {
+        MarkConverted(row);
+    };
+    quorvex::ConvertAll(
+        paths, [this](const std::string& path) { return ConvertOne(path); }, callbacks);
+}
+
+quorvex::FileReport TForm1::ConvertOne(const std::string& path) {
+    quorvex::SourceFile source = quorvex::ReadSourceFile(path);
+    quorvex::FileReport report{source.kind, ReplaceInContent(source.content, source.kind)};
+    WriteOutput(path, source);
+    return report;
+}
+
+std::size_t TForm1::ReplaceInContent(std::string& content, quorvex::EncodingKind kind) {
+    const quorvex::SearchTexts texts{Utf16(ui_->Edit1->text()), Utf16(ui_->Edit2->text())};
+    return quorvex::ReplaceInContent(content, kind, texts, ansi_);
+}
+
+void TForm1::WriteOutput(const std::string& path, quorvex::SourceFile& source) {
+    const auto format = static_cast<quorvex::ExportFormat>(ui_->ComboBox1->currentIndex());
+    quorvex::BackUpAndWrite(
+        path, quorvex::ExportContent(std::move(source.content), source.kind, format, ansi_),
+        source.ownership);
+}
+
+void TForm1::MarkConverted(std::size_t row) {
+    list_.SetStatus(static_cast<int>(row), kConverted);
+    LetWindowPaint();
+}
+
+void TForm1::Button6Click() {
+    std::optional<QStringList> chosen = dialogs_.ChooseFiles(*OpenDialog1_);
+    if (!chosen) {
+        return;
+    }
+    for (const QString& file : *chosen) {
+        AddFile(QFile::encodeName(file).toStdString());
+    }
+}
+
+void TForm1::m_delClick() {
+    const int selected = list_.Selected();
+    if (selected < 0) {
+        ShowInformation(kSelectToDelete);
+        return;
+    }
+    list_.Remove(selected);
+    // The row that followed takes the deleted one's place; after the last row, the new
+    // last row is selected (none when the list is empty).
+    list_.Select(selected == list_.Count() ? list_.Count() - 1 : selected);
+}
+
+void TForm1::m_delallClick() {
+    QMessageBox question(QMessageBox::Question, QStringLiteral("转换替换"),
+                         QStringLiteral("确定要清空列表？？"), QMessageBox::Yes | QMessageBox::No,
+                         this);
+    question.setDefaultButton(QMessageBox::Yes);
+    if (dialogs_.Exec(question) != QMessageBox::Yes) {
+        return;
+    }
+    while (list_.Count() > 0) {
+        list_.Remove(0);
+    }
+}
+
+void TForm1::ShowInformation(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text,
+                    QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    dialogs_.Exec(box);
+}
+
+void TForm1::ShowError(const QString& text) {
+    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle), text,
+                    QMessageBox::Ok, owner);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    dialogs_.Exec(box);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "dialog_runner.h"
+#include "file_conversion.h"
+#include "file_list.h"
+#include "source_file.h"
+
+namespace Ui {
+class TForm1;
+}
+class QFileDialog;
+class SkinData;
+
+// The main window: the file list, the search and replacement texts, the export format and
+// the commands that import, delete, clear and convert.
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    // `arguments`: the command line's file paths, as bytes.
+    TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
+           const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    void AddFile(const std::string& path);
+
+    // The handlers, public so that the tests can call them as the buttons do.
+    void Button1Click();
+    void Button6Click();
+    void m_delClick();
+    void m_delallClick();
+
+    FileList& Files() { return list_; }
+    QFileDialog& OpenDialog1() { return *OpenDialog1_; }
+
+    static constexpr const char* kApplicationTitle = "Quorvex";
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void FormCreate(const std::vector<std::string>& arguments);
+    void PlaceWindow();
+
+    void ConvertAll();
+    quorvex::FileReport ConvertOne(const std::string& path);
+    std::size_t ReplaceInContent(std::string& content, quorvex::EncodingKind kind);
+    void WriteOutput(const std::string& path, quorvex::SourceFile& source);
+    void MarkConverted(std::size_t row);
+
+    void ShowInformation(const QString& text);
+    void ShowError(const QString& text);
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    const quorvex::CodePage& ansi_;
+    DialogRunner& dialogs_;
+    FileList list_;
+    SkinData* SkinData1 = nullptr;
+    QFileDialog* OpenDialog1_ = nullptr;
+    QSize placed_frame_;
+    bool running_ = false;
+};
