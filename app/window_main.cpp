@@ -13,6 +13,7 @@
 #include "first_paint_probe.h"
 #include "stream_errors.h"
 #include "tform1.h"
+#include "web_sandbox.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ std::vector<std::string> FileArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
+    ConfigureWebSandbox();
     // QApplication takes its own options (-platform, -style, ...) out of argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(TForm1::kApplicationTitle));

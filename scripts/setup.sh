@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     libicu-dev libcli11-dev
     libgtest-dev libbenchmark-dev hyperfine
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
     fonts-wine fonts-wqy-microhei
     xvfb xauth xdotool x11-utils
 )

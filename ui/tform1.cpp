@@ -5,12 +5,17 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <exception>
 
+#include "banner_page.h"
 #include "batch.h"
 #include "export_content.h"
 #include "replace.h"
@@ -30,6 +35,12 @@ constexpr int kPathColumnWidth = 380;
 constexpr int kStatusColumnWidth = 50;
 constexpr int kRowHeight = 17;
 constexpr int kRaiseAboveCentre = 150;
+constexpr int kBannerLeft = 7;
+constexpr int kBannerWidth = 434;
+constexpr int kBannerHeight = 14;
+constexpr int kBannerHiddenTop = -50;
+constexpr int kBannerShownThreshold = 50;
+constexpr int kBannerShownTop = 299;
 
 std::u16string Utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
@@ -62,6 +73,15 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    // The banner's browser control, which comes after the first paint, composes its page
+    // through OpenGL. A window that starts out drawn in software is destroyed and created
+    // anew when such a control arrives (the user sees it blink); a hidden OpenGL child
+    // makes it an OpenGL window from the start. (The shared context exists exactly where
+    // the platform draws with OpenGL.)
+    if (QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        shared && shared->isValid()) {
+        (new QOpenGLWidget(this))->hide();
+    }
     SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     QIcon icon;
@@ -125,6 +145,54 @@ void TForm1::PlaceWindow() {
     const int top = (available.height() - outer.height()) / 2 - kRaiseAboveCentre;
     move(screen->geometry().topLeft() + QPoint(left, top));
     placed_frame_ = outer;
+}
+
+bool TForm1::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // Bringing up the browser engine takes longer than the whole window; the strip starts
+    // right after the window's first paint so that the window never waits for it.
+    if (event->type() == QEvent::Paint && !banner_scheduled_) {
+        banner_scheduled_ = true;
+        QTimer::singleShot(0, this, &TForm1::StartBanner);
+    }
+    return handled;
+}
+
+void TForm1::StartBanner() {
+    WebBrowser1 = new QWebEngineView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(kBannerLeft, kBannerShownTop, kBannerWidth, kBannerHeight);
+    WebBrowser1->setFocusPolicy(Qt::StrongFocus);
+    WebBrowser1->move(WebBrowser1->x(), kBannerHiddenTop);
+    WebBrowser1->show();
+    // Created after the view, the profile is destroyed after the view and its page.
+    WebBrowser1->setPage(new BannerPage(new QWebEngineProfile(this), WebBrowser1));
+    // Only a page that loaded completely is a completed document; a failed navigation
+    // leaves the strip out of view.
+    connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool loaded) {
+        if (loaded) {
+            WebBrowser1DocumentComplete();
+        }
+    });
+    WebBrowser1->load(BannerAddress());
+    RestoreTabOrder();
+}
+
+void TForm1::RestoreTabOrder() {
+    // The strip is tab stop 5, between the list and the export format. The view takes a
+    // child of its own for the page, which moves it to the end of the focus chain, so the
+    // whole order is laid again.
+    QWidget* const order[] = {ui_->Button1, ui_->m_delall,  ui_->m_del, ui_->Button6, ui_->m_list,
+                              WebBrowser1,  ui_->ComboBox1, ui_->Edit1, ui_->Edit2};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void TForm1::WebBrowser1DocumentComplete() {
+    if (WebBrowser1->y() < kBannerShownThreshold) {
+        WebBrowser1->move(WebBrowser1->x(), kBannerShownTop);
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {

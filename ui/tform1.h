@@ -15,6 +15,7 @@ namespace Ui {
 class TForm1;
 }
 class QFileDialog;
+class QWebEngineView;
 class SkinData;
 
 // The main window: the file list, the search and replacement texts, the export format and
@@ -34,6 +35,7 @@ class TForm1 : public QWidget {
     void Button6Click();
     void m_delClick();
     void m_delallClick();
+    void WebBrowser1DocumentComplete();
 
     FileList& Files() { return list_; }
     QFileDialog& OpenDialog1() { return *OpenDialog1_; }
@@ -41,12 +43,15 @@ class TForm1 : public QWidget {
     static constexpr const char* kApplicationTitle = "Quorvex";
 
   protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void FormCreate(const std::vector<std::string>& arguments);
     void PlaceWindow();
+    void StartBanner();
+    void RestoreTabOrder();
 
     void ConvertAll();
     quorvex::FileReport ConvertOne(const std::string& path);
@@ -63,6 +68,8 @@ class TForm1 : public QWidget {
     FileList list_;
     SkinData* SkinData1 = nullptr;
     QFileDialog* OpenDialog1_ = nullptr;
+    QWebEngineView* WebBrowser1 = nullptr;
+    bool banner_scheduled_ = false;
     QSize placed_frame_;
     bool running_ = false;
 };

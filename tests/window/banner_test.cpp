@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+#include "fake_dialogs.h"
+#include "loopback_page_server.h"
+#include "test_files.h"
+#include "tform1.h"
+
+namespace {
+
+using quorvex::testing::ReadFileBytes;
+using quorvex::testing::TempDir;
+using quorvex::testing::WriteFileBytes;
+
+constexpr int kLoadTimeoutMs = 60000;
+
+class Banner : public ::testing::Test {
+  protected:
+    void TearDown() override { ::setenv("QUORVEX_TEST_BANNER_URL", previous_.c_str(), 1); }
+
+    std::unique_ptr<TForm1> OpenWithBannerAt(const QUrl& address) {
+        ::setenv("QUORVEX_TEST_BANNER_URL", address.toString().toUtf8().constData(), 1);
+        auto form = std::make_unique<TForm1>(gbk_, dialogs_, std::vector<std::string>{});
+        EXPECT_EQ(form->findChild<QWebEngineView*>(), nullptr) << "the strip waits for the window";
+        form->show();
+        // The strip starts right after the window's first paint.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            view_ = form->findChild<QWebEngineView*>(QStringLiteral("WebBrowser1"));
+            return view_ != nullptr;
+        }));
+        return form;
+    }
+
+    // Waits for the next finished load and tells whether it succeeded.
+    bool NextLoad() {
+        QSignalSpy finished(view_, &QWebEngineView::loadFinished);
+        EXPECT_TRUE(finished.wait(kLoadTimeoutMs)) << "the page never finished loading";
+        return !finished.isEmpty() && finished.takeFirst().at(0).toBool();
+    }
+
+    const std::string previous_ = qEnvironmentVariable("QUORVEX_TEST_BANNER_URL").toStdString();
+    const quorvex::CodePage gbk_ = quorvex::CodePage::Open("936");
+    FakeDialogs dialogs_;
+    QWebEngineView* view_ = nullptr;
+};
+
+TEST_F(Banner, ComesIntoViewOnceItsPageHasLoaded) {
+    LoopbackPageServer server("<html><body>Quorvex</body></html>");
+    auto form = OpenWithBannerAt(server.Address());
+    ASSERT_NE(view_, nullptr);
+    EXPECT_EQ(view_->geometry(), QRect(7, -50, 434, 14)) << "out of view while loading";
+
+    ASSERT_TRUE(NextLoad());
+    EXPECT_EQ(view_->geometry(), QRect(7, 299, 434, 14));
+    EXPECT_GE(server.Requests(), 1);
+
+    view_->load(server.Address(QStringLiteral("/second")));
+    ASSERT_TRUE(NextLoad());
+    EXPECT_EQ(view_->y(), 299) << "a later document leaves the strip where it is";
+}
+
+TEST_F(Banner, StaysOutOfViewWhenTheAddressDoesNotAnswer) {
+    auto form = OpenWithBannerAt(LoopbackPageServer::UnusedAddress());
+    ASSERT_NE(view_, nullptr);
+    EXPECT_FALSE(NextLoad());
+    EXPECT_EQ(view_->y(), -50);
+
+    // The rest of the window works as usual.
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path, "abc");
+    form->AddFile(path);
+    form->findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral("b"));
+    form->Button1Click();
+    EXPECT_EQ(ReadFileBytes(path), "ac");
+    EXPECT_EQ(form->Files().Status(0), QStringLiteral("OK"));
+    EXPECT_EQ(view_->y(), -50);
+}
+
+}  // namespace

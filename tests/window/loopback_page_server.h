@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QUrl>
+
+// A small HTTP server on the loopback address that answers every request with one page and
+// closes the connection. It serves only this process's tests and stops with them.
+class LoopbackPageServer : public QTcpServer {
+  public:
+    explicit LoopbackPageServer(QByteArray page);
+
+    QUrl Address(const QString& path = QStringLiteral("/")) const;
+    int Requests() const { return requests_; }
+
+    // An address on the loopback range where nothing listens.
+    static QUrl UnusedAddress();
+
+  private:
+    void Answer();
+
+    QByteArray page_;
+    int requests_ = 0;
+};
