@@ -71,6 +71,10 @@ int Run(const cli::Options& options, const CodePage& ansi) {
         std::cerr << ErrorBoxText(error.what()) << "\n";
         return kFailed;
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "quorvex-cli: cannot write to standard output\n";
+        return kFailed;
+    }
     return 0;
 }
 

@@ -75,6 +75,11 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             scanned_ += i - from;
             return i;
         }
+        if (compared_ > 2 * (scanned_ + i - from) + kCompareAllowance) {
+            scanned_ += i - from;
+            linear_fallback_ = true;
+            return Find(haystack, i, end);
+        }
     }
     scanned_ += end - from;
     return kNotFound;

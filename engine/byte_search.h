@@ -8,7 +8,7 @@ namespace quorvex {
 // Finds a byte string in a buffer. A vector filter on its first and last byte proposes
 // candidates and memcmp checks them; should the filter keep proposing false candidates
 // (more bytes compared than twice the bytes scanned), the search switches to glibc's
-// memmem, whose two-way algorithm is linear on any input.
+// memmem, which is linear on any input.
 class ByteSearcher {
   public:
     explicit ByteSearcher(std::string_view needle) : needle_(needle) {}

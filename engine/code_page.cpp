@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "stream_errors.h"
@@ -45,6 +46,47 @@ ConverterHandle OpenFirst(const std::vector<std::string>& names) {
     return nullptr;
 }
 
+// Text is matched byte by byte and 8-bit text must keep ASCII as it is, so the ANSI code
+// page is a single- or double-byte code page without shift states whose bytes 0x01 to 0x7F
+// are ASCII. (UTF-8, code page 65001, is matched on bytes alone as it is.)
+bool IsByteMatchable(UConverter* converter) {
+    switch (ucnv_getType(converter)) {
+        case UCNV_UTF8:
+            return true;
+        case UCNV_SBCS:
+        case UCNV_DBCS:
+        case UCNV_MBCS:
+        case UCNV_LATIN_1:
+        case UCNV_US_ASCII:
+            break;
+        default:
+            return false;
+    }
+    return ucnv_getMinCharSize(converter) == 1 && ucnv_getMaxCharSize(converter) <= 2;
+}
+
+// Printable ASCII and the line controls; some IBM code pages swap rare control codes
+// (0x1A, 0x1C, 0x7F), which matching bytes does not mind.
+bool KeepsAscii(UConverter* converter) {
+    std::string ascii = "\t\n\r";
+    for (char byte = 0x20; byte < 0x7F; ++byte) {
+        ascii += byte;
+    }
+    UChar decoded[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const auto length = static_cast<int32_t>(ascii.size());
+    if (ucnv_toUChars(converter, decoded, 128, ascii.data(), length, &status) != length ||
+        U_FAILURE(status)) {
+        return false;
+    }
+    for (int32_t i = 0; i < length; ++i) {
+        if (decoded[i] != static_cast<UChar>(ascii[static_cast<std::size_t>(i)])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 CodePage CodePage::Open(std::string_view name) {
@@ -52,9 +94,9 @@ CodePage CodePage::Open(std::string_view name) {
     if (!converter) {
         throw EEncodingError("Unknown code page \"" + std::string(name) + "\"");
     }
-    // 8-bit text must keep ASCII as it is; UTF-16 and the like cannot stand in for it.
-    if (ucnv_getMinCharSize(converter.get()) != 1) {
-        throw EEncodingError("Code page \"" + std::string(name) + "\" is not an 8-bit code page");
+    if (!IsByteMatchable(converter.get()) || !KeepsAscii(converter.get())) {
+        throw EEncodingError("Code page \"" + std::string(name) +
+                             "\" is not an ASCII-based single- or double-byte code page");
     }
     CodePage page;
     UErrorCode status = U_ZERO_ERROR;
@@ -64,7 +106,9 @@ CodePage CodePage::Open(std::string_view name) {
     UBool starters[256] = {};
     status = U_ZERO_ERROR;
     ucnv_getStarters(converter.get(), starters, &status);
-    if (U_SUCCESS(status) && ucnv_getMaxCharSize(converter.get()) > 1) {
+    const bool double_byte =
+        ucnv_getType(converter.get()) != UCNV_UTF8 && ucnv_getMaxCharSize(converter.get()) == 2;
+    if (U_SUCCESS(status) && double_byte) {
         for (int byte = 0; byte < 256; ++byte) {
             page.lead_bytes_[byte] = starters[byte] != 0;
             page.has_lead_bytes_ = page.has_lead_bytes_ || page.lead_bytes_[byte];

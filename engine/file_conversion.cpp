@@ -17,8 +17,7 @@ void BackUpAndWrite(const std::string& path, const OutputBytes& output,
     }
     const bool backed_up = MoveToBackup(path);
     try {
-        // Without a backup, the only copy of the old content is the file being replaced.
-        WriteOutputFile(path, output, ownership, /*durable=*/!backed_up);
+        WriteOutputFile(path, output, ownership, backed_up);
     } catch (...) {
         if (backed_up) {
             MoveBackFromBackup(path);

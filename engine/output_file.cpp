@@ -8,27 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "file_io.h"
 #include "stream_errors.h"
 #include "unique_fd.h"
 
 namespace quorvex {
 namespace {
-
-bool WriteAllAt(int fd, std::string_view data, off_t offset) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put =
-            ::pwrite(fd, data.data() + done, data.size() - done, offset + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 bool WriteBytes(int fd, const OutputBytes& bytes) {
     return WriteAllAt(fd, bytes.mark, 0) &&
@@ -85,12 +70,17 @@ void TakeOwnership(int fd, const FileOwnership& ownership) {
     ::fchmod(fd, ownership.permissions);
 }
 
-void WriteInPlace(const std::string& path, const OutputBytes& bytes, const FileOwnership& ownership,
-                  bool durable) {
-    UniqueFd file(
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, ownership.permissions));
-    if (!file.valid()) {
+// Rewrites the file itself, for a folder that takes no new file. No backup holds the old
+// content then, so it is kept in memory and put back should the write fail halfway.
+void WriteInPlace(const std::string& path, const OutputBytes& bytes) {
+    UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
         throw CreateError(path, errno);
+    }
+    std::string old_content(static_cast<std::size_t>(status.st_size), '\0');
+    if (!ReadExactlyAt(file.get(), old_content.data(), old_content.size(), 0)) {
+        throw WriteError();
     }
     // Reserve the space before the first byte is overwritten, so a full disk is found
     // while the old content is still whole.
@@ -100,7 +90,12 @@ void WriteInPlace(const std::string& path, const OutputBytes& bytes, const FileO
         throw WriteError();
     }
     if (!WriteBytes(file.get(), bytes) || ::ftruncate(file.get(), new_size) != 0 ||
-        (durable && ::fdatasync(file.get()) != 0) || !file.Close()) {
+        ::fdatasync(file.get()) != 0) {
+        WriteAllAt(file.get(), old_content, 0);
+        (void)::ftruncate(file.get(), status.st_size);
+        throw WriteError();
+    }
+    if (!file.Close()) {
         throw WriteError();
     }
 }
@@ -108,12 +103,20 @@ void WriteInPlace(const std::string& path, const OutputBytes& bytes, const FileO
 }  // namespace
 
 void WriteOutputFile(const std::string& path, const OutputBytes& bytes,
-                     const FileOwnership& ownership, bool durable) {
+                     const FileOwnership& ownership, bool backed_up) {
     TemporaryFile temporary(path);
     if (!temporary.valid()) {
-        WriteInPlace(path, bytes, ownership, durable);
+        // A folder that took the backup rename but takes no new file is an error; without
+        // a backup the old file is still there to be rewritten.
+        if (backed_up) {
+            throw CreateError(path, errno);
+        }
+        WriteInPlace(path, bytes);
         return;
     }
+    // Without a backup, the only copy of the old content is the file being replaced, so
+    // the new one must be on disk before it takes the path.
+    const bool durable = !backed_up;
     TakeOwnership(temporary.fd(), ownership);
     // Allocating the blocks up front makes the write faster, and a full disk shows here.
     if (bytes.size() > 0 &&

@@ -6,28 +6,13 @@
 
 #include <cerrno>
 
+#include "file_io.h"
 #include "large_buffer.h"
 #include "stream_errors.h"
 #include "unique_fd.h"
 
 namespace quorvex {
 namespace {
-
-// Reads exactly `size` bytes at `offset`; false when the file ends early or reading fails.
-bool ReadExactly(int fd, char* buffer, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t got = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
 
 struct MarkTest {
     EncodingKind kind;
@@ -37,7 +22,7 @@ struct MarkTest {
 MarkTest RecogniseMark(int fd, std::size_t file_size) {
     unsigned char head[3] = {};
     std::size_t head_size = file_size < 3 ? file_size : 3;
-    if (!ReadExactly(fd, reinterpret_cast<char*>(head), head_size, 0)) {
+    if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
         throw ReadError();
     }
     if (head_size < 2) {
@@ -84,8 +69,8 @@ SourceFile ReadSourceFile(const std::string& path) {
     source.kind = mark.kind;
     source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
     ResizeLarge(source.content, file_size - mark.length);
-    if (!ReadExactly(file.get(), source.content.data(), source.content.size(),
-                     static_cast<off_t>(mark.length))) {
+    if (!ReadExactlyAt(file.get(), source.content.data(), source.content.size(),
+                       static_cast<off_t>(mark.length))) {
         throw ReadError();
     }
     return source;

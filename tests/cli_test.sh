@@ -71,6 +71,12 @@ check "dash file converted" test "$(cat -- -x.txt)" = b
 check "GBK-named file converted" test "$(cat "$(printf '\xd6\xd0.txt')")" = b
 check "GBK name printed as bytes" test "$(tail -n 1 out.txt | od -An -tx1 | tr -s ' \n' ' ')" = " 4f 4b 09 d6 d0 2e 74 78 74 0a "
 
+# A report that cannot be written is a failure, even when the files were converted.
+printf 'a' > seven.txt
+"$cli" --find a --replace b seven.txt > /dev/full 2> err.txt
+check "unwritable output exit 1" test $? -eq 1
+check "file converted all the same" test "$(cat seven.txt)" = b
+
 # Usage.
 "$cli" > out.txt 2> err.txt
 check "no files exit 2" test $? -eq 2

@@ -39,7 +39,10 @@ TEST(CodePage, OpensWindowsNumbersAndIcuNames) {
 }
 
 TEST(CodePage, UnknownOrNonByteCodePagesAreErrors) {
-    for (const char* name : {"no-such-code-page", "99999", "UTF-16LE"}) {
+    // Byte matching needs ASCII where ASCII is and no character longer than two bytes:
+    // UTF-16, EBCDIC (37), shift-state encodings and GB18030 are refused.
+    for (const char* name :
+         {"no-such-code-page", "99999", "UTF-16LE", "37", "ISO-2022-JP", "GB18030", "EUC-JP"}) {
         EXPECT_THROW(CodePage::Open(name), EEncodingError) << name;
     }
 }

@@ -38,35 +38,44 @@ TEST_P(ExportTable, WritesTheChosenEncoding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ExportTable,
-    ::testing::Values(ExportCase{"AnsiKept", ekAnsi, ExportFormat::Keep, kGbk, kGbk},
-                      ExportCase{"AnsiToAnsi", ekAnsi, ExportFormat::Ansi, kGbk, kGbk},
-                      ExportCase{"AnsiToUtf8", ekAnsi, ExportFormat::Utf8, kGbk, kUtf8},
-                      ExportCase{"Utf8KeptWithoutMark", ekUtf8, ExportFormat::Keep, kUtf8, kUtf8},
-                      ExportCase{"Utf8ToAnsi", ekUtf8, ExportFormat::Ansi, kUtf8, kGbk},
-                      ExportCase{"Utf8ToUtf8", ekUtf8, ExportFormat::Utf8, kUtf8, kUtf8},
-                      ExportCase{"Utf16KeptWithItsMark", ekUtf16LE, ExportFormat::Keep, kUtf16,
-                                 "\xFF\xFE" + kUtf16},
-                      ExportCase{"Utf16KeepsTrailingOddByte", ekUtf16LE, ExportFormat::Keep,
-                                 "a\0x"s,
-                                 "\xFF\xFE"
-                                 "a\0x"s},
-                      ExportCase{"Utf16ToAnsi", ekUtf16LE, ExportFormat::Ansi, kUtf16, kGbk},
-                      ExportCase{"Utf16ToUtf8", ekUtf16LE, ExportFormat::Utf8, kUtf16, kUtf8},
-                      ExportCase{"EmptyStaysEmpty", ekUtf8, ExportFormat::Ansi, "", ""},
-                      ExportCase{"FourByteCharacterBecomesDefaultCharacter", ekUtf8,
-                                 ExportFormat::Ansi, "a\xF0\x9F\x98\x80" + kUtf8, "a?" + kGbk},
-                      ExportCase{"TruncatedUtf8AtEndBecomesSubstitute", ekUtf8, ExportFormat::Ansi,
-                                 kUtf8 + "\xE4\xB8", kGbk + "?"},
-                      ExportCase{"StrayContinuationByteBecomesSubstitute", ekUtf8,
-                                 ExportFormat::Ansi, "a\x80" + kUtf8, "a?" + kGbk},
-                      ExportCase{"InvalidByteInUtf8BecomesSubstitute", ekUtf8, ExportFormat::Ansi,
-                                 kUtf8 + "\xFF" + "b", kGbk + "?b"},
-                      ExportCase{"IllegalAnsiSequenceBecomesReplacementCharacter", ekAnsi,
-                                 ExportFormat::Utf8, "a\x81 b", "a\xEF\xBF\xBD b"},
-                      ExportCase{"TruncatedAnsiCharacterBecomesReplacementCharacter", ekAnsi,
-                                 ExportFormat::Utf8, "a\x81", "a\xEF\xBF\xBD"},
-                      ExportCase{"ZeroBytesConverted", ekAnsi, ExportFormat::Utf8,
-                                 kGbk + "\0"s + kGbk, kUtf8 + "\0"s + kUtf8}),
+    ::testing::Values(
+        ExportCase{"AnsiKept", ekAnsi, ExportFormat::Keep, kGbk, kGbk},
+        ExportCase{"AnsiToAnsi", ekAnsi, ExportFormat::Ansi, kGbk, kGbk},
+        ExportCase{"AnsiToUtf8", ekAnsi, ExportFormat::Utf8, kGbk, kUtf8},
+        ExportCase{"Utf8KeptWithoutMark", ekUtf8, ExportFormat::Keep, kUtf8, kUtf8},
+        ExportCase{"Utf8ToAnsi", ekUtf8, ExportFormat::Ansi, kUtf8, kGbk},
+        ExportCase{"Utf8ToUtf8", ekUtf8, ExportFormat::Utf8, kUtf8, kUtf8},
+        ExportCase{"Utf16KeptWithItsMark", ekUtf16LE, ExportFormat::Keep, kUtf16,
+                   "\xFF\xFE" + kUtf16},
+        ExportCase{"Utf16KeepsTrailingOddByte", ekUtf16LE, ExportFormat::Keep, "a\0x"s,
+                   "\xFF\xFE"
+                   "a\0x"s},
+        ExportCase{"Utf16ToAnsi", ekUtf16LE, ExportFormat::Ansi, kUtf16, kGbk},
+        ExportCase{"Utf16ToUtf8", ekUtf16LE, ExportFormat::Utf8, kUtf16, kUtf8},
+        ExportCase{"EmptyStaysEmpty", ekUtf8, ExportFormat::Ansi, "", ""},
+        ExportCase{"FourByteCharacterBecomesDefaultCharacter", ekUtf8, ExportFormat::Ansi,
+                   "a\xF0\x9F\x98\x80" + kUtf8, "a?" + kGbk},
+        ExportCase{"TruncatedUtf8AtEndBecomesSubstitute", ekUtf8, ExportFormat::Ansi,
+                   kUtf8 + "\xE4\xB8", kGbk + "?"},
+        ExportCase{"StrayContinuationByteBecomesSubstitute", ekUtf8, ExportFormat::Ansi,
+                   "a\x80" + kUtf8, "a?" + kGbk},
+        ExportCase{"InvalidByteInUtf8BecomesSubstitute", ekUtf8, ExportFormat::Ansi,
+                   kUtf8 + "\xFF" + "b", kGbk + "?b"},
+        ExportCase{"IllegalAnsiSequenceBecomesReplacementCharacter", ekAnsi, ExportFormat::Utf8,
+                   "a\x81 b", "a\xEF\xBF\xBD b"},
+        ExportCase{"TruncatedAnsiCharacterBecomesReplacementCharacter", ekAnsi, ExportFormat::Utf8,
+                   "a\x81", "a\xEF\xBF\xBD"},
+        // Each byte 80 (the euro sign) takes three bytes in UTF-8, more than first reserved.
+        ExportCase{"OutputLargerThanFirstReserved", ekAnsi, ExportFormat::Utf8,
+                   std::string(300, '\x80'),
+                   [] {
+                       std::string euros;
+                       for (int i = 0; i < 300; ++i)
+                           euros += "\xE2\x82\xAC";
+                       return euros;
+                   }()},
+        ExportCase{"ZeroBytesConverted", ekAnsi, ExportFormat::Utf8, kGbk + "\0"s + kGbk,
+                   kUtf8 + "\0"s + kUtf8}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 TEST(ExportContent, FollowsTheConfiguredCodePage) {

@@ -220,5 +220,25 @@ TEST_F(FileConversionDeathTest, UnwritableFolderRewritesTheFileInPlace) {
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(FileConversionDeathTest, FailedInPlaceWritePutsTheOldContentBack) {
+    const std::string original(3000, 'a');
+    WriteFileBytes(path_, original);
+    ::chmod(path_.c_str(), 0644);
+    testing::GiveToOrdinaryUser(path_);
+    ::chmod(dir_.path().c_str(), 0555);
+    EXPECT_EXIT(
+        {
+            testing::BecomeOrdinaryUser();
+            FileSizeLimit limit(4096);  // the new content, twice as long, cannot fit
+            try {
+                ConvertFile(path_, Settings(u"a", u"bb"), gbk_);
+            } catch (const EWriteError&) {
+                std::exit(ReadFileBytes(path_) == original ? 0 : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -131,6 +131,32 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
     }
 }
 
+// Long runs of lead bytes, so that the run before a candidate spans many 16-byte blocks and
+// starts at every alignment.
+TEST(MatcherAgainstReference, AgreesOnLongLeadByteRuns) {
+    std::mt19937 random(7);
+    const std::string lead = "\xB0\xB1\xD6";
+    for (int round = 0; round < 3000; ++round) {
+        std::string content;
+        while (content.size() < 200) {
+            const std::size_t run = random() % 40;
+            for (std::size_t i = 0; i < run; ++i) {
+                content += lead[random() % lead.size()];
+            }
+            content += random() % 2 ? "a" : "ab";
+        }
+        const std::string find = std::string(1, lead[random() % lead.size()]) +
+                                 (random() % 2 ? "a" : std::string(1, lead[random() % 3]));
+        std::size_t expected_count = 0;
+        std::string expected =
+            ReferenceReplace(content, find, "R", MakeRule(Rule::DoubleByte), expected_count);
+        std::string actual = content;
+        ASSERT_EQ(ReplaceAll(actual, find, "R", MakeRule(Rule::DoubleByte)), expected_count)
+            << Hex(content) << " / " << Hex(find);
+        ASSERT_EQ(Hex(actual), Hex(expected));
+    }
+}
+
 // Inputs that make a position-by-position search quadratic: long search texts whose
 // occurrences overlap and are rejected one after the other.
 struct AdversarialCase {
@@ -159,6 +185,9 @@ std::vector<AdversarialCase> AdversarialCases(std::size_t units, std::size_t fin
         // Every occurrence of "a" units starts at an odd offset.
         {"OddUtf16Offsets", "Z" + Repeat("a\0"s, units), Repeat("a\0"s, find_units), Rule::Utf16},
         {"PeriodicPlain", Repeat("a", 2 * units), Repeat("a", find_units) + "b", Rule::Plain},
+        // Every position passes the first-and-last-byte filter and fails in the middle.
+        {"FilterFalseCandidates", Repeat("a", 2 * units),
+         Repeat("a", find_units) + "b" + Repeat("a", find_units), Rule::Plain},
     };
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorvex {
+
+// Reads exactly `size` bytes at `offset`; false when the file ends early or reading fails.
+bool ReadExactlyAt(int fd, char* buffer, std::size_t size, off_t offset);
+
+// Writes all of `data` at `offset`; false when writing fails or stops short.
+bool WriteAllAt(int fd, std::string_view data, off_t offset);
+
+}  // namespace quorvex
