@@ -9,23 +9,14 @@
 namespace quorvex {
 namespace {
 
-// Renames without replacing an existing target. Where the file system has no
-// RENAME_NOREPLACE, a hard link gives the same guarantee: link() fails on an existing name.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return false;
-    }
-    if (::link(from.c_str(), to.c_str()) != 0) {
-        return false;
-    }
-    if (::unlink(from.c_str()) != 0) {
-        ::unlink(to.c_str());
-        return false;
-    }
-    return true;
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+// link() fails on a name that exists, as the backup demands; these errors say only that
+// the file system has no hard links.
+bool HasNoHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
 }  // namespace
@@ -34,12 +25,28 @@ std::string BackupName(const std::string& path) {
     return path + ".bak";
 }
 
-bool MoveToBackup(const std::string& path) {
-    return RenameNoReplace(path, BackupName(path));
+Backup KeepBackup(const std::string& path) {
+    const std::string backup = BackupName(path);
+    if (::link(path.c_str(), backup.c_str()) == 0) {
+        return Backup::Linked;
+    }
+    if (HasNoHardLinks(errno) && RenameNoReplace(path, backup)) {
+        return Backup::Renamed;
+    }
+    return Backup::None;
 }
 
-bool MoveBackFromBackup(const std::string& path) {
-    return RenameNoReplace(BackupName(path), path);
+void UndoBackup(const std::string& path, Backup backup) {
+    switch (backup) {
+        case Backup::Linked:
+            ::unlink(BackupName(path).c_str());
+            break;
+        case Backup::Renamed:
+            RenameNoReplace(BackupName(path), path);
+            break;
+        case Backup::None:
+            break;
+    }
 }
 
 }  // namespace quorvex

@@ -7,11 +7,19 @@ namespace quorvex {
 // The path with ".bak" appended.
 std::string BackupName(const std::string& path);
 
-// Renames the file to its backup name, never replacing a file that already has that name.
-// Returns whether the file now stands under the backup name.
-bool MoveToBackup(const std::string& path);
+// How the old file came to stand under its backup name.
+enum class Backup {
+    None,    // the backup name was taken already, or the file could not be backed up
+    Linked,  // the backup name is a second name of the file, which still has its own
+    Renamed  // the file was renamed; its own path is free
+};
 
-// Undoes MoveToBackup, for a file whose new content could not be written.
-bool MoveBackFromBackup(const std::string& path);
+// Gives the file its backup name, never replacing a file that already has that name. A
+// hard link keeps the file under its own path as well, so the path is never missing while
+// the new content is put in place; file systems without hard links get a rename.
+Backup KeepBackup(const std::string& path);
+
+// Takes a backup back, for a file whose new content could not be put in place.
+void UndoBackup(const std::string& path, Backup backup);
 
 }  // namespace quorvex

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "backup.h"
 #include "output_file.h"
 #include "stream_errors.h"
 
@@ -15,15 +14,7 @@ void BackUpAndWrite(const std::string& path, const OutputBytes& output,
     if (::access(path.c_str(), W_OK) != 0) {
         throw CreateError(path, errno);
     }
-    const bool backed_up = MoveToBackup(path);
-    try {
-        WriteOutputFile(path, output, ownership, backed_up);
-    } catch (...) {
-        if (backed_up) {
-            MoveBackFromBackup(path);
-        }
-        throw;
-    }
+    WriteWithBackup(path, output, ownership);
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

@@ -22,9 +22,9 @@ struct FileReport {
 };
 
 // Puts new content under `path`: the old file is kept under its backup name (unless that
-// name is taken) and the output is written in its place. When the output cannot be
-// written, the old file is put back under its own path and the error is thrown. A file
-// the user may not write is refused (EFCreateError) before anything changes.
+// name is taken) and the output takes its place. When the output cannot be written, the
+// path keeps the old file and the error is thrown. A file the user may not write is
+// refused (EFCreateError) before anything changes.
 void BackUpAndWrite(const std::string& path, const OutputBytes& output,
                     const FileOwnership& ownership);
 

@@ -102,21 +102,13 @@ void WriteInPlace(const std::string& path, const OutputBytes& bytes) {
 
 }  // namespace
 
-void WriteOutputFile(const std::string& path, const OutputBytes& bytes,
-                     const FileOwnership& ownership, bool backed_up) {
+void WriteWithBackup(const std::string& path, const OutputBytes& bytes,
+                     const FileOwnership& ownership) {
     TemporaryFile temporary(path);
     if (!temporary.valid()) {
-        // A folder that took the backup rename but takes no new file is an error; without
-        // a backup the old file is still there to be rewritten.
-        if (backed_up) {
-            throw CreateError(path, errno);
-        }
         WriteInPlace(path, bytes);
         return;
     }
-    // Without a backup, the only copy of the old content is the file being replaced, so
-    // the new one must be on disk before it takes the path.
-    const bool durable = !backed_up;
     TakeOwnership(temporary.fd(), ownership);
     // Allocating the blocks up front makes the write faster, and a full disk shows here.
     if (bytes.size() > 0 &&
@@ -124,12 +116,18 @@ void WriteOutputFile(const std::string& path, const OutputBytes& bytes,
         errno != EOPNOTSUPP) {
         throw WriteError();
     }
-    if (!WriteBytes(temporary.fd(), bytes) || (durable && ::fdatasync(temporary.fd()) != 0) ||
-        !temporary.Close()) {
+    if (!WriteBytes(temporary.fd(), bytes)) {
+        throw WriteError();
+    }
+    const Backup backup = KeepBackup(path);
+    if ((backup == Backup::None && ::fdatasync(temporary.fd()) != 0) || !temporary.Close()) {
+        UndoBackup(path, backup);
         throw WriteError();
     }
     if (!temporary.RenameTo(path)) {
-        throw CreateError(path, errno);
+        const int error = errno;
+        UndoBackup(path, backup);
+        throw CreateError(path, error);
     }
 }
 
