@@ -176,17 +176,6 @@ std::optional<std::u16string> DecodeExactly(std::string_view bytes,
     return text;
 }
 
-std::u16string Utf16FromUtf8(std::string_view utf8) {
-    std::u16string text(utf8.size(), u'\0');
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                         &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
-                         &status);
-    text.resize(U_SUCCESS(status) ? static_cast<size_t>(length) : 0);
-    return text;
-}
-
 std::string Utf8FromUtf16(std::u16string_view utf16) {
     std::string text(utf16.size() * 3, '\0');
     int32_t length = 0;

@@ -30,8 +30,7 @@ StrictEncoding EncodeExactly(std::u16string_view text, const std::string& to_con
 std::optional<std::u16string> DecodeExactly(std::string_view bytes,
                                             const std::string& from_converter);
 
-// UTF-8 to UTF-16, with malformed bytes as U+FFFD; for the front ends' own input.
-std::u16string Utf16FromUtf8(std::string_view utf8);
+// UTF-16 to UTF-8, with unpaired surrogates as U+FFFD; for messages.
 std::string Utf8FromUtf16(std::u16string_view utf16);
 
 }  // namespace quorvex
