@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev hyperfine
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
     fonts-wine fonts-wqy-microhei
-    xvfb xauth xdotool
+    xvfb xauth xdotool libgl1-mesa-dri
 )
 
 missing=()

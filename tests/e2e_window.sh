@@ -27,7 +27,10 @@ x11_start || fail "Xvfb did not start"
 app_pid=$!
 window=$(x11_window '^QuorvexV1\.0 $')
 [ -n "$window" ] || fail "the main window did not appear"
-sleep 0.3
+# The web banner starts right after the first paint; where the platform cannot keep the
+# window's surface, Qt creates the window anew then, so its id is looked up once more.
+sleep 1
+window=$(x11_window '^QuorvexV1\.0 $')
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
 click 130 15                         # Edit1
