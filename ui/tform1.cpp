@@ -68,11 +68,34 @@ class BusyCursor {
 TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
                const std::vector<std::string>& arguments, QWidget* parent)
     : QWidget(parent), ui_(LoadLayout(*this)), ansi_(ansi), dialogs_(dialogs), list_(*ui_->m_list) {
+    SetUpFrame();
+    SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
+    SkinData1->setObjectName(QStringLiteral("SkinData1"));
+    SetUpList();
+    SetUpOpenDialog();
+    // Edit1, Edit2 and ComboBox1 carry their preferred input method's name ("imeName").
+    // Linux gives a program no way to switch the user's input method, so the name is kept
+    // and nothing more is done with it.
+
+    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(ui_->m_del, &QPushButton::clicked, this, &TForm1::m_delClick);
+    connect(ui_->m_delall, &QPushButton::clicked, this, &TForm1::m_delallClick);
+
+    FormCreate(arguments);
+}
+
+void TForm1::SetUpFrame() {
     // A fixed single border: system menu and minimise button, no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
+    }
+    setWindowIcon(icon);
     // The banner's browser control, which comes after the first paint, composes its page
     // through OpenGL. A window that starts out drawn in software is destroyed and created
     // anew when such a control arrives (the user sees it blink); a hidden OpenGL child
@@ -82,14 +105,9 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
         shared && shared->isValid()) {
         (new QOpenGLWidget(this))->hide();
     }
-    SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
-    SkinData1->setObjectName(QStringLiteral("SkinData1"));
-    QIcon icon;
-    for (int size : {16, 32, 48}) {
-        icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
-    }
-    setWindowIcon(icon);
+}
 
+void TForm1::SetUpList() {
     QHeaderView* header = ui_->m_list->horizontalHeader();
     header->resizeSection(0, kPathColumnWidth);
     header->resizeSection(1, kStatusColumnWidth);
@@ -101,26 +119,18 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     ui_->m_list->setPalette(palette);
-    // Edit1, Edit2 and ComboBox1 carry their preferred input method's name ("imeName").
-    // Linux gives a program no way to switch the user's input method, so the name is kept
-    // and nothing more is done with it.
+}
 
+void TForm1::SetUpOpenDialog() {
     OpenDialog1_ = new QFileDialog(this, QStringLiteral("导入TXT文件"));
     OpenDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-    // Qt's own dialog, so that the skin reaches it; "*.*" stands for every file, as it
-    // does where the list comes from.
+    // Qt's own dialog, so that the skin reaches it. The one filter is called "*.*" and
+    // shows every file.
     OpenDialog1_->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1_->setOption(QFileDialog::HideNameFilterDetails);
     OpenDialog1_->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1_->setNameFilter(QStringLiteral("*.* (*)"));
     OpenDialog1_->setSizeGripEnabled(true);
-
-    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui_->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-    connect(ui_->m_del, &QPushButton::clicked, this, &TForm1::m_delClick);
-    connect(ui_->m_delall, &QPushButton::clicked, this, &TForm1::m_delallClick);
-
-    FormCreate(arguments);
 }
 
 TForm1::~TForm1() = default;

@@ -48,6 +48,9 @@ class TForm1 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void SetUpFrame();
+    void SetUpList();
+    void SetUpOpenDialog();
     void FormCreate(const std::vector<std::string>& arguments);
     void PlaceWindow();
     void StartBanner();
