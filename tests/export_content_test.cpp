@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
                    kUtf8 + "\0"s + kUtf8}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
+// Long enough to be converted in several chunks, with a surrogate pair across every chunk
+// boundary.
+TEST(ExportContent, Utf16PairsAcrossChunksStayWhole) {
+    std::string utf16 = "a"s + '\0';
+    std::string utf8 = "a";
+    for (int i = 0; i < 100000; ++i) {
+        utf16 += "\x3D\xD8\x00\xDE"s;  // U+1F600
+        utf8 += "\xF0\x9F\x98\x80";
+    }
+    OutputBytes out = ExportContent(utf16, ekUtf16LE, ExportFormat::Utf8, CodePage::Open("936"));
+    EXPECT_TRUE(out.body == utf8) << "the pairs were not carried across chunks whole";
+}
+
 TEST(ExportContent, FollowsTheConfiguredCodePage) {
     const CodePage latin = CodePage::Open("1252");
     OutputBytes out = ExportContent("caf\xE9", ekAnsi, ExportFormat::Utf8, latin);
