@@ -1,0 +1,61 @@
+// libFuzzer target: ReplaceAll against the plain reference matcher on arbitrary input.
+// Layout of the input: rule byte, search text length, replacement length, then the search
+// text, the replacement and the content.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "matcher.h"
+#include "reference_matcher.h"
+
+namespace {
+
+quorvex::LeadByteSet GbkLeadBytes() {
+    quorvex::LeadByteSet lead{};
+    for (int byte = 0x81; byte <= 0xFE; ++byte) {
+        lead[byte] = true;
+    }
+    return lead;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) {
+        return 0;
+    }
+    static const quorvex::LeadByteSet kLead = GbkLeadBytes();
+    quorvex::MatchRule rule;
+    switch (data[0] % 3) {
+        case 1:
+            rule.lead_bytes = &kLead;
+            break;
+        case 2:
+            rule.units = quorvex::MatchRule::Units::Utf16Units;
+            break;
+        default:
+            break;
+    }
+    const std::size_t find_length = data[1] % 16;
+    const std::size_t replacement_length = data[2] % 8;
+    const char* rest = reinterpret_cast<const char*>(data + 3);
+    std::size_t left = size - 3;
+    if (left < find_length + replacement_length) {
+        return 0;
+    }
+    const std::string find(rest, find_length);
+    const std::string replacement(rest + find_length, replacement_length);
+    const std::string content(rest + find_length + replacement_length,
+                              left - find_length - replacement_length);
+
+    std::size_t expected_count = 0;
+    const std::string expected =
+        quorvex::testing::ReferenceReplace(content, find, replacement, rule, expected_count);
+    std::string actual = content;
+    const std::size_t count = quorvex::ReplaceAll(actual, find, replacement, rule);
+    if (actual != expected || count != expected_count) {
+        std::abort();
+    }
+    return 0;
+}
