@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "fake_dialogs.h"
@@ -62,6 +65,21 @@ TEST_F(Banner, ComesIntoViewOnceItsPageHasLoaded) {
     view_->load(server.Address(QStringLiteral("/second")));
     ASSERT_TRUE(NextLoad());
     EXPECT_EQ(view_->y(), 299) << "a later document leaves the strip where it is";
+}
+
+TEST_F(Banner, PagesAskingForANewWindowOpenInTheStrip) {
+    LoopbackPageServer server("<html><body>Quorvex</body></html>");
+    auto form = OpenWithBannerAt(server.Address());
+    ASSERT_NE(view_, nullptr);
+    ASSERT_TRUE(NextLoad());
+    const qsizetype windows_before = QApplication::topLevelWidgets().size();
+
+    view_->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    view_->page()->runJavaScript(QStringLiteral("window.open('/second', '_blank');"));
+    ASSERT_TRUE(NextLoad());
+    EXPECT_EQ(view_->url().path(), QStringLiteral("/second"));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before) << "a new window opened";
+    EXPECT_EQ(view_->y(), 299);
 }
 
 TEST_F(Banner, StaysOutOfViewWhenTheAddressDoesNotAnswer) {
