@@ -34,6 +34,10 @@ std::size_t ByteSearcher::Find(const char* haystack, std::size_t from, std::size
     return position;
 }
 
+bool ByteSearcher::FalseCandidatesTooCostly(std::size_t scanned_this_call) const {
+    return compared_ > 2 * (scanned_ + scanned_this_call) + kCompareAllowance;
+}
+
 bool ByteSearcher::Verify(const char* candidate) {
     const std::size_t length = needle_.size();
     compared_ += length;
@@ -63,7 +67,7 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             }
             mask &= mask - 1;
         }
-        if (compared_ > 2 * (scanned_ + i - from) + kCompareAllowance) {
+        if (FalseCandidatesTooCostly(i - from)) {
             scanned_ += i - from;
             linear_fallback_ = true;
             return Find(haystack, i, end);
@@ -75,7 +79,7 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             scanned_ += i - from;
             return i;
         }
-        if (compared_ > 2 * (scanned_ + i - from) + kCompareAllowance) {
+        if (FalseCandidatesTooCostly(i - from)) {
             scanned_ += i - from;
             linear_fallback_ = true;
             return Find(haystack, i, end);

@@ -24,6 +24,7 @@ class ByteSearcher {
   private:
     std::size_t FilterFind(const char* haystack, std::size_t from, std::size_t end);
     bool Verify(const char* candidate);
+    bool FalseCandidatesTooCostly(std::size_t scanned_this_call) const;
 
     std::string_view needle_;
     std::size_t scanned_ = 0;

@@ -4,19 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "converter_handle.h"
 #include "stream_errors.h"
 
 namespace quorvex {
 namespace {
-
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterHandle = std::unique_ptr<UConverter, ConverterCloser>;
 
 bool IsNumber(std::string_view text) {
     return !text.empty() &&
@@ -37,9 +32,7 @@ std::vector<std::string> CandidateNames(std::string_view name) {
 
 ConverterHandle OpenFirst(const std::vector<std::string>& names) {
     for (const std::string& candidate : names) {
-        UErrorCode status = U_ZERO_ERROR;
-        ConverterHandle converter(ucnv_open(candidate.c_str(), &status));
-        if (U_SUCCESS(status) && converter) {
+        if (ConverterHandle converter = TryOpenConverter(candidate)) {
             return converter;
         }
     }

@@ -5,24 +5,18 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include <memory>
 #include <vector>
 
+#include "converter_handle.h"
 #include "large_buffer.h"
 #include "stream_errors.h"
 
 namespace quorvex {
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using ConverterHandle = std::unique_ptr<UConverter, ConverterCloser>;
-
 ConverterHandle OpenConverter(const std::string& name) {
-    UErrorCode status = U_ZERO_ERROR;
-    ConverterHandle converter(ucnv_open(name.c_str(), &status));
-    if (U_FAILURE(status)) {
+    ConverterHandle converter = TryOpenConverter(name);
+    if (!converter) {
         throw EEncodingError("Cannot open the converter \"" + name + "\"");
     }
     return converter;
