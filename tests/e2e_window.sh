@@ -16,7 +16,13 @@ trap cleanup EXIT
 export LC_ALL=C.UTF-8
 unset QUORVEX_CODEPAGE
 
-fail() { echo "FAILED: $*" >&2; echo "e2e: 0 passed, 1 failed"; exit 1; }
+fail() {
+    echo "FAILED: $*" >&2
+    kill -0 "${app_pid:-0}" 2> /dev/null || echo "(the program is no longer running)" >&2
+    [ -s "$work/app.log" ] && sed 's/^/program: /' "$work/app.log" >&2
+    echo "e2e: 0 passed, 1 failed"
+    exit 1
+}
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 printf '\xd6\xd0\xce\xc4abc' > "$work/gbk.txt"            # 中文abc in GBK
@@ -46,7 +52,8 @@ box=$(x11_window '^Quorvex$')
 [ -n "$box" ] || fail "no information box after the run"
 xdotool windowfocus --sync "$box" key Return
 sleep 0.3
-[ -z "$(xdotool search --onlyvisible --name '^Quorvex$' 2> /dev/null)" ] ||
+still_open=$(x11_visible '^Quorvex$') || fail "could not list the windows"
+[ -z "$still_open" ] ||
     fail "the information box did not close on Enter"
 
 [ "$(hex "$work/gbk.txt")" = "e4 b8 ad e6 96 87 78 79 7a" ] ||
