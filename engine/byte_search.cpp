@@ -44,6 +44,13 @@ bool ByteSearcher::Verify(const char* candidate) {
     return length <= 2 || memcmp(candidate + 1, needle_.data() + 1, length - 2) == 0;
 }
 
+std::size_t ByteSearcher::SwitchToLinearSearch(const char* haystack, std::size_t from,
+                                               std::size_t reached, std::size_t end) {
+    scanned_ += reached - from;
+    linear_fallback_ = true;
+    return Find(haystack, reached, end);
+}
+
 std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std::size_t end) {
     const std::size_t length = needle_.size();
     const std::size_t last_start = end - length;
@@ -68,9 +75,7 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             mask &= mask - 1;
         }
         if (FalseCandidatesTooCostly(i - from)) {
-            scanned_ += i - from;
-            linear_fallback_ = true;
-            return Find(haystack, i, end);
+            return SwitchToLinearSearch(haystack, from, i, end);
         }
     }
 #endif
@@ -80,9 +85,7 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             return i;
         }
         if (FalseCandidatesTooCostly(i - from)) {
-            scanned_ += i - from;
-            linear_fallback_ = true;
-            return Find(haystack, i, end);
+            return SwitchToLinearSearch(haystack, from, i, end);
         }
     }
     scanned_ += end - from;

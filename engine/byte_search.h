@@ -25,6 +25,9 @@ class ByteSearcher {
     std::size_t FilterFind(const char* haystack, std::size_t from, std::size_t end);
     bool Verify(const char* candidate);
     bool FalseCandidatesTooCostly(std::size_t scanned_this_call) const;
+    // Goes on with memmem from `reached`, for good.
+    std::size_t SwitchToLinearSearch(const char* haystack, std::size_t from, std::size_t reached,
+                                     std::size_t end);
 
     std::string_view needle_;
     std::size_t scanned_ = 0;

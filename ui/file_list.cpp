@@ -54,6 +54,10 @@ void FileList::Remove(int row) {
     table_.removeRow(row);
 }
 
+void FileList::Clear() {
+    table_.setRowCount(0);
+}
+
 int FileList::Selected() const {
     const QModelIndexList rows = table_.selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();

@@ -20,6 +20,7 @@ class FileList {
     QString Status(int row) const;
     void SetStatus(int row, const QString& status);
     void Remove(int row);
+    void Clear();
 
     // The selected row, or -1.
     int Selected() const;

@@ -313,9 +313,7 @@ void TForm1::m_delallClick() {
     if (dialogs_.Exec(question) != QMessageBox::Yes) {
         return;
     }
-    while (list_.Count() > 0) {
-        list_.Remove(0);
-    }
+    list_.Clear();
 }
 
 void TForm1::ShowInformation(const QString& text) {
