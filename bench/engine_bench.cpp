@@ -63,30 +63,12 @@ void Replace(benchmark::State& state, const std::string& text, EncodingKind kind
     Throughput(state, text.size());
 }
 
-void BM_ReplaceGbk(benchmark::State& state) {
-    Replace(state, GbkText(), ekAnsi, u"换");
-}
-BENCHMARK(BM_ReplaceGbk)->Unit(benchmark::kMillisecond);
-
-void BM_ReplaceGbkAbsent(benchmark::State& state) {
-    Replace(state, GbkText(), ekAnsi, u"猫");
-}
-BENCHMARK(BM_ReplaceGbkAbsent)->Unit(benchmark::kMillisecond);
-
-void BM_ReplaceGbkFrequent(benchmark::State& state) {
-    Replace(state, GbkText(), ekAnsi, u"的");
-}
-BENCHMARK(BM_ReplaceGbkFrequent)->Unit(benchmark::kMillisecond);
-
-void BM_ReplaceGbkLongText(benchmark::State& state) {
-    Replace(state, GbkText(), ekAnsi, u"用户也总能找回原来的数据");
-}
-BENCHMARK(BM_ReplaceGbkLongText)->Unit(benchmark::kMillisecond);
-
-void BM_ReplaceUtf8(benchmark::State& state) {
-    Replace(state, Utf8Text(), ekUtf8, u"换");
-}
-BENCHMARK(BM_ReplaceUtf8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Replace, Gbk, GbkText(), ekAnsi, u"换")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Replace, GbkAbsent, GbkText(), ekAnsi, u"猫")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Replace, GbkFrequent, GbkText(), ekAnsi, u"的")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Replace, GbkLongText, GbkText(), ekAnsi, u"用户也总能找回原来的数据")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Replace, Utf8, Utf8Text(), ekUtf8, u"换")->Unit(benchmark::kMillisecond);
 
 // Every occurrence of a long search text is the second half of a double-byte character.
 void BM_ReplaceAdversarial(benchmark::State& state) {
@@ -121,15 +103,10 @@ void Export(benchmark::State& state, const std::string& text, EncodingKind kind,
     Throughput(state, text.size());
 }
 
-void BM_ExportGbkToUtf8(benchmark::State& state) {
-    Export(state, GbkText(), ekAnsi, ExportFormat::Utf8);
-}
-BENCHMARK(BM_ExportGbkToUtf8)->Unit(benchmark::kMillisecond);
-
-void BM_ExportUtf8ToGbk(benchmark::State& state) {
-    Export(state, Utf8Text(), ekUtf8, ExportFormat::Ansi);
-}
-BENCHMARK(BM_ExportUtf8ToGbk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Export, GbkToUtf8, GbkText(), ekAnsi, ExportFormat::Utf8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Export, Utf8ToGbk, Utf8Text(), ekUtf8, ExportFormat::Ansi)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvex::bench
