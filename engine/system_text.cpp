@@ -28,7 +28,10 @@ std::string FullPath(std::string_view path) {
 }
 
 std::string SystemErrorText(int error_number) {
-    std::string text = std::strerror(error_number);
+    return TrimSystemText(std::strerror(error_number));
+}
+
+std::string TrimSystemText(std::string text) {
     while (!text.empty()) {
         unsigned char last = static_cast<unsigned char>(text.back());
         if (last > ' ' && last != '.' && last != 0x7F) {

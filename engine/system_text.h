@@ -13,4 +13,7 @@ std::string FullPath(std::string_view path);
 // periods cut off.
 std::string SystemErrorText(int error_number);
 
+// A system text with trailing spaces, control characters and periods cut off.
+std::string TrimSystemText(std::string text);
+
 }  // namespace quorvex

@@ -97,6 +97,8 @@ check "unknown code page named" grep -q 'Unknown code page "no-such-page" in QUO
 # No progress bar when standard error is no terminal.
 dd if=/dev/zero bs=1M count=8 2>/dev/null | tr '\0' 'a' > big.txt
 "$cli" --find a --replace b big.txt > /dev/null 2> err.txt
+check "big file exit 0" test $? -eq 0
+check "big file converted" test -z "$(tr -d b < big.txt)"
 check "no progress bar off a terminal" test ! -s err.txt
 
 echo "cli: $passed passed, $failed failed"

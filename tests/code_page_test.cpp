@@ -36,6 +36,13 @@ TEST(CodePage, OpensWindowsNumbersAndIcuNames) {
         EXPECT_EQ(page.HasLeadBytes(), c.double_byte) << c.name;
         EXPECT_EQ(CountLeadBytes(page) > 0, c.double_byte) << c.name;
     }
+    // Each name reaches its own table: 932's lead bytes leave out the katakana bytes that
+    // 950's take in.
+    const CodePage shift_jis = CodePage::Open("932");
+    const CodePage big5 = CodePage::Open("950");
+    EXPECT_TRUE(shift_jis.LeadBytes()[0x81]);
+    EXPECT_FALSE(shift_jis.LeadBytes()[0xB0]);
+    EXPECT_TRUE(big5.LeadBytes()[0xB0]);
 }
 
 TEST(CodePage, UnknownOrNonByteCodePagesAreErrors) {

@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "stream_errors.h"
 #include "system_text.h"
+#include "test_files.h"
 
 namespace quorvex {
 namespace {
@@ -33,6 +35,25 @@ TEST(FullPath, MadeAbsoluteWithoutResolvingLinks) {
     EXPECT_EQ(FullPath("./c.txt"), cwd + "/c.txt");
     EXPECT_EQ(FullPath("/x//y/./z.txt"), "/x/y/z.txt");
     EXPECT_EQ(FullPath("/link/../\xD6\xD0.txt"), "/\xD6\xD0.txt");
+
+    // Through a real link: resolving it would land in the folder the link points into.
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "sub" / "deeper");
+    std::filesystem::create_directory_symlink("sub/deeper", dir.path() / "link");
+    EXPECT_EQ(FullPath(dir.File("link/../x.txt")), dir.File("x.txt"));
+}
+
+TEST(SystemErrorText, TrimCutsTrailingPeriodsSpacesAndControls) {
+    struct Case {
+        std::string text;
+        std::string trimmed;
+    };
+    for (const Case& c :
+         {Case{"Disk full.", "Disk full"}, Case{"x. \r\n", "x"}, Case{"x\t\x7f", "x"},
+          Case{"...", ""}, Case{"a.b", "a.b"},
+          Case{"\xE5\xA4\xB1\xE8\xB4\xA5\xE3\x80\x82", "\xE5\xA4\xB1\xE8\xB4\xA5\xE3\x80\x82"}}) {
+        EXPECT_EQ(TrimSystemText(c.text), c.trimmed) << c.text;
+    }
 }
 
 TEST(SystemErrorText, CutsTrailingPeriodsSpacesAndControls) {

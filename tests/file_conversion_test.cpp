@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "backup.h"
 #include "source_file.h"
 #include "stream_errors.h"
 #include "test_files.h"
@@ -152,7 +153,9 @@ class FileSizeLimit {
     sighandler_t previous_handler_;
 };
 
-TEST_F(FileConversion, FailedWritePutsTheOldFileBack) {
+// The size limit stops the write while the space for the new content is reserved, before
+// the backup is taken: the path, the backup name and the folder stay as they were.
+TEST_F(FileConversion, WriteThatDoesNotFitLeavesTheFileAndMakesNoBackup) {
     const std::string original(4096, 'a');
     WriteFileBytes(path_, original);
     {
@@ -169,7 +172,7 @@ TEST_F(FileConversion, FailedWritePutsTheOldFileBack) {
     EXPECT_EQ(CountEntries(dir_.path()), 1u) << "a temporary file was left behind";
 }
 
-TEST_F(FileConversion, FailedWriteWithoutBackupLeavesBothFilesAsTheyWere) {
+TEST_F(FileConversion, WriteThatDoesNotFitLeavesAnOlderBackupAlone) {
     const std::string original(4096, 'a');
     WriteFileBytes(path_, original);
     WriteFileBytes(backup_, "older backup");
@@ -180,6 +183,27 @@ TEST_F(FileConversion, FailedWriteWithoutBackupLeavesBothFilesAsTheyWere) {
     EXPECT_EQ(ReadFileBytes(path_), original);
     EXPECT_EQ(ReadFileBytes(backup_), "older backup");
     EXPECT_EQ(CountEntries(dir_.path()), 2u);
+}
+
+// A failure after the backup was taken (the temporary file cannot be closed or renamed)
+// takes the backup back.
+TEST_F(FileConversion, BackupTakenBackLeavesTheFileUnderItsOwnNameOnly) {
+    WriteFileBytes(path_, "old");
+    ASSERT_EQ(KeepBackup(path_), Backup::Linked);
+    EXPECT_EQ(ReadFileBytes(backup_), "old");
+    EXPECT_EQ(ReadFileBytes(path_), "old");
+    UndoBackup(path_, Backup::Linked);
+    EXPECT_FALSE(Exists(backup_));
+    EXPECT_EQ(ReadFileBytes(path_), "old");
+}
+
+TEST_F(FileConversion, BackupNeverReplacesAnExistingOne) {
+    WriteFileBytes(path_, "old");
+    WriteFileBytes(backup_, "older backup");
+    ASSERT_EQ(KeepBackup(path_), Backup::None);
+    UndoBackup(path_, Backup::None);
+    EXPECT_EQ(ReadFileBytes(backup_), "older backup");
+    EXPECT_EQ(ReadFileBytes(path_), "old");
 }
 
 using FileConversionDeathTest = FileConversion;

@@ -23,12 +23,25 @@ LeadByteSet GbkLeadBytes() {
 }
 const LeadByteSet kGbkLead = GbkLeadBytes();
 
-enum class Rule { Plain, DoubleByte, Utf16 };
+// Code page 932's lead bytes come in two ranges, with single-byte katakana (0xA1 to 0xDF)
+// between them.
+LeadByteSet ShiftJisLeadBytes() {
+    LeadByteSet lead{};
+    for (int byte = 0x81; byte <= 0xFC; ++byte) {
+        lead[byte] = byte <= 0x9F || byte >= 0xE0;
+    }
+    return lead;
+}
+const LeadByteSet kShiftJisLead = ShiftJisLeadBytes();
+
+enum class Rule { Plain, DoubleByte, SplitLeadRanges, Utf16 };
 
 MatchRule MakeRule(Rule rule) {
     MatchRule made;
     if (rule == Rule::DoubleByte) {
         made.lead_bytes = &kGbkLead;
+    } else if (rule == Rule::SplitLeadRanges) {
+        made.lead_bytes = &kShiftJisLead;
     } else if (rule == Rule::Utf16) {
         made.units = MatchRule::Units::Utf16Units;
     }
@@ -87,6 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Rule::DoubleByte, "xxxx", 4},
         MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x", Rule::DoubleByte,
                   "x\xB0", 1},
+        // A lead byte, then sixteen katakana bytes: the run before "a" is empty.
+        MatchCase{"SingleBytesBetweenLeadRangesAreNoLeadBytes",
+                  "\x81" + std::string(16, '\xB1') + "a", "a", "X", Rule::SplitLeadRanges,
+                  "\x81" + std::string(16, '\xB1') + "X", 1},
+        MatchCase{"LeadRunInSplitRangesCounted", std::string(17, '\x81') + "a", "a", "X",
+                  Rule::SplitLeadRanges, std::string(17, '\x81') + "a", 0},
         MatchCase{"UTF8ContentMatchedOnBytesAlone", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
                   Rule::Plain, "\xD6X\xC4", 1},
         MatchCase{"Utf16OddOffsetRejected", "\x30\x61\x00\x4E"s, "\x61\x00"s, "\x58\x00"s,
@@ -135,25 +154,32 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
 // starts at every alignment.
 TEST(MatcherAgainstReference, AgreesOnLongLeadByteRuns) {
     std::mt19937 random(7);
-    const std::string lead = "\xB0\xB1\xD6";
-    for (int round = 0; round < 3000; ++round) {
-        std::string content;
-        while (content.size() < 200) {
-            const std::size_t run = random() % 40;
-            for (std::size_t i = 0; i < run; ++i) {
-                content += lead[random() % lead.size()];
+    struct LeadSet {
+        Rule rule;
+        std::string lead;  // for SplitLeadRanges, the last byte is no lead byte
+    };
+    for (const LeadSet& set : {LeadSet{Rule::DoubleByte, "\xB0\xB1\xD6"},
+                               LeadSet{Rule::SplitLeadRanges, "\x81\xE0\xB1"}}) {
+        for (int round = 0; round < 3000; ++round) {
+            const std::string& lead = set.lead;
+            std::string content;
+            while (content.size() < 200) {
+                const std::size_t run = random() % 40;
+                for (std::size_t i = 0; i < run; ++i) {
+                    content += lead[random() % lead.size()];
+                }
+                content += random() % 2 ? "a" : "ab";
             }
-            content += random() % 2 ? "a" : "ab";
+            const std::string find = std::string(1, lead[random() % lead.size()]) +
+                                     (random() % 2 ? "a" : std::string(1, lead[random() % 3]));
+            std::size_t expected_count = 0;
+            std::string expected =
+                ReferenceReplace(content, find, "R", MakeRule(set.rule), expected_count);
+            std::string actual = content;
+            ASSERT_EQ(ReplaceAll(actual, find, "R", MakeRule(set.rule)), expected_count)
+                << Hex(content) << " / " << Hex(find);
+            ASSERT_EQ(Hex(actual), Hex(expected));
         }
-        const std::string find = std::string(1, lead[random() % lead.size()]) +
-                                 (random() % 2 ? "a" : std::string(1, lead[random() % 3]));
-        std::size_t expected_count = 0;
-        std::string expected =
-            ReferenceReplace(content, find, "R", MakeRule(Rule::DoubleByte), expected_count);
-        std::string actual = content;
-        ASSERT_EQ(ReplaceAll(actual, find, "R", MakeRule(Rule::DoubleByte)), expected_count)
-            << Hex(content) << " / " << Hex(find);
-        ASSERT_EQ(Hex(actual), Hex(expected));
     }
 }
 

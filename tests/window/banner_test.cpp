@@ -65,6 +65,12 @@ TEST_F(Banner, ComesIntoViewOnceItsPageHasLoaded) {
     view_->load(server.Address(QStringLiteral("/second")));
     ASSERT_TRUE(NextLoad());
     EXPECT_EQ(view_->y(), 299) << "a later document leaves the strip where it is";
+
+    // Only a strip above the threshold of 50 is brought down; one below it stays put.
+    view_->move(7, 100);
+    view_->load(server.Address(QStringLiteral("/third")));
+    ASSERT_TRUE(NextLoad());
+    EXPECT_EQ(view_->y(), 100);
 }
 
 TEST_F(Banner, PagesAskingForANewWindowOpenInTheStrip) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -121,6 +123,22 @@ TEST_F(Window, ControlsHaveTheirSettings) {
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(list->palette().color(QPalette::Inactive, QPalette::Highlight),
               list->palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(Window, SelectionStaysHighlightedWithoutFocus) {
+    // A style whose inactive highlight differs, as many desktop themes have it.
+    const QPalette previous = QApplication::palette();
+    QPalette faded = previous;
+    faded.setColor(QPalette::Active, QPalette::Highlight, Qt::darkBlue);
+    faded.setColor(QPalette::Inactive, QPalette::Highlight, Qt::lightGray);
+    faded.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    faded.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(faded);
+    auto form = Open();
+    const QPalette shown = Find<QTableWidget>(*form, "m_list")->palette();
+    QApplication::setPalette(previous);
+    EXPECT_EQ(shown.color(QPalette::Inactive, QPalette::Highlight), QColor(Qt::darkBlue));
+    EXPECT_EQ(shown.color(QPalette::Inactive, QPalette::HighlightedText), QColor(Qt::white));
 }
 
 TEST_F(Window, TabOrderFollowsTheDesign) {
@@ -327,6 +345,12 @@ TEST_F(Window, SkinReachesWindowsButSpares99) {
     EXPECT_FALSE(form->styleSheet().isEmpty());
     EXPECT_EQ(Find<QPushButton>(*form, "Button1")->property("skin").toString(), "on");
     EXPECT_EQ(spared->property("skin").toString(), "off");
+
+    // Windows the program opens later, such as its message boxes, are skinned as well.
+    QMessageBox box(form.get());
+    box.ensurePolished();
+    EXPECT_EQ(box.property("skin").toString(), "on");
+    EXPECT_FALSE(box.styleSheet().isEmpty());
     form->close();
 }
 
