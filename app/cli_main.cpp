@@ -43,6 +43,7 @@ bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
 int Run(const cli::Options& options, const CodePage& ansi) {
     ConversionSettings settings;
     settings.format = options.format;
+    settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
     if (!DecodeTexts(options, settings.texts)) {
         return kBadUsage;
     }
@@ -54,7 +55,7 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     callbacks.file_done = [&](std::size_t index, const FileReport& report) {
         progress.Print([&] {
             if (options.dry_run) {
-                PrintLine(std::string(EncodingKindName(report.kind)) + "\t" +
+                PrintLine(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
                               std::to_string(report.replacements),
                           options.files[index]);
             } else {

@@ -33,9 +33,16 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_flag("--dry-run", options.dry_run,
-                 "Print each file's encoding and number of replacements; change nothing");
+                 "Print each file's encoding (ansi, utf8, utf8-bom or utf16le) and number of "
+                 "replacements; change nothing");
+    app.add_flag("--assume-ansi", options.assume_ansi,
+                 "Read every file without a byte-order mark as the ANSI code page, even when it "
+                 "is valid UTF-8");
     app.add_option("files", options.files, "Files to convert, in this order");
-    app.footer("The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n");
+    app.footer(
+        "A file without a byte-order mark is read as UTF-8 when all of it is valid UTF-8 "
+        "with at least one non-ASCII byte, and as the ANSI code page otherwise.\n"
+        "The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n");
 
     try {
         app.parse(argc, argv);

@@ -10,6 +10,7 @@
 #include "export_content.h"
 #include "matcher.h"
 #include "replace.h"
+#include "utf8_validation.h"
 
 namespace quorvex::bench {
 namespace {
@@ -107,6 +108,19 @@ BENCHMARK_CAPTURE(Export, GbkToUtf8, GbkText(), ekAnsi, ExportFormat::Utf8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Utf8ToGbk, Utf8Text(), ekUtf8, ExportFormat::Ansi)
     ->Unit(benchmark::kMillisecond);
+
+// Whether an unmarked file reads as UTF-8: GBK text is refused at its first Chinese
+// character, UTF-8 text is checked to its end.
+void RecogniseUtf8(benchmark::State& state, const std::string& text) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(IsNonAsciiUtf8(text));
+    }
+    Throughput(state, text.size());
+}
+
+BENCHMARK_CAPTURE(RecogniseUtf8, Utf8, Utf8Text())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecogniseUtf8, Gbk, GbkText())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RecogniseUtf8, Ascii, std::string(kSize, 'a'))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quorvex::bench

@@ -2,14 +2,14 @@
 
 namespace quorvex {
 
-std::string_view EncodingKindName(EncodingKind kind) {
+std::string_view EncodingKindName(EncodingKind kind, bool has_mark) {
     switch (kind) {
         case ekAnsi:
             return "ansi";
         case ekUtf16LE:
             return "utf16le";
         case ekUtf8:
-            return "utf8";
+            return has_mark ? "utf8-bom" : "utf8";
     }
     return "unknown";
 }

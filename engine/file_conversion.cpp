@@ -19,8 +19,8 @@ void BackUpAndWrite(const std::string& path, const OutputBytes& output,
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi) {
-    SourceFile source = ReadSourceFile(path);
-    FileReport report{source.kind,
+    SourceFile source = ReadSourceFile(path, settings.unmarked);
+    FileReport report{source.kind, source.has_mark,
                       ReplaceInContent(source.content, source.kind, settings.texts, ansi)};
     BackUpAndWrite(path,
                    ExportContent(std::move(source.content), source.kind, settings.format, ansi),
@@ -30,8 +30,9 @@ FileReport ConvertFile(const std::string& path, const ConversionSettings& settin
 
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi) {
-    SourceFile source = ReadSourceFile(path);
-    return {source.kind, ReplaceInContent(source.content, source.kind, settings.texts, ansi)};
+    SourceFile source = ReadSourceFile(path, settings.unmarked);
+    return {source.kind, source.has_mark,
+            ReplaceInContent(source.content, source.kind, settings.texts, ansi)};
 }
 
 }  // namespace quorvex

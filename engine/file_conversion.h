@@ -14,10 +14,12 @@ namespace quorvex {
 struct ConversionSettings {
     SearchTexts texts;
     ExportFormat format = ExportFormat::Keep;
+    UnmarkedText unmarked = UnmarkedText::Detect;
 };
 
 struct FileReport {
     EncodingKind kind = ekAnsi;
+    bool has_mark = false;
     std::size_t replacements = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "large_buffer.h"
 #include "stream_errors.h"
 #include "unique_fd.h"
+#include "utf8_validation.h"
 
 namespace quorvex {
 namespace {
@@ -46,7 +47,7 @@ void SwapBytes(std::uint16_t& word) {
     word = static_cast<std::uint16_t>(word << 8 | word >> 8);
 }
 
-SourceFile ReadSourceFile(const std::string& path) {
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked) {
     // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.valid()) {
@@ -72,6 +73,12 @@ SourceFile ReadSourceFile(const std::string& path) {
     if (!ReadExactlyAt(file.get(), source.content.data(), source.content.size(),
                        static_cast<off_t>(mark.length))) {
         throw ReadError();
+    }
+    source.has_mark = mark.length > 0;
+    // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
+    // sign of its encoding is handled as it always was.
+    if (!source.has_mark && unmarked == UnmarkedText::Detect && IsNonAsciiUtf8(source.content)) {
+        source.kind = ekUtf8;
     }
     return source;
 }

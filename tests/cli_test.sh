@@ -44,9 +44,26 @@ check "gbk exports the ANSI code page" test "$(hex three.txt)" = "d6 d0"
 printf '\xef\xbb\xbfaXa' > four.txt
 "$cli" --find a --replace b --dry-run four.txt > out.txt
 check "dry run exit 0" test $? -eq 0
-check "dry run report" test "$(cat out.txt)" = "$(printf 'utf8\t2\tfour.txt')"
+check "dry run report" test "$(cat out.txt)" = "$(printf 'utf8-bom\t2\tfour.txt')"
 check "dry run leaves no backup" test ! -e four.txt.bak
 check "dry run leaves the file" test "$(hex four.txt)" = "ef bb bf 61 58 61"
+
+# Unmarked UTF-8 is read as UTF-8: the Chinese text is found and a run to UTF-8 leaves the
+# bytes UTF-8; --dry-run names each kind, and --assume-ansi brings back the ANSI reading.
+printf '中文测试 hello' > u8.txt
+"$cli" --find 测试 --replace 成功 --export utf8 u8.txt > /dev/null
+check "unmarked UTF-8 replaced, not converted again" test "$(cat u8.txt)" = "中文成功 hello"
+printf '\xd6\xd0' > k-ansi.txt
+printf 'abc' > k-ascii.txt
+printf '\xef\xbb\xbf\xe4\xb8\xad' > k-bom.txt
+printf '\xff\xfea\0' > k-utf16.txt
+"$cli" --dry-run u8.txt k-ansi.txt k-ascii.txt k-bom.txt k-utf16.txt > out.txt
+check "dry run names the kinds" test "$(cut -f1 out.txt | tr '\n' ' ')" = "utf8 ansi ansi utf8-bom utf16le "
+"$cli" --dry-run --assume-ansi u8.txt k-bom.txt > out.txt
+check "assume-ansi reads unmarked UTF-8 as ANSI" test "$(cut -f1 out.txt | tr '\n' ' ')" = "ansi utf8-bom "
+"$cli" --help > out.txt
+check "help explains the kinds" grep -q 'utf8-bom' out.txt
+check "help names --assume-ansi" grep -q -- '--assume-ansi' out.txt
 
 # A missing file stops the run: the file before it is done, the one after is untouched.
 printf 'a' > five.txt

@@ -6,11 +6,16 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <random>
 
 #include "backup.h"
+#include "batch.h"
+#include "reference_matcher.h"
+#include "reference_utf8.h"
 #include "source_file.h"
 #include "stream_errors.h"
 #include "test_files.h"
+#include "transcode.h"
 #include "unprivileged.h"
 
 namespace quorvex {
@@ -29,6 +34,15 @@ const std::string kGbkText =
 const std::string kUtf8Text =
     "\xE4\xB8\xAD\xE6\x96\x87"
     "abc\xE4\xB8\xAD";
+
+// Every byte from 0x80 up, for finding a non-ASCII byte.
+const std::string kHighBytes = [] {
+    std::string bytes;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}();
 
 std::size_t CountEntries(const std::filesystem::path& folder) {
     std::size_t count = 0;
@@ -67,8 +81,71 @@ TEST_F(FileConversion, ExportsUtf8MarkedFileWithoutTheMark) {
     EXPECT_EQ(ConvertFile(path_, Settings(u"文", u"字"), gbk_).kind, ekUtf8);
     EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xE4\xB8\xAD\xE5\xAD\x97"
                                              "abc\xE4\xB8\xAD"));
-    // Written without a mark, the file reads as ANSI text from now on.
-    EXPECT_EQ(ReadSourceFile(path_).kind, ekAnsi);
+    // Written without a mark, the file is still read as UTF-8: a second run matches the
+    // text in UTF-8 and leaves well-formed UTF-8.
+    ConvertFile(path_, Settings(u"字", u"新"), gbk_);
+    EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xE4\xB8\xAD\xE6\x96\xB0"
+                                             "abc\xE4\xB8\xAD"));
+}
+
+// 中文测试 hello, with 测试 replaced by 成功.
+const std::string kUnmarkedUtf8 = "\xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95 hello";
+const std::string kReplacedUtf8 = "\xE4\xB8\xAD\xE6\x96\x87\xE6\x88\x90\xE5\x8A\x9F hello";
+const std::string kReplacedGbk = "\xD6\xD0\xCE\xC4\xB3\xC9\xB9\xA6 hello";
+
+struct UnmarkedUtf8Case {
+    ExportFormat format;
+    std::string expected;
+};
+
+class UnmarkedUtf8Export : public FileConversion,
+                           public ::testing::WithParamInterface<UnmarkedUtf8Case> {};
+
+TEST_P(UnmarkedUtf8Export, MatchesInUtf8AndExportsFromUtf8) {
+    WriteFileBytes(path_, kUnmarkedUtf8);
+    FileReport report = ConvertFile(path_, Settings(u"测试", u"成功", GetParam().format), gbk_);
+    EXPECT_EQ(report.kind, ekUtf8);
+    EXPECT_FALSE(report.has_mark);
+    EXPECT_EQ(report.replacements, 1u);
+    EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex(GetParam().expected));
+    EXPECT_EQ(ReadFileBytes(backup_), kUnmarkedUtf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, UnmarkedUtf8Export,
+                         ::testing::Values(UnmarkedUtf8Case{ExportFormat::Keep, kReplacedUtf8},
+                                           UnmarkedUtf8Case{ExportFormat::Ansi, kReplacedGbk},
+                                           UnmarkedUtf8Case{ExportFormat::Utf8, kReplacedUtf8}));
+
+// The same text as GBK, UTF-8 with and without a mark and UTF-16LE: exported to UTF-8,
+// every file ends up the same, and a second run to UTF-8 changes nothing more.
+TEST_F(FileConversion, MixedBatchToUtf8GivesOneTextAndIsStable) {
+    const std::vector<std::string> paths = {dir_.File("gbk.txt"), dir_.File("utf8.txt"),
+                                            dir_.File("bom.txt"), dir_.File("utf16.txt")};
+    WriteFileBytes(paths[0], "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4 hello");
+    WriteFileBytes(paths[1], kUnmarkedUtf8);
+    WriteFileBytes(paths[2], "\xEF\xBB\xBF" + kUnmarkedUtf8);
+    WriteFileBytes(paths[3], "\xFF\xFE\x2D\x4E\x87\x65\x4B\x6D\xD5\x8B \0h\0e\0l\0l\0o\0"s);
+    const ConversionSettings settings = Settings(u"测试", u"成功", ExportFormat::Utf8);
+    for (int run = 0; run < 2; ++run) {
+        ConvertAll(paths, settings, gbk_, {});
+        for (const std::string& path : paths) {
+            EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(kReplacedUtf8)) << path << ", run " << run;
+        }
+    }
+}
+
+// The earlier reading, for callers that depend on it: unmarked UTF-8 is taken as GBK and
+// converted once more.
+TEST_F(FileConversion, AssumeAnsiReadsUnmarkedUtf8AsTheCodePage) {
+    WriteFileBytes(path_, kUnmarkedUtf8);
+    ConversionSettings settings = Settings(u"测试", u"成功", ExportFormat::Utf8);
+    settings.unmarked = UnmarkedText::AssumeAnsi;
+    FileReport report = ConvertFile(path_, settings, gbk_);
+    EXPECT_EQ(report.kind, ekAnsi);
+    EXPECT_EQ(report.replacements, 0u);
+    // 涓, U+E15F, 枃娴嬭瘯: the GBK reading of the UTF-8 bytes, encoded as UTF-8.
+    EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xE6\xB6\x93\xEE\x85\x9F\xE6\x9E\x83\xE5\xA8\xB4"
+                                             "\xE5\xAC\xAD\xE7\x98\xAF hello"));
 }
 
 TEST_F(FileConversion, ExportsUtf8ContentInTheCodePage) {
@@ -93,6 +170,41 @@ TEST_F(FileConversion, EmptySearchTextStillBacksUpAndExports) {
     EXPECT_EQ(ConvertFile(path_, Settings(u"", u"X", ExportFormat::Utf8), gbk_).replacements, 0u);
     EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex(kUtf8Text));
     EXPECT_EQ(ReadFileBytes(backup_), kGbkText);
+}
+
+// Random files mixing ASCII, UTF-8 and GBK pieces (so some read as UTF-8 and some as GBK)
+// converted in their own encoding, against the reference: the kind decided from the
+// plain UTF-8 definition, the texts encoded for that kind, the plain matcher.
+TEST_F(FileConversion, UnmarkedFilesAgreeWithTheReferenceOnRandomContent) {
+    std::mt19937 random(16);
+    const std::string pieces[] = {
+        "a",        "b",    "\xE4\xB8\xAD", "\xE6\x96\x87",      "\xD6\xD0",
+        "\xCE\xC4", "\xE4", "\xB8",         std::string(1, '\0')};
+    const std::u16string texts[] = {u"中", u"文", u"a", u"中文", u"b中", u""};
+    for (int round = 0; round < 2000; ++round) {
+        std::string content;
+        for (int piece = static_cast<int>(random() % 12); piece > 0; --piece) {
+            content += pieces[random() % std::size(pieces)];
+        }
+        const std::u16string& find = texts[random() % (std::size(texts) - 1)];
+        const std::u16string& replacement = texts[random() % std::size(texts)];
+        const bool utf8 = testing::ReferenceIsWellFormedUtf8(content) &&
+                          content.find_first_of(kHighBytes) != std::string::npos;
+        const std::string encoding = utf8 ? "UTF-8" : gbk_.ConverterName();
+        MatchRule rule;
+        rule.lead_bytes = utf8 ? nullptr : &gbk_.LeadBytes();
+        std::size_t expected_count = 0;
+        const std::string expected = testing::ReferenceReplace(
+            content, EncodeExactly(find, encoding).bytes,
+            EncodeExactly(replacement, encoding).bytes, rule, expected_count);
+
+        WriteFileBytes(path_, content);
+        ::unlink(backup_.c_str());
+        FileReport report = ConvertFile(path_, Settings(find, replacement), gbk_);
+        ASSERT_EQ(report.kind, utf8 ? ekUtf8 : ekAnsi) << Hex(content);
+        ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected)) << Hex(content);
+        ASSERT_EQ(report.replacements, expected_count);
+    }
 }
 
 TEST_F(FileConversion, ExistingBackupIsNeverReplaced) {

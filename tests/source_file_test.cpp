@@ -68,6 +68,60 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"ZeroBytesKept", "a\0b\0"s, ekAnsi, "a\0b\0"s}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
+struct UnmarkedCase {
+    const char* name;
+    std::string file;
+    EncodingKind kind;  // the content is always every byte of the file
+};
+
+void PrintTo(const UnmarkedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnmarkedFiles : public ::testing::TestWithParam<UnmarkedCase> {};
+
+// Only well-formed UTF-8 with a non-ASCII byte is UTF-8; with AssumeAnsi nothing is.
+TEST_P(UnmarkedFiles, AreUtf8OnlyWhenWellFormedAndNotAscii) {
+    const UnmarkedCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("f.txt");
+    WriteFileBytes(path, c.file);
+    SourceFile source = ReadSourceFile(path);
+    EXPECT_EQ(source.kind, c.kind);
+    EXPECT_FALSE(source.has_mark);
+    EXPECT_EQ(Hex(source.content), Hex(c.file));
+    EXPECT_EQ(ReadSourceFile(path, UnmarkedText::AssumeAnsi).kind, ekAnsi);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnmarkedFiles,
+    ::testing::Values(UnmarkedCase{"Utf8Chinese", "\xE4\xB8\xAD\xE6\x96\x87 hello", ekUtf8},
+                      UnmarkedCase{"Utf8WithZeroBytes", "a\0\xE4\xB8\xAD"s, ekUtf8},
+                      UnmarkedCase{"GbkText", "\xD6\xD0\xCE\xC4 hello", ekAnsi},
+                      UnmarkedCase{"Ascii", "hello", ekAnsi},
+                      UnmarkedCase{"CutOffAtTheEnd", "\xE4\xB8\xAD\xE6\x96", ekAnsi},
+                      UnmarkedCase{"Overlong", "\xE4\xB8\xAD\xC0\xAF", ekAnsi},
+                      UnmarkedCase{"Surrogate", "\xE4\xB8\xAD\xED\xA0\x80", ekAnsi},
+                      UnmarkedCase{"AboveLastCodePoint", "\xE4\xB8\xAD\xF4\x90\x80\x80", ekAnsi},
+                      UnmarkedCase{"StrayContinuation", "\xE4\xB8\xAD\x80", ekAnsi},
+                      // Known ambiguity: the GBK character for "lu" (C2 B6) is also UTF-8 for the
+                      // pilcrow; such a short file reads as UTF-8.
+                      UnmarkedCase{"GbkThatIsAlsoUtf8", "\xC2\xB6", ekUtf8}),
+    [](const ::testing::TestParamInfo<UnmarkedCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(ReadSourceFile, TellsAMarkedFileFromAnUnmarkedOne) {
+    TempDir dir;
+    const std::string path = dir.File("f.txt");
+    WriteFileBytes(path, "\xEF\xBB\xBF\xE4\xB8\xAD");
+    EXPECT_TRUE(ReadSourceFile(path).has_mark);
+    WriteFileBytes(path,
+                   "\xFF\xFE"
+                   "a\0"s);
+    EXPECT_TRUE(ReadSourceFile(path).has_mark);
+}
+
 TEST(ReadSourceFile, KeepsPermissionBits) {
     TempDir dir;
     const std::string path = dir.File("f.txt");

@@ -261,7 +261,8 @@ void TForm1::ConvertAll() {
 
 quorvex::FileReport TForm1::ConvertOne(const std::string& path) {
     quorvex::SourceFile source = quorvex::ReadSourceFile(path);
-    quorvex::FileReport report{source.kind, ReplaceInContent(source.content, source.kind)};
+    quorvex::FileReport report{source.kind, source.has_mark,
+                               ReplaceInContent(source.content, source.kind)};
     WriteOutput(path, source);
     return report;
 }

@@ -1,6 +1,7 @@
 // libFuzzer target: ReplaceAll against the plain reference matcher on arbitrary input.
 // Layout of the input: rule byte, search text length, replacement length, then the search
-// text, the replacement and the content.
+// text, the replacement and the content. Rule 3 is the rule an unmarked file gets: bytes
+// alone for content that reads as UTF-8, the GBK double-byte check otherwise.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "matcher.h"
 #include "reference_matcher.h"
+#include "utf8_validation.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const quorvex::LeadByteSet kLead = GbkLeadBytes();
     quorvex::MatchRule rule;
-    switch (data[0] % 3) {
+    const unsigned rule_choice = data[0] % 4;
+    switch (rule_choice) {
         case 1:
             rule.lead_bytes = &kLead;
             break;
@@ -48,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement(rest + find_length, replacement_length);
     const std::string content(rest + find_length + replacement_length,
                               left - find_length - replacement_length);
+    if (rule_choice == 3 && !quorvex::IsNonAsciiUtf8(content)) {
+        rule.lead_bytes = &kLead;
+    }
 
     std::size_t expected_count = 0;
     const std::string expected =

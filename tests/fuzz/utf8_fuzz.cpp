@@ -1,0 +1,25 @@
+// libFuzzer target: the UTF-8 validator against the plain reference, with the input fed in
+// pieces whose size is the input's first byte.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "reference_utf8.h"
+#include "utf8_validation.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const std::size_t piece = 1 + data[0] % 32;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    quorvex::Utf8Validator validator;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        validator.Feed(bytes.substr(at, piece));
+    }
+    if (validator.Finish() != quorvex::testing::ReferenceIsWellFormedUtf8(bytes)) {
+        std::abort();
+    }
+    return 0;
+}

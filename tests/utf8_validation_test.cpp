@@ -1,0 +1,133 @@
+#include "utf8_validation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "reference_utf8.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Hex;
+using testing::ReferenceIsWellFormedUtf8;
+
+// Feeds the bytes in pieces that end at the given offsets.
+bool ValidInPieces(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+    Utf8Validator validator;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        validator.Feed(bytes.substr(from, cut - from));
+        from = cut;
+    }
+    validator.Feed(bytes.substr(from));
+    return validator.Finish();
+}
+
+struct Utf8Case {
+    const char* name;
+    std::string bytes;
+    bool well_formed;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
+
+// Each case whole, cut in two at every offset, and byte by byte: where a character is cut
+// must not change the verdict.
+TEST_P(Utf8Validation, JudgesWholeAndInPieces) {
+    const Utf8Case& c = GetParam();
+    ASSERT_EQ(ReferenceIsWellFormedUtf8(c.bytes), c.well_formed) << "the case itself is wrong";
+    EXPECT_EQ(ValidInPieces(c.bytes, {}), c.well_formed);
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+        EXPECT_EQ(ValidInPieces(c.bytes, {cut}), c.well_formed) << "cut at " << cut;
+    }
+    std::vector<std::size_t> every_byte;
+    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
+        every_byte.push_back(cut);
+    }
+    EXPECT_EQ(ValidInPieces(c.bytes, every_byte), c.well_formed);
+}
+
+const std::string kLongAscii(40, 'a');  // more than one 16-byte block before the case
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, Utf8Validation,
+    ::testing::Values(Utf8Case{"Empty", "", true}, Utf8Case{"Ascii", "hello\n", true},
+                      Utf8Case{"TwoBytes", "\xC2\xB6", true},
+                      Utf8Case{"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", true},
+                      Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", true},
+                      Utf8Case{"LastCodePoint", "\xF4\x8F\xBF\xBF", true},
+                      Utf8Case{"JustBeforeSurrogates", "\xED\x9F\xBF", true},
+                      Utf8Case{"JustAfterSurrogates", "\xEE\x80\x80", true},
+                      Utf8Case{"SmallestThreeByte", "\xE0\xA0\x80", true},
+                      Utf8Case{"SmallestFourByte", "\xF0\x90\x80\x80", true},
+                      Utf8Case{"CutOffAtTheEnd", kLongAscii + "\xE4\xB8", false},
+                      Utf8Case{"CutOffFourByte", "\xF0\x9F\x98", false},
+                      Utf8Case{"OverlongTwoByte", "\xC0\xAF", false},
+                      Utf8Case{"OverlongC1", "\xC1\xBF", false},
+                      Utf8Case{"OverlongThreeByte", "\xE0\x80\xAF", false},
+                      Utf8Case{"OverlongFourByte", "\xF0\x80\x80\xAF", false},
+                      Utf8Case{"Surrogate", "\xED\xA0\x80", false},
+                      Utf8Case{"LastSurrogate", "\xED\xBF\xBF", false},
+                      Utf8Case{"AboveLastCodePoint", "\xF4\x90\x80\x80", false},
+                      Utf8Case{"F5Lead", "\xF5\x80\x80\x80", false},
+                      Utf8Case{"StrayContinuation", kLongAscii + "\x80" + kLongAscii, false},
+                      Utf8Case{"LeadThenAscii",
+                               "\xE4"
+                               "a\xAD",
+                               false},
+                      Utf8Case{"ByteFF", "\xFF", false},
+                      Utf8Case{"GbkText", "\xD6\xD0\xCE\xC4", false}),
+    [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
+
+// Text built from ASCII runs (long enough for the block-wise skip), whole characters of
+// every length and, now and then, a random byte; split into random pieces.
+TEST(Utf8ValidationAgainstReference, AgreesOnRandomTextInRandomPieces) {
+    std::mt19937 random(5);
+    const std::string pieces[] = {"\xC2\xB6",         "\xDF\xBF",        "\xE4\xB8\xAD",
+                                  "\xE0\xA0\x80",     "\xED\x9F\xBF",    "\xEF\xBF\xBD",
+                                  "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF"};
+    auto random_text = [&] {
+        std::string text;
+        const int parts = static_cast<int>(random() % 12);
+        for (int part = 0; part < parts; ++part) {
+            switch (random() % 4) {
+                case 0:
+                    text += std::string(random() % 40, static_cast<char>('a' + random() % 26));
+                    break;
+                case 1:
+                case 2:
+                    text += pieces[random() % std::size(pieces)];
+                    break;
+                default:
+                    if (random() % 3 == 0) {
+                        text += static_cast<char>(random() % 256);
+                    }
+            }
+        }
+        return text;
+    };
+    for (int round = 0; round < 100000; ++round) {
+        const std::string text = random_text();
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = random() % 8; at < text.size(); at += 1 + random() % 8) {
+            cuts.push_back(at);
+        }
+        const bool expected = ReferenceIsWellFormedUtf8(text);
+        ASSERT_EQ(ValidInPieces(text, cuts), expected) << Hex(text);
+        const bool any_high = std::any_of(text.begin(), text.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) >= 0x80;
+        });
+        ASSERT_EQ(IsNonAsciiUtf8(text), expected && any_high) << Hex(text);
+    }
+}
+
+}  // namespace
+}  // namespace quorvex
