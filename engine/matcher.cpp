@@ -1,75 +1,19 @@
 #include "matcher.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "byte_search.h"
-#include "large_buffer.h"
 #include "lead_run.h"
 
 namespace quorvex {
 namespace {
 
-std::size_t ByteCutOff(const std::string& content) {
-    const void* zero = std::memchr(content.data(), 0, content.size());
-    return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - content.data())
-                : content.size();
-}
-
-std::size_t UnitCutOff(const std::string& content) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
-    std::size_t whole_units_end = content.size() & ~std::size_t{1};
-    for (std::size_t i = 0; i < whole_units_end; i += 2) {
-        if ((bytes[i] | bytes[i + 1]) == 0) {
-            return i;
-        }
-    }
-    return content.size();
-}
-
-// Accepts every position.
-struct AnyPosition {
-    void Resume(std::size_t) {}
-    bool operator()(std::size_t) { return true; }
-};
-
-// Accepts even offsets only.
-struct WholeUnits {
-    void Resume(std::size_t) {}
-    bool operator()(std::size_t position) { return position % 2 == 0; }
-};
-
-// The double-byte check. Positions are asked for in increasing order, so the length of the
-// lead-byte run before the last position asked for is kept, and each byte is looked at by
-// the backward scan at most once between two replacements.
-class NotSecondByte {
-  public:
-    NotSecondByte(const std::string& content, const LeadByteSet& lead, MatchWork& work)
-        : bytes_(reinterpret_cast<const unsigned char*>(content.data())),
-          scanner_(lead),
-          work_(work) {}
-
-    void Resume(std::size_t resume_point) {
-        known_ = resume_point;
-        run_at_known_ = 0;
-    }
-
-    bool operator()(std::size_t position) {
-        std::size_t start = scanner_.RunStart(bytes_, known_, position);
-        work_.bytes_examined += position - start;
-        std::size_t run = start == known_ ? run_at_known_ + (position - known_) : position - start;
-        known_ = position;
-        run_at_known_ = run;
-        return run % 2 == 0;
-    }
-
-  private:
-    const unsigned char* bytes_;
-    LeadRunScanner scanner_;
-    MatchWork& work_;
-    std::size_t known_ = 0;
-    std::size_t run_at_known_ = 0;
-};
+// A round waits for at least this much content beyond the search text, so that the few
+// bytes carried from one round into the next stay a small share of its work however small
+// the pieces are.
+constexpr std::size_t kLeastRoundExtra = 16;
 
 // border[k]: length of the longest proper border of the first k bytes of the pattern.
 std::vector<std::size_t> BorderTable(std::string_view pattern) {
@@ -87,162 +31,221 @@ std::vector<std::size_t> BorderTable(std::string_view pattern) {
     return border;
 }
 
-// Builds the result behind the search. A replacement no longer than the search text is
-// written into the content itself, behind the point the search has reached; a longer one
-// goes to a new buffer.
-class ResultWriter {
-  public:
-    ResultWriter(std::string& content, std::string_view replacement, std::size_t find_length)
-        : content_(content),
-          replacement_(replacement),
-          in_place_(replacement.size() <= find_length) {}
+}  // namespace
 
-    // Keeps the bytes from the last resume point up to `position`, then the replacement.
-    void Replace(std::size_t resume, std::size_t position) {
-        const std::size_t kept = position - resume;
-        if (in_place_) {
-            char* data = content_.data();
-            if (written_ != resume) {
-                std::memmove(data + written_, data + resume, kept);
-            }
-            std::memcpy(data + written_ + kept, replacement_.data(), replacement_.size());
-        } else {
-            if (out_.capacity() == 0) {
-                ReserveLarge(out_, content_.size() + content_.size() / 8);
-            }
-            out_.append(content_, resume, kept);
-            out_.append(replacement_);
-        }
-        written_ += kept + replacement_.size();
-    }
-
-    void Finish(std::size_t resume) {
-        const std::size_t rest = content_.size() - resume;
-        if (!in_place_) {
-            out_.append(content_, resume, rest);
-            content_ = std::move(out_);
-            return;
-        }
-        if (written_ != resume) {
-            std::memmove(content_.data() + written_, content_.data() + resume, rest);
-            content_.resize(written_ + rest);
-        }
-    }
-
-  private:
-    std::string& content_;
-    std::string_view replacement_;
-    const bool in_place_;
-    std::size_t written_ = 0;
-    std::string out_;
+// What lasts from round to round besides the positions: the searcher (its choice of method
+// depends on what it has seen) and the border table.
+struct SearchState {
+    explicit SearchState(std::string_view find) : searcher(find) {}
+    ByteSearcher searcher;
+    std::vector<std::size_t> border;
 };
 
-class Replacer {
-  public:
-    Replacer(std::string& content, std::string_view find, std::string_view replacement,
-             std::size_t cut_off, MatchWork& work)
-        : content_(content),
-          find_(find),
-          end_(cut_off),
-          work_(work),
-          searcher_(find),
-          writer_(content, replacement, find.size()) {}
+// One round over a buffer: the bytes carried from the last round, then the new piece.
+// Positions are offsets in the buffer; `offset` is where the buffer starts in the content.
+struct StreamReplacer::Round {
+    Round(StreamReplacer& owner, std::string_view buffer, std::string& out)
+        : owner(owner),
+          buffer(buffer),
+          bytes(reinterpret_cast<const unsigned char*>(buffer.data())),
+          offset(owner.pending_offset_),
+          out(out),
+          run_at_known(owner.lead_run_at_pending_) {
+        if (owner.rule_.lead_bytes != nullptr) {
+            scanner.emplace(*owner.rule_.lead_bytes);
+        }
+    }
 
-    template <class Accept>
-    std::size_t Run(Accept accept) {
-        accept.Resume(0);
-        std::size_t from = 0;
-        while (from + find_.size() <= end_) {
-            std::size_t position = searcher_.Find(content_.data(), from, end_);
+    // Where matching stops in this buffer: the first zero byte, or the first U+0000 unit at
+    // an even offset of the content.
+    std::size_t CutOff() const {
+        if (owner.rule_.units == MatchRule::Units::Bytes) {
+            const void* zero = std::memchr(buffer.data(), 0, buffer.size());
+            return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data())
+                        : buffer.size();
+        }
+        for (std::size_t i = offset % 2; i + 1 < buffer.size(); i += 2) {
+            if ((bytes[i] | bytes[i + 1]) == 0) {
+                return i;
+            }
+        }
+        return buffer.size();
+    }
+
+    // The length of the run of lead bytes just before `position`, counted back no further
+    // than the resume point. Positions are asked for in increasing order, so each byte is
+    // looked at by the backward scan at most once between two replacements.
+    std::size_t LeadRunBefore(std::size_t position) {
+        const std::size_t start = scanner->RunStart(bytes, known, position);
+        owner.work_.bytes_examined += position - start;
+        const std::size_t run =
+            start == known ? run_at_known + (position - known) : position - start;
+        known = position;
+        run_at_known = run;
+        return run;
+    }
+
+    bool Accept(std::size_t position) {
+        if (owner.rule_.units == MatchRule::Units::Utf16Units) {
+            return (offset + position) % 2 == 0;
+        }
+        return !scanner || LeadRunBefore(position) % 2 == 0;
+    }
+
+    void Replace(std::size_t position) {
+        out.append(buffer.data() + emitted, position - emitted);
+        out.append(owner.replacement_);
+        emitted = position + owner.find_.size();
+        known = emitted;
+        run_at_known = 0;
+        ++owner.count_;
+    }
+
+    void Search(std::size_t end) {
+        const std::size_t length = owner.find_.size();
+        ByteSearcher& searcher = owner.search_->searcher;
+        const std::size_t work_before = searcher.Work();
+        std::size_t from = emitted;
+        while (from + length <= end) {
+            const std::size_t position = searcher.Find(buffer.data(), from, end);
             if (position == ByteSearcher::kNotFound) {
                 break;
             }
-            if (accept(position)) {
-                Replace(position, accept);
-                from = resume_;
+            if (Accept(position)) {
+                Replace(position);
+                from = emitted;
             } else {
-                from = ContinueAfterRejection(position, accept);
+                from = ContinueAfterRejection(position, end);
             }
         }
-        work_.bytes_examined += searcher_.Work();
-        if (count_ > 0) {
-            writer_.Finish(resume_);
-        }
-        return count_;
-    }
-
-  private:
-    template <class Accept>
-    void Replace(std::size_t position, Accept& accept) {
-        writer_.Replace(resume_, position);
-        resume_ = position + find_.size();
-        ++count_;
-        accept.Resume(resume_);
+        owner.work_.bytes_examined += searcher.Work() - work_before;
     }
 
     // Later occurrences may overlap a rejected one. A fresh search from the next byte would
     // compare the overlapping bytes again (quadratic for a long periodic search text), so
     // the bytes after it are fed through the border table until no partial occurrence is
     // pending; returns where the plain search goes on.
-    template <class Accept>
-    std::size_t ContinueAfterRejection(std::size_t rejected, Accept& accept) {
-        if (border_.empty()) {
-            border_ = BorderTable(find_);
+    std::size_t ContinueAfterRejection(std::size_t rejected, std::size_t end) {
+        const std::string& find = owner.find_;
+        std::vector<std::size_t>& border = owner.search_->border;
+        if (border.empty()) {
+            border = BorderTable(find);
         }
-        const std::size_t length = find_.size();
-        std::size_t state = border_[length];
+        const std::size_t length = find.size();
+        std::size_t state = border[length];
         std::size_t next = rejected + length;
-        while (state > 0 && next < end_) {
-            const char byte = content_[next++];
-            while (state > 0 && byte != find_[state]) {
-                state = border_[state];
-                ++work_.bytes_examined;
+        while (state > 0 && next < end) {
+            const char byte = buffer[next++];
+            while (state > 0 && byte != find[state]) {
+                state = border[state];
+                ++owner.work_.bytes_examined;
             }
-            if (byte == find_[state]) {
+            if (byte == find[state]) {
                 ++state;
             }
-            ++work_.bytes_examined;
+            ++owner.work_.bytes_examined;
             if (state == length) {
-                if (accept(next - length)) {
-                    Replace(next - length, accept);
-                    return resume_;
+                if (Accept(next - length)) {
+                    Replace(next - length);
+                    return emitted;
                 }
-                state = border_[length];
+                state = border[length];
             }
         }
         return next;
     }
 
-    std::string& content_;
-    std::string_view find_;
-    const std::size_t end_;
-    MatchWork& work_;
-    ByteSearcher searcher_;
-    ResultWriter writer_;
-    std::vector<std::size_t> border_;
-    std::size_t resume_ = 0;
-    std::size_t count_ = 0;
+    StreamReplacer& owner;
+    std::string_view buffer;
+    const unsigned char* bytes;
+    const std::size_t offset;
+    std::string& out;
+    // The result is written up to here, the resume point or the start of the buffer.
+    std::size_t emitted = 0;
+    std::optional<LeadRunScanner> scanner;
+    std::size_t known = 0;  // the last position whose lead run is known
+    std::size_t run_at_known = 0;
 };
 
-}  // namespace
+StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
+                               MatchWork* work)
+    : find_(std::move(find)),
+      replacement_(std::move(replacement)),
+      rule_(rule),
+      work_(work ? *work : own_work_),
+      search_(std::make_unique<SearchState>(find_)),
+      cut_off_(find_.empty()) {}
+
+StreamReplacer::~StreamReplacer() = default;
+
+std::size_t StreamReplacer::Count() const {
+    return count_;
+}
+
+void StreamReplacer::Feed(std::string_view piece, std::string& out) {
+    if (cut_off_) {
+        out.append(piece);
+        return;
+    }
+    const std::size_t least_round = 2 * find_.size() + kLeastRoundExtra;
+    if (pending_.empty() && piece.size() >= least_round) {
+        Process(piece, false, out);
+        return;
+    }
+    pending_.append(piece);
+    if (pending_.size() >= least_round) {
+        std::string buffer = std::move(pending_);
+        pending_.clear();
+        Process(buffer, false, out);
+    }
+}
+
+void StreamReplacer::Finish(std::string& out) {
+    if (cut_off_) {
+        out.append(pending_);
+    } else {
+        std::string buffer = std::move(pending_);
+        Process(buffer, true, out);
+    }
+    pending_.clear();
+    cut_off_ = true;
+}
+
+void StreamReplacer::Process(std::string_view buffer, bool last, std::string& out) {
+    Round round(*this, buffer, out);
+    const std::size_t cut_off = round.CutOff();
+    round.Search(cut_off);
+    if (last || cut_off < buffer.size()) {
+        out.append(buffer.substr(round.emitted));
+        cut_off_ = cut_off < buffer.size();
+        pending_.clear();
+        return;
+    }
+    // An occurrence may still start in the last length - 1 bytes; they wait for more.
+    std::size_t keep_from = buffer.size() - (find_.size() - 1);
+    if (keep_from <= round.emitted) {
+        keep_from = round.emitted;
+        lead_run_at_pending_ = 0;
+    } else if (round.scanner) {
+        lead_run_at_pending_ = round.LeadRunBefore(keep_from);
+    }
+    out.append(buffer.substr(round.emitted, keep_from - round.emitted));
+    pending_.assign(buffer.substr(keep_from));
+    pending_offset_ += keep_from;
+}
 
 std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
                        const MatchRule& rule, MatchWork* work) {
     if (find.empty() || content.empty()) {
         return 0;
     }
-    MatchWork ignored;
-    MatchWork& counter = work ? *work : ignored;
-    const bool units = rule.units == MatchRule::Units::Utf16Units;
-    Replacer replacer(content, find, replacement, units ? UnitCutOff(content) : ByteCutOff(content),
-                      counter);
-    if (units) {
-        return replacer.Run(WholeUnits{});
-    }
-    if (rule.lead_bytes != nullptr) {
-        return replacer.Run(NotSecondByte(content, *rule.lead_bytes, counter));
-    }
-    return replacer.Run(AnyPosition{});
+    StreamReplacer replacer{std::string(find), std::string(replacement), rule, work};
+    std::string result;
+    result.reserve(content.size() + content.size() / 8);
+    replacer.Feed(content, result);
+    replacer.Finish(result);
+    content = std::move(result);
+    return replacer.Count();
 }
 
 }  // namespace quorvex

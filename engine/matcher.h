@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,49 @@ struct MatchRule {
 // amount of work rather than by time.
 struct MatchWork {
     std::size_t bytes_examined = 0;
+};
+
+struct SearchState;
+
+// Replaces every occurrence of `find` by `replacement` in content that arrives in pieces,
+// with the same result as ReplaceAll on the whole content wherever it is cut: an
+// occurrence may straddle pieces, and the double-byte check and the cut-off look back
+// across them. Work stays linear for pieces of any size, down to single bytes.
+class StreamReplacer {
+  public:
+    StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
+                   MatchWork* work = nullptr);
+    ~StreamReplacer();
+    StreamReplacer(const StreamReplacer&) = delete;
+    StreamReplacer& operator=(const StreamReplacer&) = delete;
+
+    // Takes the next piece and appends to `out` the result for every byte that is settled;
+    // the last few bytes (fewer than the search text's length) may wait for the next piece.
+    void Feed(std::string_view piece, std::string& out);
+    // Appends the rest of the result; the content has ended.
+    void Finish(std::string& out);
+    // Occurrences replaced so far.
+    std::size_t Count() const;
+
+  private:
+    struct Round;
+    friend struct Round;
+    void Process(std::string_view buffer, bool last, std::string& out);
+
+    const std::string find_;
+    const std::string replacement_;
+    const MatchRule rule_;
+    MatchWork own_work_;
+    MatchWork& work_;
+    std::unique_ptr<SearchState> search_;
+    std::string pending_;             // bytes not yet settled, the start of the next round
+    std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
+    std::size_t resume_ = 0;          // the resume point, in the whole content
+    // The run of lead bytes just before pending_, counted back no further than the resume
+    // point; zero when the resume point is where pending_ starts.
+    std::size_t lead_run_at_pending_ = 0;
+    bool cut_off_ = false;  // the cut-off has passed: the rest is copied unchanged
+    std::size_t count_ = 0;
 };
 
 // Replaces every occurrence of `find` in `content` by `replacement` and returns how many

@@ -48,6 +48,26 @@ MatchRule MakeRule(Rule rule) {
     return made;
 }
 
+// The content fed to a StreamReplacer in pieces of random sizes from 1 to `max_piece`.
+struct PiecewiseResult {
+    std::string text;
+    std::size_t count = 0;
+};
+PiecewiseResult ReplaceInPieces(std::string_view content, const std::string& find,
+                                const std::string& replacement, Rule rule, std::mt19937& random,
+                                std::size_t max_piece, MatchWork* work = nullptr) {
+    StreamReplacer replacer(find, replacement, MakeRule(rule), work);
+    PiecewiseResult result;
+    for (std::size_t at = 0; at < content.size();) {
+        const std::size_t piece = 1 + random() % max_piece;
+        replacer.Feed(content.substr(at, piece), result.text);
+        at += piece;
+    }
+    replacer.Finish(result.text);
+    result.count = replacer.Count();
+    return result;
+}
+
 struct MatchCase {
     const char* name;
     std::string content;
@@ -134,7 +154,7 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
     };
     for (Rule rule : {Rule::Plain, Rule::DoubleByte, Rule::Utf16}) {
         for (int round = 0; round < 20000; ++round) {
-            std::string content = random_text(40, true);
+            std::string content = random_text(round % 2 ? 40 : 160, true);
             std::string find = random_text(5, false);
             std::string replacement = random_text(4, false);
             std::size_t expected_count = 0;
@@ -146,6 +166,12 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
                 << "rule " << static_cast<int>(rule) << ", content " << Hex(content) << ", find "
                 << Hex(find) << ", replacement " << Hex(replacement);
             ASSERT_EQ(count, expected_count);
+            PiecewiseResult pieces =
+                ReplaceInPieces(content, find, replacement, rule, random, 1 + random() % 12);
+            ASSERT_EQ(Hex(pieces.text), Hex(expected))
+                << "in pieces: rule " << static_cast<int>(rule) << ", content " << Hex(content)
+                << ", find " << Hex(find) << ", replacement " << Hex(replacement);
+            ASSERT_EQ(pieces.count, expected_count);
         }
     }
 }
@@ -179,6 +205,9 @@ TEST(MatcherAgainstReference, AgreesOnLongLeadByteRuns) {
             ASSERT_EQ(ReplaceAll(actual, find, "R", MakeRule(set.rule)), expected_count)
                 << Hex(content) << " / " << Hex(find);
             ASSERT_EQ(Hex(actual), Hex(expected));
+            PiecewiseResult pieces =
+                ReplaceInPieces(content, find, "R", set.rule, random, 1 + random() % 50);
+            ASSERT_EQ(Hex(pieces.text), Hex(expected)) << "in pieces: " << Hex(content);
         }
     }
 }
@@ -231,6 +260,24 @@ TEST(MatcherWork, StaysLinearOnAdversarialInputs) {
     }
 }
 
+// The same inputs fed in pieces, down to single bytes: carrying state across pieces must
+// not bring the quadratic search back.
+TEST(MatcherWork, StaysLinearInPiecesOfAnySize) {
+    const std::size_t units = 1 << 17;
+    const std::size_t find_units = 1000;
+    std::mt19937 random(3);
+    for (const AdversarialCase& c : AdversarialCases(units, find_units)) {
+        for (std::size_t max_piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
+            MatchWork work;
+            ReplaceInPieces(c.content, c.find, "R", c.rule, random, max_piece, &work);
+            const std::size_t bound = 12 * (c.content.size() + c.find.size());
+            EXPECT_LE(work.bytes_examined, bound)
+                << c.name << " in pieces up to " << max_piece << ": " << work.bytes_examined
+                << " bytes examined for " << c.content.size() << " bytes of content";
+        }
+    }
+}
+
 TEST(MatcherWork, AdversarialResultsMatchReference) {
     for (const AdversarialCase& c : AdversarialCases(300, 7)) {
         std::size_t expected_count = 0;
@@ -239,6 +286,12 @@ TEST(MatcherWork, AdversarialResultsMatchReference) {
         std::string actual = c.content;
         EXPECT_EQ(ReplaceAll(actual, c.find, "R", MakeRule(c.rule)), expected_count) << c.name;
         EXPECT_EQ(actual, expected) << c.name;
+        std::mt19937 random(11);
+        for (std::size_t max_piece : {1, 3, 16}) {
+            EXPECT_EQ(ReplaceInPieces(c.content, c.find, "R", c.rule, random, max_piece).text,
+                      expected)
+                << c.name << " in pieces up to " << max_piece;
+        }
     }
 }
 
