@@ -1,15 +1,26 @@
 #include "batch.h"
 
+#include "stream_errors.h"
+
 namespace quorvex {
 
 void ConvertAll(std::span<const std::string> paths, const FileConverter& convert_file,
                 const BatchCallbacks& callbacks) {
     const std::size_t count = paths.size();
     for (std::size_t index = 0; index < count; ++index) {
+        if (callbacks.stop_requested && callbacks.stop_requested()) {
+            throw EConversionStopped();
+        }
         if (callbacks.file_started) {
             callbacks.file_started(index);
         }
-        FileReport report = convert_file(paths[index]);
+        FileProgress progress;
+        if (callbacks.file_progress) {
+            progress = [&callbacks, index](std::uint64_t done, std::uint64_t total) {
+                return callbacks.file_progress(index, done, total);
+            };
+        }
+        FileReport report = convert_file(paths[index], progress);
         if (callbacks.file_done) {
             callbacks.file_done(index, report);
         }
@@ -18,10 +29,11 @@ void ConvertAll(std::span<const std::string> paths, const FileConverter& convert
 
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, const BatchCallbacks& callbacks, BatchMode mode) {
+    const ConversionSteps steps = StepsFor(settings, ansi);
     ConvertAll(
         paths,
-        [&](const std::string& path) {
-            return mode == BatchMode::Convert ? ConvertFile(path, settings, ansi)
+        [&](const std::string& path, const FileProgress& progress) {
+            return mode == BatchMode::Convert ? ConvertFile(path, steps, progress)
                                               : PreviewFile(path, settings, ansi);
         },
         callbacks);

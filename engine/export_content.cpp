@@ -1,33 +1,48 @@
 #include "export_content.h"
 
-#include "transcode.h"
-
 namespace quorvex {
 namespace {
 
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
-}  // namespace
-
-OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat format,
-                          const CodePage& ansi) {
-    const std::string source = ConverterNameFor(kind, ansi);
-    std::string target = source;
+std::string TargetConverter(const std::string& source, ExportFormat format, const CodePage& ansi) {
     switch (format) {
         case ExportFormat::Keep:
             break;
         case ExportFormat::Ansi:
-            target = ansi.ConverterName();
-            break;
+            return ansi.ConverterName();
         case ExportFormat::Utf8:
-            target = "UTF-8";
-            break;
+            return "UTF-8";
     }
-    if (target == source) {
-        bool keeps_mark = kind == ekUtf16LE;
-        return {keeps_mark ? kUtf16LeMark : std::string_view{}, std::move(content)};
+    return source;
+}
+
+}  // namespace
+
+ContentExporter::ContentExporter(EncodingKind kind, ExportFormat format, const CodePage& ansi) {
+    const std::string source = ConverterNameFor(kind, ansi);
+    const std::string target = TargetConverter(source, format, ansi);
+    if (target != source) {
+        transcoder_ = std::make_unique<StreamTranscoder>(source, target);
+    } else if (kind == ekUtf16LE) {
+        mark_ = kUtf16LeMark;
     }
-    return {{}, ConvertContent(content, source, target)};
+}
+
+void ContentExporter::Convert(std::string_view piece, bool last, std::string& out) {
+    if (transcoder_) {
+        transcoder_->Convert(piece, last, out);
+    } else {
+        out.append(piece);
+    }
+}
+
+OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat format,
+                          const CodePage& ansi) {
+    ContentExporter exporter(kind, format, ansi);
+    OutputBytes output{exporter.Mark(), {}};
+    exporter.Convert(content, true, output.body);
+    return output;
 }
 
 }  // namespace quorvex

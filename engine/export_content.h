@@ -1,12 +1,34 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "code_page.h"
 #include "encoding_kind.h"
+#include "transcode.h"
 
 namespace quorvex {
+
+// Converts content of one kind to the export format, piece by piece:
+//   Keep: unchanged; UTF-16LE content keeps its FF FE mark so it is recognised again.
+//   Ansi: into the ANSI code page; ANSI content is unchanged.
+//   Utf8: into UTF-8 without a mark; UTF-8 content is unchanged.
+// Bytes the source does not define become U+FFFD; characters the target lacks become "?"
+// or ICU's best-fit mapping.
+class ContentExporter {
+  public:
+    ContentExporter(EncodingKind kind, ExportFormat format, const CodePage& ansi);
+
+    // The byte-order mark the output begins with, if any.
+    std::string_view Mark() const { return mark_; }
+    // Appends the export of `piece` to `out`; `last` ends the content.
+    void Convert(std::string_view piece, bool last, std::string& out);
+
+  private:
+    std::unique_ptr<StreamTranscoder> transcoder_;  // none when the bytes are kept
+    std::string_view mark_;
+};
 
 // The bytes a file is written with: an optional byte-order mark, then the body.
 struct OutputBytes {
@@ -16,12 +38,7 @@ struct OutputBytes {
     std::size_t size() const { return mark.size() + body.size(); }
 };
 
-// Converts content of the given kind to the export format:
-//   Keep: unchanged; UTF-16LE content keeps its FF FE mark so it is recognised again.
-//   Ansi: into the ANSI code page; ANSI content is unchanged.
-//   Utf8: into UTF-8 without a mark; UTF-8 content is unchanged.
-// Bytes the source does not define become U+FFFD; characters the target lacks become "?"
-// or ICU's best-fit mapping.
+// The same for a whole content at once.
 OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat format,
                           const CodePage& ansi);
 

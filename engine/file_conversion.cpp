@@ -1,38 +1,73 @@
 #include "file_conversion.h"
 
-#include <unistd.h>
+#include <algorithm>
 
-#include <cerrno>
-
-#include "output_file.h"
 #include "stream_errors.h"
 
 namespace quorvex {
+namespace {
 
-void BackUpAndWrite(const std::string& path, const OutputBytes& output,
-                    const FileOwnership& ownership) {
-    if (::access(path.c_str(), W_OK) != 0) {
-        throw CreateError(path, errno);
+// A replacement longer than its search text makes the result grow; the pieces read shrink
+// in proportion, so that what one piece turns into stays about a piece's size.
+std::size_t PieceCapacity(std::size_t piece_size, const StreamReplacer& replacer) {
+    constexpr std::size_t kSmallestPiece = 4096;
+    return std::max(std::min(piece_size, kSmallestPiece), piece_size / replacer.MaxGrowth());
+}
+
+}  // namespace
+
+ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi) {
+    ConversionSteps steps;
+    steps.unmarked = settings.unmarked;
+    steps.replace_in_content = [&settings, &ansi](EncodingKind kind) {
+        return ReplaceInContent(kind, settings.texts, ansi);
+    };
+    steps.write_output = [&settings, &ansi](const std::string& path, const SourceFile& source) {
+        return WriteOutput(path, source, settings.format, ansi);
+    };
+    return steps;
+}
+
+FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
+                       const FileProgress& progress) {
+    SourceFile source = ReadSourceFile(path, steps.unmarked, steps.piece_size);
+    std::unique_ptr<StreamReplacer> replacer = steps.replace_in_content(source.kind);
+    std::unique_ptr<ExportedOutput> output = steps.write_output(path, source);
+    const std::size_t capacity = PieceCapacity(steps.piece_size, *replacer);
+    std::string piece;
+    std::string replaced;
+    while (source.Next(piece, capacity)) {
+        replaced.clear();
+        replacer->Feed(piece, replaced);
+        output->Write(replaced);
+        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
+            throw EConversionStopped();
+        }
     }
-    WriteWithBackup(path, output, ownership);
+    replaced.clear();
+    replacer->Finish(replaced);
+    output->Write(replaced);
+    output->Finish();
+    return {source.kind, source.has_mark, replacer->Count()};
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi) {
-    SourceFile source = ReadSourceFile(path, settings.unmarked);
-    FileReport report{source.kind, source.has_mark,
-                      ReplaceInContent(source.content, source.kind, settings.texts, ansi)};
-    BackUpAndWrite(path,
-                   ExportContent(std::move(source.content), source.kind, settings.format, ansi),
-                   source.ownership);
-    return report;
+                       const CodePage& ansi, const FileProgress& progress) {
+    return ConvertFile(path, StepsFor(settings, ansi), progress);
 }
 
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi) {
     SourceFile source = ReadSourceFile(path, settings.unmarked);
-    return {source.kind, source.has_mark,
-            ReplaceInContent(source.content, source.kind, settings.texts, ansi)};
+    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.kind, settings.texts, ansi);
+    std::string piece;
+    std::string replaced;
+    while (source.Next(piece, PieceCapacity(kPieceSize, *replacer))) {
+        replaced.clear();
+        replacer->Feed(piece, replaced);
+    }
+    replacer->Finish(replaced);
+    return {source.kind, source.has_mark, replacer->Count()};
 }
 
 }  // namespace quorvex

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "code_page.h"
 #include "encoding_kind.h"
-#include "export_content.h"
+#include "matcher.h"
 #include "replace.h"
 #include "source_file.h"
+#include "write_output.h"
 
 namespace quorvex {
 
@@ -23,20 +27,35 @@ struct FileReport {
     std::size_t replacements = 0;
 };
 
-// Puts new content under `path`: the old file is kept under its backup name (unless that
-// name is taken) and the output takes its place. When the output cannot be written, the
-// path keeps the old file and the error is thrown. A file the user may not write is
-// refused (EFCreateError) before anything changes.
-void BackUpAndWrite(const std::string& path, const OutputBytes& output,
-                    const FileOwnership& ownership);
+// The stages a front end supplies for each file, each asked for once per file as the
+// conversion reaches it: the replacing stage for the kind the file was read as, and the
+// export-and-write stage.
+struct ConversionSteps {
+    UnmarkedText unmarked = UnmarkedText::Detect;
+    std::size_t piece_size = kPieceSize;  // content read at a time
+    std::function<std::unique_ptr<StreamReplacer>(EncodingKind kind)> replace_in_content;
+    std::function<std::unique_ptr<ExportedOutput>(const std::string& path,
+                                                  const SourceFile& source)>
+        write_output;
+};
 
-// Converts one file: reads it, replaces, keeps the old file under its backup name (unless
-// that name is taken) and writes the result in the export format. When the new content
-// cannot be written, the old file is put back under its own path and the error is thrown.
+// The stages for fixed settings.
+ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi);
+
+// Told after each piece of a file how many of its content bytes are done; returning false
+// stops the conversion, which then throws EConversionStopped and leaves the file as it was.
+using FileProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
+
+// Converts one file, piece by piece in constant memory: reads it, replaces, and writes the
+// result in the export format as its new content, keeping the old file under its backup
+// name (unless that name is taken). Until the new content is complete the file stays as it
+// was; a failure throws and leaves it so.
+FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
+                       const FileProgress& progress = {});
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi);
+                       const CodePage& ansi, const FileProgress& progress = {});
 
-// Reads and replaces in memory only; touches nothing.
+// Reads and replaces, counting what would be replaced; touches nothing.
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "backup.h"
 #include "export_content.h"
@@ -8,20 +11,40 @@
 
 namespace quorvex {
 
-// Puts `bytes` in place as the whole new content of `path` and keeps the old file under
-// its backup name (unless that name is taken). The bytes go to a temporary file in the same
-// folder, which takes the old file's ownership and permission bits; once it is completely
-// written, the old file gets its backup name and the temporary file takes the path in one
-// step, so the path always holds either the old or the new content. Without a backup the
-// new content reaches the disk before it replaces the only copy of the old one.
+// The new content of a file, written piece by piece and put in place once complete. The
+// pieces go to a temporary file in the same folder, which takes the old file's ownership
+// and permission bits; on Commit the old file gets its backup name (unless that name is
+// taken) and the temporary file takes the path in one step, so the path always holds either
+// the old or the new content. Without a backup the new content reaches the disk before it
+// replaces the only copy of the old one. Dropped before Commit, it leaves the file as it was.
 //
-// Where the folder takes no new file, the file is rewritten in place (no backup can be
-// made there): the space is reserved first and the old content is put back if the write
-// fails.
+// Where the folder takes no new file, the content is gathered in memory and the file is
+// rewritten in place on Commit (no backup can be made there): the space is reserved first
+// and the old content is put back if the write fails.
 //
-// Throws EFCreateError when the file can be created neither way, and EWriteError when
-// writing fails or is short (disk full, quota, I/O error). Messages name `path`, never the
-// temporary file.
+// Errors: EFCreateError when the file may not be written or can be created neither way,
+// EWriteError when writing fails or is short (disk full, quota, I/O error). Messages name
+// the path, never the temporary file.
+class OutputFile {
+  public:
+    OutputFile(const std::string& path, const FileOwnership& ownership);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit();
+
+  private:
+    class TemporaryFile;
+
+    std::string path_;
+    std::unique_ptr<TemporaryFile> temporary_;  // none when writing in place
+    std::uint64_t written_ = 0;
+    std::string in_place_content_;
+};
+
+// Writes a whole new content at once.
 void WriteWithBackup(const std::string& path, const OutputBytes& bytes,
                      const FileOwnership& ownership);
 

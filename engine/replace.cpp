@@ -43,15 +43,16 @@ MatchRule RuleFor(EncodingKind kind, const CodePage& ansi) {
 
 }  // namespace
 
-std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
-                             const CodePage& ansi, MatchWork* work) {
+std::unique_ptr<StreamReplacer> ReplaceInContent(EncodingKind kind, const SearchTexts& texts,
+                                                 const CodePage& ansi, MatchWork* work) {
+    const MatchRule rule = RuleFor(kind, ansi);
     if (texts.find.empty()) {
-        return 0;
+        return std::make_unique<StreamReplacer>("", "", rule, work);
     }
     const std::string target = ConverterNameFor(kind, ansi);
     StrictEncoding find = EncodeExactly(texts.find, target);
     if (!find.complete) {
-        return 0;
+        return std::make_unique<StreamReplacer>("", "", rule, work);
     }
     StrictEncoding replacement = EncodeExactly(texts.replacement, target);
     if (!replacement.complete) {
@@ -59,7 +60,19 @@ std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const Sear
                              CodePointText(replacement.first_unencodable) + " does not exist in " +
                              EncodingLabel(kind, ansi));
     }
-    return ReplaceAll(content, find.bytes, replacement.bytes, RuleFor(kind, ansi), work);
+    return std::make_unique<StreamReplacer>(std::move(find.bytes), std::move(replacement.bytes),
+                                            rule, work);
+}
+
+std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
+                             const CodePage& ansi, MatchWork* work) {
+    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, ansi, work);
+    std::string result;
+    result.reserve(content.size());
+    replacer->Feed(content, result);
+    replacer->Finish(result);
+    content = std::move(result);
+    return replacer->Count();
 }
 
 }  // namespace quorvex

@@ -4,12 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "file_io.h"
-#include "large_buffer.h"
 #include "stream_errors.h"
-#include "unique_fd.h"
 #include "utf8_validation.h"
 
 namespace quorvex {
@@ -20,9 +19,9 @@ struct MarkTest {
     std::size_t length;
 };
 
-MarkTest RecogniseMark(int fd, std::size_t file_size) {
+MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
     unsigned char head[3] = {};
-    std::size_t head_size = file_size < 3 ? file_size : 3;
+    const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
     if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
         throw ReadError();
     }
@@ -41,20 +40,10 @@ MarkTest RecogniseMark(int fd, std::size_t file_size) {
     return {ekAnsi, 0};
 }
 
-}  // namespace
-
-void SwapBytes(std::uint16_t& word) {
-    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
-}
-
-SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked) {
+UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
     // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.valid()) {
-        throw OpenError(path, errno);
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) {
+    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
         throw OpenError(path, errno);
     }
     if (S_ISDIR(status.st_mode)) {
@@ -63,23 +52,71 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked) {
     if (!S_ISREG(status.st_mode)) {
         throw OpenError(path, "Not a regular file");
     }
+    return file;
+}
 
-    const auto file_size = static_cast<std::size_t>(status.st_size);
-    MarkTest mark = RecogniseMark(file.get(), file_size);
-    SourceFile source;
-    source.kind = mark.kind;
-    source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
-    ResizeLarge(source.content, file_size - mark.length);
-    if (!ReadExactlyAt(file.get(), source.content.data(), source.content.size(),
-                       static_cast<off_t>(mark.length))) {
+// Whether the content reads as UTF-8: one pass that stops at the first byte that cannot
+// be UTF-8, which in GBK text is its first Chinese character.
+bool ContentIsNonAsciiUtf8(SourceFile& probe, std::size_t piece_size) {
+    Utf8Validator validator;
+    std::string piece;
+    while (probe.Next(piece, piece_size)) {
+        if (!validator.Feed(piece)) {
+            return false;
+        }
+    }
+    return validator.Finish() && validator.SawNonAscii();
+}
+
+}  // namespace
+
+void SwapBytes(std::uint16_t& word) {
+    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
+}
+
+SourceFile::SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_start)
+    : file_(std::move(file)), content_start_(content_start), position_(content_start), end_(size) {}
+
+bool SourceFile::Next(std::string& piece, std::size_t capacity) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
+    piece.resize(length);
+    if (length == 0) {
+        return false;
+    }
+    if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
         throw ReadError();
     }
+    position_ += length;
+    return true;
+}
+
+std::string SourceFile::ReadAll() {
+    std::string content;
+    content.reserve(static_cast<std::size_t>(end_ - position_));
+    std::string piece;
+    while (Next(piece)) {
+        content += piece;
+    }
+    return content;
+}
+
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size) {
+    struct stat status {};
+    UniqueFd file = OpenRegularFile(path, status);
+    const auto file_size = static_cast<std::uint64_t>(status.st_size);
+    const MarkTest mark = RecogniseMark(file.get(), file_size);
+    SourceFile source(std::move(file), file_size, mark.length);
+    source.kind = mark.kind;
     source.has_mark = mark.length > 0;
+    source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
     // sign of its encoding is handled as it always was.
-    if (!source.has_mark && unmarked == UnmarkedText::Detect && IsNonAsciiUtf8(source.content)) {
+    if (!source.has_mark && unmarked == UnmarkedText::Detect &&
+        ContentIsNonAsciiUtf8(source, piece_size)) {
         source.kind = ekUtf8;
     }
+    source.Rewind();
     return source;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "encoding_kind.h"
+#include "piece_size.h"
+#include "unique_fd.h"
 
 namespace quorvex {
 
@@ -19,19 +21,45 @@ struct FileOwnership {
     gid_t group = 0;
 };
 
-struct SourceFile {
+// An open file whose byte-order mark has been recognised; its content (the bytes after the
+// mark) is read piece by piece.
+class SourceFile {
+  public:
+    SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_start);
+
     EncodingKind kind = ekAnsi;
-    std::string content;  // the bytes after the byte-order mark
     bool has_mark = false;
     FileOwnership ownership;
+
+    // The number of content bytes, as the file's size promised when it was opened.
+    std::uint64_t ContentSize() const { return end_ - content_start_; }
+    // Content bytes read so far.
+    std::uint64_t ContentRead() const { return position_ - content_start_; }
+
+    // Reads the next piece of at most `capacity` bytes into `piece`; false once the
+    // content has ended. Throws EReadError when the file ends before its size or reading
+    // fails.
+    bool Next(std::string& piece, std::size_t capacity = kPieceSize);
+    // The rest of the content in one string.
+    std::string ReadAll();
+    // Goes back to the first content byte.
+    void Rewind() { position_ = content_start_; }
+
+  private:
+    UniqueFd file_;
+    std::uint64_t content_start_;
+    std::uint64_t position_;
+    std::uint64_t end_;
 };
 
-// Reads a whole file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is
-// UTF-8. A file without a mark (files shorter than the mark included) is UTF-8 with all
-// its bytes when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI
-// text otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the
-// file cannot be opened or is no regular file, and EReadError when fewer bytes arrive than
-// its size promised.
-SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect);
+// Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
+// file without a mark (files shorter than the mark included) is UTF-8 with all its bytes
+// when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text
+// otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the file
+// cannot be opened or is no regular file, and EReadError when reading fails or the file
+// ends before its size.
+// `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
+                          std::size_t piece_size = kPieceSize);
 
 }  // namespace quorvex

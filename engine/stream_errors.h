@@ -45,6 +45,12 @@ class EEncodingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The user stopped a run while a file was converted; that file is left as it was.
+class EConversionStopped : public std::runtime_error {
+  public:
+    EConversionStopped() : std::runtime_error("The conversion was stopped") {}
+};
+
 // "Cannot open file "<full path>". <system text>"
 EFOpenError OpenError(std::string_view path, int error_number);
 EFOpenError OpenError(std::string_view path, std::string_view reason);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "converter_handle.h"
-#include "large_buffer.h"
+#include "piece_size.h"
 #include "stream_errors.h"
 
 namespace quorvex {
@@ -70,42 +70,62 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi) {
     return ansi.ConverterName();
 }
 
-std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter) {
-    if (bytes.empty()) {
-        return {};
-    }
-    ConverterHandle decoder = OpenDecoder(from_converter);
-    ConverterHandle encoder = OpenLenientEncoder(to_converter);
-
-    std::string out;
-    ResizeLarge(out, bytes.size() + bytes.size() / 2 + 16);
-    std::vector<UChar> pivot(64 * 1024);
+struct StreamTranscoder::Converters {
+    ConverterHandle decoder;
+    ConverterHandle encoder;
+    // Characters decoded but not yet encoded wait here between pieces.
+    std::vector<UChar> pivot = std::vector<UChar>(16 * 1024);
     UChar* pivot_source = pivot.data();
     UChar* pivot_target = pivot.data();
-    const char* source = bytes.data();
-    const char* source_end = source + bytes.size();
-    size_t written = 0;
     bool first_call = true;
+};
+
+StreamTranscoder::StreamTranscoder(const std::string& from_converter,
+                                   const std::string& to_converter)
+    : converters_(new Converters{OpenDecoder(from_converter), OpenLenientEncoder(to_converter)}),
+      from_name_(from_converter),
+      to_name_(to_converter) {}
+
+StreamTranscoder::~StreamTranscoder() = default;
+
+void StreamTranscoder::Convert(std::string_view piece, bool last, std::string& out) {
+    Converters& c = *converters_;
+    // ICU refuses a null source, which an empty view may have.
+    const char* source = piece.empty() ? "" : piece.data();
+    const char* const source_end = source + piece.size();
+    std::size_t written = out.size();
+    out.resize(written + piece.size() + piece.size() / 2 + 64);
     for (;;) {
         char* target = out.data() + written;
         UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(encoder.get(), decoder.get(), &target, out.data() + out.size(), &source,
-                       source_end, pivot.data(), &pivot_source, &pivot_target,
-                       pivot.data() + pivot.size(), first_call, true, &status);
-        first_call = false;
-        written = static_cast<size_t>(target - out.data());
+        ucnv_convertEx(c.encoder.get(), c.decoder.get(), &target, out.data() + out.size(), &source,
+                       source_end, c.pivot.data(), &c.pivot_source, &c.pivot_target,
+                       c.pivot.data() + c.pivot.size(), c.first_call, last, &status);
+        c.first_call = false;
+        written = static_cast<std::size_t>(target - out.data());
         if (status == U_BUFFER_OVERFLOW_ERROR) {
-            ResizeLarge(out, out.size() * 2);
+            out.resize(out.size() * 2);
             continue;
         }
         if (U_FAILURE(status)) {
-            throw EEncodingError(std::string("Cannot convert from ") + from_converter + " to " +
-                                 to_converter + ": " + u_errorName(status));
+            throw EEncodingError("Cannot convert from " + from_name_ + " to " + to_name_ + ": " +
+                                 u_errorName(status));
         }
         break;
     }
     out.resize(written);
+}
+
+std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
+                           const std::string& to_converter) {
+    std::string out;
+    if (!bytes.empty()) {
+        StreamTranscoder transcoder(from_converter, to_converter);
+        for (std::size_t at = 0; at < bytes.size(); at += kPieceSize) {
+            const std::string_view piece = bytes.substr(at, kPieceSize);
+            transcoder.Convert(piece, at + piece.size() == bytes.size(), out);
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,25 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
 // substitution character ("?") or ICU's best-fit mapping. Never fails on content.
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
                            const std::string& to_converter);
+
+// Converts content piece by piece, with the same result as ConvertContent on the whole: a
+// character cut at the end of one piece is finished with the next.
+class StreamTranscoder {
+  public:
+    StreamTranscoder(const std::string& from_converter, const std::string& to_converter);
+    ~StreamTranscoder();
+    StreamTranscoder(const StreamTranscoder&) = delete;
+    StreamTranscoder& operator=(const StreamTranscoder&) = delete;
+
+    // Appends the conversion of `piece` to `out`; `last` ends the content.
+    void Convert(std::string_view piece, bool last, std::string& out);
+
+  private:
+    struct Converters;
+    std::unique_ptr<Converters> converters_;
+    std::string from_name_;
+    std::string to_name_;
+};
 
 // Encodes a text exactly, or reports the first character the target cannot hold.
 struct StrictEncoding {

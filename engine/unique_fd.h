@@ -10,6 +10,7 @@ class UniqueFd {
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     ~UniqueFd() {
         if (fd_ >= 0) {
             ::close(fd_);

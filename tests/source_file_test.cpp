@@ -42,7 +42,7 @@ TEST_P(ByteOrderMarks, AreRecognised) {
     WriteFileBytes(dir.File("f.txt"), c.file);
     SourceFile source = ReadSourceFile(dir.File("f.txt"));
     EXPECT_EQ(source.kind, c.kind);
-    EXPECT_EQ(Hex(source.content), Hex(c.content));
+    EXPECT_EQ(Hex(source.ReadAll()), Hex(c.content));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +89,7 @@ TEST_P(UnmarkedFiles, AreUtf8OnlyWhenWellFormedAndNotAscii) {
     SourceFile source = ReadSourceFile(path);
     EXPECT_EQ(source.kind, c.kind);
     EXPECT_FALSE(source.has_mark);
-    EXPECT_EQ(Hex(source.content), Hex(c.file));
+    EXPECT_EQ(Hex(source.ReadAll()), Hex(c.file));
     EXPECT_EQ(ReadSourceFile(path, UnmarkedText::AssumeAnsi).kind, ekAnsi);
 }
 
@@ -134,7 +134,7 @@ TEST(ReadSourceFile, TakesPathBytesThatAreNotUtf8) {
     TempDir dir;
     const std::string path = dir.File("\xD6\xD0\xCE\xC4.txt");
     WriteFileBytes(path, "\xD6\xD0");
-    EXPECT_EQ(ReadSourceFile(path).content, "\xD6\xD0");
+    EXPECT_EQ(ReadSourceFile(path).ReadAll(), "\xD6\xD0");
 }
 
 std::string OpenFailure(const std::string& path) {

@@ -255,28 +255,32 @@ void TForm1::ConvertAll() {
     callbacks.file_done = [this](std::size_t row, const quorvex::FileReport&) {
         MarkConverted(row);
     };
+    quorvex::ConversionSteps steps;
+    steps.replace_in_content = [this](quorvex::EncodingKind kind) {
+        return ReplaceInContent(kind);
+    };
+    steps.write_output = [this](const std::string& path, const quorvex::SourceFile& source) {
+        return WriteOutput(path, source);
+    };
     quorvex::ConvertAll(
-        paths, [this](const std::string& path) { return ConvertOne(path); }, callbacks);
+        paths,
+        [&steps](const std::string& path, const quorvex::FileProgress& progress) {
+            return quorvex::ConvertFile(path, steps, progress);
+        },
+        callbacks);
 }
 
-quorvex::FileReport TForm1::ConvertOne(const std::string& path) {
-    quorvex::SourceFile source = quorvex::ReadSourceFile(path);
-    quorvex::FileReport report{source.kind, source.has_mark,
-                               ReplaceInContent(source.content, source.kind)};
-    WriteOutput(path, source);
-    return report;
-}
-
-std::size_t TForm1::ReplaceInContent(std::string& content, quorvex::EncodingKind kind) {
+// The replacing stage of one file, with the texts the edit boxes hold now.
+std::unique_ptr<quorvex::StreamReplacer> TForm1::ReplaceInContent(quorvex::EncodingKind kind) {
     const quorvex::SearchTexts texts{Utf16(ui_->Edit1->text()), Utf16(ui_->Edit2->text())};
-    return quorvex::ReplaceInContent(content, kind, texts, ansi_);
+    return quorvex::ReplaceInContent(kind, texts, ansi_);
 }
 
-void TForm1::WriteOutput(const std::string& path, quorvex::SourceFile& source) {
+// The export-and-write stage of one file, in the format the drop-down shows now.
+std::unique_ptr<quorvex::ExportedOutput> TForm1::WriteOutput(const std::string& path,
+                                                             const quorvex::SourceFile& source) {
     const auto format = static_cast<quorvex::ExportFormat>(ui_->ComboBox1->currentIndex());
-    quorvex::BackUpAndWrite(
-        path, quorvex::ExportContent(std::move(source.content), source.kind, format, ansi_),
-        source.ownership);
+    return quorvex::WriteOutput(path, source, format, ansi_);
 }
 
 void TForm1::MarkConverted(std::size_t row) {

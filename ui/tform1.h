@@ -57,9 +57,9 @@ class TForm1 : public QWidget {
     void RestoreTabOrder();
 
     void ConvertAll();
-    quorvex::FileReport ConvertOne(const std::string& path);
-    std::size_t ReplaceInContent(std::string& content, quorvex::EncodingKind kind);
-    void WriteOutput(const std::string& path, quorvex::SourceFile& source);
+    std::unique_ptr<quorvex::StreamReplacer> ReplaceInContent(quorvex::EncodingKind kind);
+    std::unique_ptr<quorvex::ExportedOutput> WriteOutput(const std::string& path,
+                                                         const quorvex::SourceFile& source);
     void MarkConverted(std::size_t row);
 
     void ShowInformation(const QString& text);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "code_page.h"
+#include "export_content.h"
+#include "output_file.h"
+#include "source_file.h"
+
+namespace quorvex {
+
+// The export-and-write stage: takes the replaced content piece by piece, converts it to
+// the export format and writes it as the file's new content (see OutputFile).
+class ExportedOutput {
+  public:
+    ExportedOutput(const std::string& path, const SourceFile& source, ExportFormat format,
+                   const CodePage& ansi);
+
+    void Write(std::string_view content);
+    // Ends the content and puts the new file in place, with the old one as its backup.
+    void Finish();
+
+  private:
+    ContentExporter exporter_;
+    OutputFile file_;
+    std::string converted_;
+};
+
+// Starts writing the new content of `path`, read as `source`, in the export format. Throws
+// EFCreateError when the file may not be written.
+std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path, const SourceFile& source,
+                                            ExportFormat format, const CodePage& ansi);
+
+}  // namespace quorvex

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "code_page.h"
+#include "encoding_kind.h"
+#include "replace.h"
+
+namespace quorvex::testing {
+
+// What converting a file does, computed on its whole content at once with the plain
+// reference matcher, the plain UTF-8 definition and one whole-content ICU conversion: the
+// yardstick for the engine, which works piece by piece.
+struct ReferenceResult {
+    EncodingKind kind = ekAnsi;
+    std::string output;
+    std::size_t replacements = 0;
+};
+ReferenceResult ReferenceConvert(const std::string& file, const SearchTexts& texts,
+                                 ExportFormat format, const CodePage& ansi);
+
+}  // namespace quorvex::testing

@@ -1,0 +1,148 @@
+// The engine converts files piece by piece; these tests hold it to the whole-content
+// reference at piece sizes down to one byte, so that every boundary (a lead byte at the end
+// of a piece, an occurrence cut in two, a zero byte opening a piece, half a surrogate pair,
+// half a UTF-8 character) is met many times, and check that memory stays bounded.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <random>
+#include <string>
+
+#include "file_conversion.h"
+#include "reference_conversion.h"
+#include "stream_errors.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Hex;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+using std::string_literals::operator""s;
+
+// Content of each kind built from pieces that straddle boundaries well: double-byte
+// characters and stray lead bytes, multi-byte UTF-8 and its fragments, UTF-16 units,
+// surrogate pairs and halves, zero bytes and zero units.
+std::string RandomFile(std::mt19937& random) {
+    static const std::vector<std::vector<std::string>> kPieces = {
+        {"a", "b", "\xD6\xD0", "\xCE\xC4", "\xD6", "\x80", "\0"s, "\xB0\xB0"},
+        {"a", "b", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE4", "\0"s},
+        {"a\0"s, "b\0"s, "\x2D\x4E", "\x87\x65", "\x3D\xD8\x00\xDE"s, "\x3D\xD8", "\0\0"s, "a"},
+    };
+    static const std::string kMarks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE"};
+    const std::size_t kind = random() % 4;
+    std::string file = kMarks[kind];
+    const auto& pieces = kPieces[kind == 3 ? 2 : kind == 0 ? 0 : 1];
+    for (int piece = static_cast<int>(random() % 40); piece > 0; --piece) {
+        file += pieces[random() % pieces.size()];
+    }
+    return file;
+}
+
+class Streaming : public ::testing::Test {
+  protected:
+    TempDir dir_;
+    const std::string path_ = dir_.File("f.txt");
+    const CodePage gbk_ = CodePage::Open("936");
+};
+
+TEST_F(Streaming, AgreesWithTheWholeContentReferenceAtEveryPieceSize) {
+    std::mt19937 random(8);
+    const std::u16string finds[] = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u""};
+    const std::u16string replacements[] = {u"文", u"", u"xyz", u"中文", u"a"};
+    const ExportFormat formats[] = {ExportFormat::Keep, ExportFormat::Ansi, ExportFormat::Utf8};
+    for (int round = 0; round < 4000; ++round) {
+        const std::string file = RandomFile(random);
+        ConversionSettings settings{
+            {finds[random() % std::size(finds)], replacements[random() % std::size(replacements)]},
+            formats[random() % std::size(formats)]};
+        const testing::ReferenceResult expected =
+            testing::ReferenceConvert(file, settings.texts, settings.format, gbk_);
+
+        WriteFileBytes(path_, file);
+        ::unlink((path_ + ".bak").c_str());
+        ConversionSteps steps = StepsFor(settings, gbk_);
+        steps.piece_size = 1 + random() % (round % 4 == 0 ? 64 : 7);
+        const FileReport report = ConvertFile(path_, steps);
+        ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected.output))
+            << "file " << Hex(file) << ", pieces of " << steps.piece_size << ", format "
+            << static_cast<int>(settings.format);
+        ASSERT_EQ(report.kind, expected.kind) << Hex(file);
+        ASSERT_EQ(report.replacements, expected.replacements) << Hex(file);
+        ASSERT_EQ(ReadFileBytes(path_ + ".bak"), file);
+    }
+}
+
+// Told after every piece; stopping leaves the file and its folder as they were.
+TEST_F(Streaming, ReportsProgressAndStopsLeavingTheFileAsItWas) {
+    const std::string file(10 * 4096, 'a');
+    WriteFileBytes(path_, file);
+    ConversionSettings settings{{u"a", u"b"}, ExportFormat::Keep};
+    ConversionSteps steps = StepsFor(settings, gbk_);
+    steps.piece_size = 4096;
+    std::vector<std::uint64_t> reported;
+    EXPECT_THROW(ConvertFile(path_, steps,
+                             [&](std::uint64_t done, std::uint64_t total) {
+                                 EXPECT_EQ(total, file.size());
+                                 reported.push_back(done);
+                                 return done < 3 * 4096;
+                             }),
+                 EConversionStopped);
+    EXPECT_EQ(reported, (std::vector<std::uint64_t>{4096, 2 * 4096, 3 * 4096}));
+    EXPECT_EQ(ReadFileBytes(path_), file);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)
+        << "a backup or temporary file was left behind";
+}
+
+// Lets the process map only `headroom` bytes more than it has mapped now.
+void CapAddressSpace(rlim_t headroom) {
+    std::FILE* status = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    if (status == nullptr || std::fscanf(status, "%lu", &pages) != 1) {
+        std::exit(3);
+    }
+    std::fclose(status);
+    const rlim_t in_use = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    const struct rlimit limit { in_use + headroom, in_use + headroom };
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::exit(4);
+    }
+}
+
+// A file many times larger than the memory the conversion may take converts in full: the
+// child's address space is capped a little above what it uses before the conversion.
+TEST_F(Streaming, ConvertsAFileLargerThanItsMemoryLimit) {
+    constexpr std::size_t kFileSize = 256u << 20;
+    constexpr rlim_t kHeadroom = 64u << 20;
+    std::size_t per_block = 0;
+    {
+        std::string block;
+        while (block.size() < (1u << 20)) {
+            block += "\xD6\xD0\xCE\xC4 text ";  // GBK 中文
+            ++per_block;
+        }
+        block.resize(1u << 20);  // ends in 中文 and " t": whole characters only
+        std::FILE* out = std::fopen(path_.c_str(), "wb");
+        for (std::size_t written = 0; written < kFileSize; written += block.size()) {
+            std::fwrite(block.data(), 1, block.size(), out);
+        }
+        std::fclose(out);
+    }
+    const ConversionSettings settings{{u"中", u"之"}, ExportFormat::Utf8};
+    EXPECT_EXIT(
+        {
+            CapAddressSpace(kHeadroom);
+            const FileReport report = ConvertFile(path_, settings, gbk_);
+            std::exit(report.replacements == per_block * (kFileSize >> 20) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat status {};
+    ASSERT_EQ(::stat(path_.c_str(), &status), 0);
+    EXPECT_GT(status.st_size, static_cast<off_t>(kFileSize));  // UTF-8 is longer than GBK
+}
+
+}  // namespace
+}  // namespace quorvex
