@@ -22,6 +22,8 @@ class ContentExporter {
 
     // The byte-order mark the output begins with, if any.
     std::string_view Mark() const { return mark_; }
+    // True when the content is written as it is.
+    bool KeepsBytes() const { return !transcoder_; }
     // Appends the export of `piece` to `out`; `last` ends the content.
     void Convert(std::string_view piece, bool last, std::string& out);
 

@@ -37,16 +37,14 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
     std::string piece;
     std::string replaced;
     while (source.Next(piece, capacity)) {
-        replaced.clear();
         replacer->Feed(piece, replaced);
-        output->Write(replaced);
+        output->Take(replaced);
         if (progress && !progress(source.ContentRead(), source.ContentSize())) {
             throw EConversionStopped();
         }
     }
-    replaced.clear();
     replacer->Finish(replaced);
-    output->Write(replaced);
+    output->Take(replaced);
     output->Finish();
     return {source.kind, source.has_mark, replacer->Count()};
 }

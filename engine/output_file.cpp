@@ -97,7 +97,11 @@ class OutputFile::TemporaryFile {
     UniqueFd fd_;
 };
 
-OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership) : path_(path) {
+OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership)
+    : OutputFile(path, ownership, false) {}
+
+OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind)
+    : path_(path) {
     if (::access(path.c_str(), W_OK) != 0) {
         throw CreateError(path, errno);
     }
@@ -107,11 +111,30 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership) 
         return;
     }
     TakeOwnership(temporary_->fd(), ownership);
+    if (write_behind) {
+        write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
+    }
 }
 
 OutputFile::~OutputFile() = default;
 
+void OutputFile::Take(std::string& buffer) {
+    if (!write_behind_) {
+        Write(buffer);
+        buffer.clear();
+        return;
+    }
+    if (!write_behind_->Push(buffer)) {
+        throw WriteError();
+    }
+}
+
 void OutputFile::Write(std::string_view bytes) {
+    if (write_behind_) {
+        std::string copy(bytes);
+        Take(copy);
+        return;
+    }
     if (!temporary_) {
         in_place_content_.append(bytes);
         return;
@@ -126,6 +149,13 @@ void OutputFile::Commit() {
     if (!temporary_) {
         WriteInPlace(path_, in_place_content_);
         return;
+    }
+    if (write_behind_) {
+        const bool written = write_behind_->Drain();
+        write_behind_.reset();
+        if (!written) {
+            throw WriteError();
+        }
     }
     const Backup backup = KeepBackup(path_);
     if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {

@@ -8,6 +8,7 @@
 #include "backup.h"
 #include "export_content.h"
 #include "source_file.h"
+#include "write_behind.h"
 
 namespace quorvex {
 
@@ -32,7 +33,12 @@ class OutputFile {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // `write_behind`: write on a thread of its own while the caller prepares the next piece.
+    OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind);
+
     void Write(std::string_view bytes);
+    // Takes the bytes of `buffer`, leaving it empty (and perhaps with room for the next).
+    void Take(std::string& buffer);
     void Commit();
 
   private:
@@ -40,6 +46,7 @@ class OutputFile {
 
     std::string path_;
     std::unique_ptr<TemporaryFile> temporary_;  // none when writing in place
+    std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;
     std::string in_place_content_;
 };

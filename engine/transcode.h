@@ -15,7 +15,8 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
 
 // Converts file content between encodings, the way a conversion on export must: bytes the
 // source does not define become U+FFFD, characters the target lacks become its
-// substitution character ("?") or ICU's best-fit mapping. Never fails on content.
+// substitution character ("?") or ICU's best-fit mapping. Content never makes it fail;
+// EEncodingError means ICU itself failed.
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
                            const std::string& to_converter);
 

@@ -18,7 +18,8 @@ class ExportedOutput {
     ExportedOutput(const std::string& path, const SourceFile& source, ExportFormat format,
                    const CodePage& ansi);
 
-    void Write(std::string_view content);
+    // Takes a piece of the replaced content, leaving `content` empty for the next.
+    void Take(std::string& content);
     // Ends the content and puts the new file in place, with the old one as its backup.
     void Finish();
 

@@ -265,23 +265,26 @@ class FileSizeLimit {
     sighandler_t previous_handler_;
 };
 
-// The size limit stops the write while the space for the new content is reserved, before
-// the backup is taken: the path, the backup name and the folder stay as they were.
+// The size limit cuts the new content short before the backup is taken: the path, the
+// backup name and the folder stay as they were. A file of several pieces is written on a
+// thread of its own, whose failure must reach the caller just the same.
 TEST_F(FileConversion, WriteThatDoesNotFitLeavesTheFileAndMakesNoBackup) {
-    const std::string original(4096, 'a');
-    WriteFileBytes(path_, original);
-    {
-        FileSizeLimit limit(1024);
-        try {
-            ConvertFile(path_, Settings(u"a", u"bb"), gbk_);
-            FAIL() << "the short write was not reported";
-        } catch (const EWriteError& error) {
-            EXPECT_STREQ(error.what(), "Stream write error");
+    for (std::size_t size : {std::size_t{4096}, std::size_t{3} << 20}) {
+        const std::string original(size, 'a');
+        WriteFileBytes(path_, original);
+        {
+            FileSizeLimit limit(size / 4);
+            try {
+                ConvertFile(path_, Settings(u"a", u"bb"), gbk_);
+                ADD_FAILURE() << "the short write of " << size << " bytes was not reported";
+            } catch (const EWriteError& error) {
+                EXPECT_STREQ(error.what(), "Stream write error");
+            }
         }
+        EXPECT_EQ(ReadFileBytes(path_), original);
+        EXPECT_FALSE(Exists(backup_));
+        EXPECT_EQ(CountEntries(dir_.path()), 1u) << "a temporary file was left behind";
     }
-    EXPECT_EQ(ReadFileBytes(path_), original);
-    EXPECT_FALSE(Exists(backup_));
-    EXPECT_EQ(CountEntries(dir_.path()), 1u) << "a temporary file was left behind";
 }
 
 TEST_F(FileConversion, WriteThatDoesNotFitLeavesAnOlderBackupAlone) {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quorvex {
+
+// Writes the buffers handed to it to a file, in order, on a thread of its own, so that the
+// next piece is read and replaced while the last one is written. At most two buffers wait;
+// the buffers go back to the caller for reuse, so nothing is copied.
+class WriteBehind {
+  public:
+    WriteBehind(int fd, std::uint64_t offset);
+    ~WriteBehind();
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    // Takes the bytes of `buffer` for writing and leaves an empty buffer in its place.
+    // Returns false once a write has failed.
+    bool Push(std::string& buffer);
+    // Waits until everything handed over is written; false when a write failed.
+    bool Drain();
+
+  private:
+    void WriteQueued();
+
+    const int fd_;
+    std::uint64_t offset_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::vector<std::string> spare_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    bool failed_ = false;
+    std::thread thread_;
+};
+
+}  // namespace quorvex
