@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// A run occupies the window's thread; between pieces of its work this lets the pending
+// paint events through, so the window keeps showing the run, while the user's input waits
+// until the run is over. It does so at most about every 30 ms: on a run of many small files
+// a repaint after each file would cost more than the files themselves.
+class PaintPacer {
+  public:
+    using Clock = std::function<std::chrono::milliseconds()>;
+    static constexpr std::chrono::milliseconds kInterval{30};
+
+    // The clock is the steady clock unless a test brings its own.
+    explicit PaintPacer(Clock clock = {});
+
+    // Lets paint events through when kInterval has passed since the last time (or since
+    // the pacer was made); otherwise returns at once.
+    void Step();
+
+  private:
+    Clock clock_;
+    std::chrono::milliseconds last_;
+};
