@@ -11,12 +11,17 @@ std::chrono::milliseconds SteadyNow() {
 
 }  // namespace
 
-PaintPacer::PaintPacer(Clock clock)
-    : clock_(clock ? std::move(clock) : SteadyNow), last_(clock_()) {}
+PaintPacer::PaintPacer(std::function<void()> before_paint, Clock clock)
+    : before_paint_(std::move(before_paint)),
+      clock_(clock ? std::move(clock) : SteadyNow),
+      last_(clock_()) {}
 
 void PaintPacer::Step() {
     if (clock_() - last_ < kInterval) {
         return;
+    }
+    if (before_paint_) {
+        before_paint_();
     }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // Painting itself takes time; the next interval starts after it.

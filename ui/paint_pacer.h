@@ -12,14 +12,17 @@ class PaintPacer {
     using Clock = std::function<std::chrono::milliseconds()>;
     static constexpr std::chrono::milliseconds kInterval{30};
 
-    // The clock is the steady clock unless a test brings its own.
-    explicit PaintPacer(Clock clock = {});
+    // `before_paint` brings the window up to date just before it is painted, for work too
+    // costly to do after every file (such as scrolling the list). The clock is the steady
+    // clock unless a test brings its own.
+    explicit PaintPacer(std::function<void()> before_paint = {}, Clock clock = {});
 
     // Lets paint events through when kInterval has passed since the last time (or since
     // the pacer was made); otherwise returns at once.
     void Step();
 
   private:
+    std::function<void()> before_paint_;
     Clock clock_;
     std::chrono::milliseconds last_;
 };

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
@@ -279,10 +280,15 @@ void TForm1::ConvertAll() {
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
 
-    PaintPacer pacer;
+    // Scrolling the list costs as much as converting a small file, so the row at work is
+    // brought into view only when the window is about to be painted.
+    std::size_t current_row = 0;
+    PaintPacer pacer([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
+    const auto show_last_row =
+        qScopeGuard([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
     quorvex::BatchCallbacks callbacks;
-    callbacks.file_started = [this, &pacer](std::size_t row) {
-        list_.ScrollTo(static_cast<int>(row));
+    callbacks.file_started = [&current_row, &pacer](std::size_t row) {
+        current_row = row;
         pacer.Step();
     };
     callbacks.file_done = [this, &pacer](std::size_t row, const quorvex::FileReport&) {

@@ -45,19 +45,23 @@ class Pacer : public ::testing::Test {
 
     PaintCounter widget_;
     milliseconds now_{1000};
-    PaintPacer pacer_{[this] { return now_; }};
+    int brought_up_to_date_ = 0;
+    PaintPacer pacer_{[this] { ++brought_up_to_date_; }, [this] { return now_; }};
 };
 
 TEST_F(Pacer, LetsPaintsThroughAtMostEvery30Ms) {
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1000)), 0) << "not right at the start";
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1029)), 0);
+    EXPECT_EQ(brought_up_to_date_, 0);
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1030)), 1);
+    EXPECT_EQ(brought_up_to_date_, 1) << "the window is brought up to date before each paint";
     // The interval starts anew from the last paint, not from the start.
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1045)), 0);
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1059)), 0);
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(1060)), 1);
     // A long piece of work is followed by a paint at once.
     EXPECT_EQ(PaintsAfterStepAt(milliseconds(5000)), 1);
+    EXPECT_EQ(brought_up_to_date_, 3);
 }
 
 }  // namespace
