@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <clocale>
 #include <exception>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "code_page.h"
 #include "dialog_runner.h"
 #include "first_paint_probe.h"
+#include "qt_translation.h"
 #include "stream_errors.h"
 #include "tform1.h"
 #include "web_sandbox.h"
@@ -43,10 +45,14 @@ std::vector<std::string> FileArguments(int argc, char** argv) {
 int main(int argc, char** argv) {
     QElapsedTimer since_start;
     since_start.start();
+    // The system's reasons in error messages ("No such file or directory") follow the
+    // user's language for messages, as the platform's own messages do.
+    std::setlocale(LC_MESSAGES, "");
     ConfigureWebSandbox();
     // QApplication takes its own options (-platform, -style, ...) out of argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(TForm1::kApplicationTitle));
+    InstallChineseQtTranslation(app);
     RegisterTahoma();
 
     std::optional<quorvex::CodePage> ansi;

@@ -7,9 +7,10 @@ packages=(
     g++ cmake ninja-build pkg-config
     libicu-dev libcli11-dev
     libgtest-dev libbenchmark-dev hyperfine
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev qt6-translations-l10n
     fonts-wine fonts-wqy-microhei
     xvfb xauth xdotool libgl1-mesa-dri
+    desktop-file-utils
 )
 
 missing=()
@@ -18,11 +19,21 @@ for package in "${packages[@]}"; do
         missing+=("$package")
 done
 if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    # sudo drops most of the caller's environment, so the setting goes inside it.
+    if [ "$(id -u)" -eq 0 ]; then
+        as_root=(env DEBIAN_FRONTEND=noninteractive)
+    elif command -v sudo > /dev/null; then
+        as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+    else
+        echo "These packages are missing: ${missing[*]}" >&2
+        echo "Installing them needs root, and sudo is not installed. Either run this script" >&2
+        echo "as root, or have an administrator run:" >&2
+        echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 cmake --preset default

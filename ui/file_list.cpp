@@ -4,6 +4,9 @@
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
+#include "path_text.h"
+#include "system_text.h"
+
 namespace {
 
 constexpr int kPathColumn = 0;
@@ -12,7 +15,8 @@ constexpr int kPathBytesRole = Qt::UserRole;
 
 }  // namespace
 
-FileList::FileList(QTableWidget& table) : table_(table) {}
+FileList::FileList(QTableWidget& table, const quorvex::CodePage& ansi)
+    : table_(table), ansi_(ansi) {}
 
 int FileList::Count() const {
     return table_.rowCount();
@@ -21,8 +25,9 @@ int FileList::Count() const {
 void FileList::Add(const std::string& path, const QString& status) {
     const int row = table_.rowCount();
     table_.insertRow(row);
-    auto* caption = new QTableWidgetItem(QString::fromUtf8(path.data(), qsizetype(path.size())));
+    auto* caption = new QTableWidgetItem(PathText(path, ansi_));
     caption->setData(kPathBytesRole, QByteArray(path.data(), qsizetype(path.size())));
+    caption->setToolTip(PathText(quorvex::FullPath(path), ansi_));
     table_.setItem(row, kPathColumn, caption);
     table_.setItem(row, kStatusColumn, new QTableWidgetItem(status));
 }

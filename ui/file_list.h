@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
+
 class QTableWidget;
 
 // The rows of the window's file list: a path each, as the bytes it was given as, and a
-// status text. The path is shown decoded, with replacement characters where the bytes are
-// not UTF-8.
+// status text. The path is shown as PathText reads it, and each row's tooltip shows it in
+// full, made absolute, since a long path hides the file name at the end of the column.
 class FileList {
   public:
-    explicit FileList(QTableWidget& table);
+    FileList(QTableWidget& table, const quorvex::CodePage& ansi);
 
     int Count() const;
     void Add(const std::string& path, const QString& status);
@@ -30,4 +32,5 @@ class FileList {
 
   private:
     QTableWidget& table_;
+    const quorvex::CodePage& ansi_;
 };

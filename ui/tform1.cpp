@@ -7,8 +7,10 @@
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWebEngineProfile>
@@ -17,11 +19,15 @@
 
 #include "banner_page.h"
 #include "batch.h"
+#include "drop_refuser.h"
 #include "export_content.h"
+#include "file_drop.h"
+#include "paint_pacer.h"
 #include "replace.h"
 #include "skin_data.h"
 #include "stream_errors.h"
 #include "ui_tform1.h"
+#include "window_placement.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
 constexpr int kPathColumnWidth = 380;
 constexpr int kStatusColumnWidth = 50;
 constexpr int kRowHeight = 17;
-constexpr int kRaiseAboveCentre = 150;
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 constexpr int kBannerLeft = 7;
 constexpr int kBannerWidth = 434;
 constexpr int kBannerHeight = 14;
@@ -44,11 +50,6 @@ constexpr int kBannerShownTop = 299;
 
 std::u16string Utf16(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
-// Keeps the window painting during a run while the user's input waits until it is over.
-void LetWindowPaint() {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 std::unique_ptr<Ui::TForm1> LoadLayout(QWidget& form) {
@@ -67,12 +68,16 @@ class BusyCursor {
 
 TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
                const std::vector<std::string>& arguments, QWidget* parent)
-    : QWidget(parent), ui_(LoadLayout(*this)), ansi_(ansi), dialogs_(dialogs), list_(*ui_->m_list) {
+    : QWidget(parent),
+      ui_(LoadLayout(*this)),
+      ansi_(ansi),
+      dialogs_(dialogs),
+      list_(*ui_->m_list, ansi_) {
     SetUpFrame();
     SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     SetUpList();
-    SetUpOpenDialog();
+    SetUpKeys();
     // Edit1, Edit2 and ComboBox1 carry their preferred input method's name ("imeName").
     // Linux gives a program no way to switch the user's input method, so the name is kept
     // and nothing more is done with it.
@@ -92,7 +97,7 @@ void TForm1::SetUpFrame() {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
     QIcon icon;
-    for (int size : {16, 32, 48}) {
+    for (int size : kIconSizes) {
         icon.addFile(QStringLiteral(":/icons/quorvex-%1.png").arg(size), QSize(size, size));
     }
     setWindowIcon(icon);
@@ -119,18 +124,33 @@ void TForm1::SetUpList() {
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText,
                      palette.brush(QPalette::Active, QPalette::HighlightedText));
     ui_->m_list->setPalette(palette);
+    // Files and folders dropped on the list are added as "导入" adds files; not during a
+    // run, which reads the list.
+    new FileDropTarget(
+        *ui_->m_list->viewport(),
+        [this](const std::vector<std::string>& files) { AddFiles(files); },
+        [this] { return !running_; });
 }
 
-void TForm1::SetUpOpenDialog() {
-    OpenDialog1_ = new QFileDialog(this, QStringLiteral("导入TXT文件"));
-    OpenDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+void TForm1::SetUpKeys() {
+    // Delete on the list does what "删除" does. (Tab leaves the list and Enter presses a
+    // focused button by the stored layout's settings.)
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), ui_->m_list);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &TForm1::m_delClick);
+}
+
+std::unique_ptr<QFileDialog> TForm1::CreateOpenDialog1() {
+    auto dialog = std::make_unique<QFileDialog>(this, QStringLiteral("导入TXT文件"));
+    dialog->setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog, so that the skin reaches it. The one filter is called "*.*" and
     // shows every file.
-    OpenDialog1_->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1_->setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog1_->setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog1_->setNameFilter(QStringLiteral("*.* (*)"));
-    OpenDialog1_->setSizeGripEnabled(true);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilter(QStringLiteral("*.* (*)"));
+    dialog->setSizeGripEnabled(true);
+    return dialog;
 }
 
 TForm1::~TForm1() = default;
@@ -149,11 +169,7 @@ void TForm1::PlaceWindow() {
         return;
     }
     const QSize outer = frameGeometry().size();
-    const QSize available = screen->geometry().size();
-    // Integer division truncating toward zero; on a short screen the top may be negative.
-    const int left = (available.width() - outer.width()) / 2;
-    const int top = (available.height() - outer.height()) / 2 - kRaiseAboveCentre;
-    move(screen->geometry().topLeft() + QPoint(left, top));
+    move(PlacedFrameTopLeft(outer, screen->geometry(), screen->availableGeometry()));
     placed_frame_ = outer;
 }
 
@@ -173,10 +189,14 @@ void TForm1::StartBanner() {
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(kBannerLeft, kBannerShownTop, kBannerWidth, kBannerHeight);
     WebBrowser1->setFocusPolicy(Qt::StrongFocus);
+    // The strip shows its maker's page and nothing else: no browser menu, no dropped files.
+    WebBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+    new DropRefuser(*WebBrowser1);
     WebBrowser1->move(WebBrowser1->x(), kBannerHiddenTop);
+    UpdateBannerTabStop();
     WebBrowser1->show();
     // Created after the view, the profile is destroyed after the view and its page.
-    WebBrowser1->setPage(new BannerPage(new QWebEngineProfile(this), WebBrowser1));
+    WebBrowser1->setPage(new BannerPage(new QWebEngineProfile(this), BannerAddress(), WebBrowser1));
     // Only a page that loaded completely is a completed document; a failed navigation
     // leaves the strip out of view.
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool loaded) {
@@ -203,6 +223,13 @@ void TForm1::WebBrowser1DocumentComplete() {
     if (WebBrowser1->y() < kBannerShownThreshold) {
         WebBrowser1->move(WebBrowser1->x(), kBannerShownTop);
     }
+    UpdateBannerTabStop();
+}
+
+void TForm1::UpdateBannerTabStop() {
+    // Out of view, the strip would take the focus invisibly; a disabled widget is no tab stop
+    // and keeps its place in the tab order for when it comes into view.
+    WebBrowser1->setEnabled(rect().intersects(WebBrowser1->geometry()));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -227,6 +254,12 @@ void TForm1::AddFile(const std::string& path) {
     list_.Add(path, kWaiting);
 }
 
+void TForm1::AddFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        AddFile(path);
+    }
+}
+
 void TForm1::Button1Click() {
     QString message = kCompleted;
     if (list_.Count() < 1) {
@@ -247,13 +280,20 @@ void TForm1::ConvertAll() {
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
 
+    // Scrolling the list costs as much as converting a small file, so the row at work is
+    // brought into view only when the window is about to be painted.
+    std::size_t current_row = 0;
+    PaintPacer pacer([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
+    const auto show_last_row =
+        qScopeGuard([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
     quorvex::BatchCallbacks callbacks;
-    callbacks.file_started = [this](std::size_t row) {
-        list_.ScrollTo(static_cast<int>(row));
-        LetWindowPaint();
+    callbacks.file_started = [&current_row, &pacer](std::size_t row) {
+        current_row = row;
+        pacer.Step();
     };
-    callbacks.file_done = [this](std::size_t row, const quorvex::FileReport&) {
+    callbacks.file_done = [this, &pacer](std::size_t row, const quorvex::FileReport&) {
         MarkConverted(row);
+        pacer.Step();
     };
     quorvex::ConversionSteps steps;
     steps.replace_in_content = [this](quorvex::EncodingKind kind) {
@@ -285,11 +325,12 @@ std::unique_ptr<quorvex::ExportedOutput> TForm1::WriteOutput(const std::string& 
 
 void TForm1::MarkConverted(std::size_t row) {
     list_.SetStatus(static_cast<int>(row), kConverted);
-    LetWindowPaint();
 }
 
 void TForm1::Button6Click() {
-    std::optional<QStringList> chosen = dialogs_.ChooseFiles(*OpenDialog1_);
+    std::unique_ptr<QFileDialog> dialog = CreateOpenDialog1();
+    QScopedValueRollback<QFileDialog*> open(OpenDialog1_, dialog.get());
+    std::optional<QStringList> chosen = dialogs_.ChooseFiles(*dialog);
     if (!chosen) {
         return;
     }

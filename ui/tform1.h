@@ -38,7 +38,9 @@ class TForm1 : public QWidget {
     void WebBrowser1DocumentComplete();
 
     FileList& Files() { return list_; }
-    QFileDialog& OpenDialog1() { return *OpenDialog1_; }
+    // The file dialog of "导入" while it is open; none otherwise, since a file dialog keeps
+    // watching the folder it shows and would see every backup and rename of a later run.
+    QFileDialog* OpenDialog1() { return OpenDialog1_; }
 
     static constexpr const char* kApplicationTitle = "Quorvex";
 
@@ -50,17 +52,20 @@ class TForm1 : public QWidget {
   private:
     void SetUpFrame();
     void SetUpList();
-    void SetUpOpenDialog();
+    void SetUpKeys();
+    std::unique_ptr<QFileDialog> CreateOpenDialog1();
     void FormCreate(const std::vector<std::string>& arguments);
     void PlaceWindow();
     void StartBanner();
     void RestoreTabOrder();
+    void UpdateBannerTabStop();
 
     void ConvertAll();
     std::unique_ptr<quorvex::StreamReplacer> ReplaceInContent(quorvex::EncodingKind kind);
     std::unique_ptr<quorvex::ExportedOutput> WriteOutput(const std::string& path,
                                                          const quorvex::SourceFile& source);
     void MarkConverted(std::size_t row);
+    void AddFiles(const std::vector<std::string>& paths);
 
     void ShowInformation(const QString& text);
     void ShowError(const QString& text);

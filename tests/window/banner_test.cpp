@@ -2,6 +2,7 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -62,30 +63,85 @@ TEST_F(Banner, ComesIntoViewOnceItsPageHasLoaded) {
     EXPECT_EQ(view_->geometry(), QRect(7, 299, 434, 14));
     EXPECT_GE(server.Requests(), 1);
 
-    view_->load(server.Address(QStringLiteral("/second")));
+    view_->reload();
     ASSERT_TRUE(NextLoad());
     EXPECT_EQ(view_->y(), 299) << "a later document leaves the strip where it is";
 
     // Only a strip above the threshold of 50 is brought down; one below it stays put.
     view_->move(7, 100);
-    view_->load(server.Address(QStringLiteral("/third")));
+    view_->reload();
     ASSERT_TRUE(NextLoad());
     EXPECT_EQ(view_->y(), 100);
 }
 
-TEST_F(Banner, PagesAskingForANewWindowOpenInTheStrip) {
-    LoopbackPageServer server("<html><body>Quorvex</body></html>");
-    auto form = OpenWithBannerAt(server.Address());
-    ASSERT_NE(view_, nullptr);
-    ASSERT_TRUE(NextLoad());
-    const qsizetype windows_before = QApplication::topLevelWidgets().size();
+// Stands in for the user's browser: records the addresses handed to it.
+class Browser : public QObject {
+    Q_OBJECT
+  public:
+    Browser() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "Open"); }
+    ~Browser() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
 
+    QList<QUrl> opened;
+
+  public slots:
+    void Open(const QUrl& url) { opened << url; }
+};
+
+class BannerPageOnly : public Banner {
+  protected:
+    void ShowBanner() {
+        form_ = OpenWithBannerAt(server_.Address());
+        ASSERT_NE(view_, nullptr);
+        ASSERT_TRUE(NextLoad());
+        windows_before_ = QApplication::topLevelWidgets().size();
+    }
+
+    // The strip still shows its page, never asked for `path` and opened no window.
+    void ExpectStillHome(const QString& path) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view_->page()->url().path(), QStringLiteral("/"));
+        EXPECT_FALSE(server_.RequestedPaths().contains(path)) << path.toStdString();
+        QStringList windows;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            windows << widget->metaObject()->className();
+        }
+        EXPECT_EQ(windows.size(), windows_before_) << windows.join(' ').toStdString();
+        EXPECT_EQ(view_->y(), 299);
+    }
+
+    LoopbackPageServer server_{
+        "<html><body><a id=\"out\" href=\"/elsewhere\">Quorvex</a></body></html>"};
+    std::unique_ptr<TForm1> form_;
+    Browser browser_;
+    qsizetype windows_before_ = 0;
+};
+
+TEST_F(BannerPageOnly, LinksLeavingThePageOpenInTheUsersBrowser) {
+    ShowBanner();
+    view_->page()->runJavaScript(QStringLiteral("document.getElementById('out').click();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser_.opened.isEmpty(); }, kLoadTimeoutMs));
+    EXPECT_EQ(browser_.opened, QList<QUrl>{server_.Address(QStringLiteral("/elsewhere"))});
+    ExpectStillHome(QStringLiteral("/elsewhere"));
+}
+
+TEST_F(BannerPageOnly, PagesAskingForANewWindowOpenInTheUsersBrowser) {
+    ShowBanner();
     view_->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     view_->page()->runJavaScript(QStringLiteral("window.open('/second', '_blank');"));
-    ASSERT_TRUE(NextLoad());
-    EXPECT_EQ(view_->url().path(), QStringLiteral("/second"));
-    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows_before) << "a new window opened";
-    EXPECT_EQ(view_->y(), 299);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browser_.opened.isEmpty(); }, kLoadTimeoutMs));
+    EXPECT_EQ(browser_.opened, QList<QUrl>{server_.Address(QStringLiteral("/second"))});
+    ExpectStillHome(QStringLiteral("/second"));
+}
+
+TEST_F(BannerPageOnly, AnyOtherAddressIsRefused) {
+    ShowBanner();
+    EXPECT_EQ(view_->contextMenuPolicy(), Qt::NoContextMenu) << "no browser menu";
+    // As a typed address would be, or one dropped on the page.
+    view_->load(server_.Address(QStringLiteral("/typed")));
+    QSignalSpy finished(view_, &QWebEngineView::loadFinished);
+    finished.wait(3000);
+    EXPECT_TRUE(browser_.opened.isEmpty());
+    ExpectStillHome(QStringLiteral("/typed"));
 }
 
 TEST_F(Banner, StaysOutOfViewWhenTheAddressDoesNotAnswer) {
@@ -107,3 +163,5 @@ TEST_F(Banner, StaysOutOfViewWhenTheAddressDoesNotAnswer) {
 }
 
 }  // namespace
+
+#include "banner_test.moc"

@@ -20,7 +20,10 @@ int FakeDialogs::Exec(QMessageBox& box) {
     return answer;
 }
 
-std::optional<QStringList> FakeDialogs::ChooseFiles(QFileDialog&) {
+std::optional<QStringList> FakeDialogs::ChooseFiles(QFileDialog& dialog) {
     ++file_dialogs_shown;
+    if (on_file_dialog) {
+        on_file_dialog(dialog);
+    }
     return files_to_choose;
 }

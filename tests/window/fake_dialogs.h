@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,5 +28,7 @@ class FakeDialogs : public DialogRunner {
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::optional<QStringList> files_to_choose;
+    // Looks at the file dialog while it is open.
+    std::function<void(QFileDialog&)> on_file_dialog;
     int file_dialogs_shown = 0;
 };

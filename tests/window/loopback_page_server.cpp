@@ -22,11 +22,13 @@ QUrl LoopbackPageServer::UnusedAddress() {
 void LoopbackPageServer::Answer() {
     while (QTcpSocket* socket = nextPendingConnection()) {
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            // One page for any request; the request itself is of no interest.
-            if (!socket->readAll().contains("\r\n\r\n")) {
+            // One page for any request; only the path asked for is noted.
+            const QByteArray request = socket->readAll();
+            if (!request.contains("\r\n\r\n")) {
                 return;
             }
             ++requests_;
+            paths_ << QString::fromLatin1(request.split(' ').value(1));
             socket->write(
                 "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
                 "Connection: close\r\nContent-Length: " +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -12,6 +13,8 @@ class LoopbackPageServer : public QTcpServer {
 
     QUrl Address(const QString& path = QStringLiteral("/")) const;
     int Requests() const { return requests_; }
+    // The paths asked for, in order.
+    const QStringList& RequestedPaths() const { return paths_; }
 
     // An address on the loopback range where nothing listens.
     static QUrl UnusedAddress();
@@ -21,4 +24,5 @@ class LoopbackPageServer : public QTcpServer {
 
     QByteArray page_;
     int requests_ = 0;
+    QStringList paths_;
 };

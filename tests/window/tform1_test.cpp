@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "fake_dialogs.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -23,35 +24,6 @@ using quorvex::testing::Exists;
 using quorvex::testing::ReadFileBytes;
 using quorvex::testing::TempDir;
 using quorvex::testing::WriteFileBytes;
-
-class Window : public ::testing::Test {
-  protected:
-    std::unique_ptr<TForm1> Open(const std::vector<std::string>& arguments = {}) {
-        return std::make_unique<TForm1>(gbk_, dialogs_, arguments);
-    }
-
-    template <class T>
-    static T* Find(TForm1& form, const char* name) {
-        T* child = form.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
-    static QStringList Statuses(TForm1& form) {
-        QStringList statuses;
-        for (int row = 0; row < form.Files().Count(); ++row) {
-            statuses << form.Files().Status(row);
-        }
-        return statuses;
-    }
-
-    static void Click(TForm1& form, const char* button) {
-        QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
-    }
-
-    const quorvex::CodePage gbk_ = quorvex::CodePage::Open("936");
-    FakeDialogs dialogs_;
-};
 
 struct Placed {
     const char* name;
@@ -169,13 +141,16 @@ TEST_F(Window, TabOrderFollowsTheDesign) {
     EXPECT_EQ(order.join(' ').toStdString(), expected.join(' ').toStdString());
 }
 
-TEST_F(Window, PlacedCentredAndRaisedBy150) {
+TEST_F(Window, PlacedCentredAndRaisedBy150WhereThatFits) {
     auto form = Open();
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QSize outer = form->frameGeometry().size();
-    EXPECT_EQ(form->frameGeometry().topLeft(),
-              screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
-                                        (screen.height() - outer.height()) / 2 - 150));
+    const QPoint formula = screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
+                                                     (screen.height() - outer.height()) / 2 - 150);
+    // Screens where the formula leaves the screen are the placement table's business.
+    ASSERT_TRUE(
+        QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(formula, outer)));
+    EXPECT_EQ(form->frameGeometry().topLeft(), formula);
 }
 
 TEST_F(Window, CommandLineFilesAreListedInOrder) {
@@ -185,7 +160,7 @@ TEST_F(Window, CommandLineFilesAreListedInOrder) {
     EXPECT_EQ(form->Files().Path(2), "/data/\xD6\xD0.txt") << "path bytes must be kept";
     EXPECT_EQ(Statuses(*form), (QStringList{"待命", "待命", "待命"}));
     auto* list = Find<QTableWidget>(*form, "m_list");
-    EXPECT_EQ(list->item(2, 0)->text(), QStringLiteral("/data/\uFFFD\uFFFD.txt"));
+    EXPECT_EQ(list->item(2, 0)->text(), QStringLiteral("/data/中.txt")) << "shown as GBK";
     EXPECT_EQ(Open()->Files().Count(), 0);
 }
 
@@ -328,13 +303,25 @@ TEST_F(Window, ImportAddsChosenFilesAfterExistingRows) {
     EXPECT_EQ(dialogs_.file_dialogs_shown, 2);
 }
 
-TEST_F(Window, OpenDialogIsSetUpForImport) {
+TEST_F(Window, OpenDialogIsSetUpForImportAndGoneAfterIt) {
     auto form = Open();
-    QFileDialog& dialog = form->OpenDialog1();
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入TXT文件"));
-    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
-    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
-    EXPECT_EQ(dialog.nameFilters(), QStringList{"*.* (*)"});
+    EXPECT_EQ(form->OpenDialog1(), nullptr);
+    bool checked = false;
+    dialogs_.on_file_dialog = [&](QFileDialog& dialog) {
+        checked = true;
+        EXPECT_EQ(form->OpenDialog1(), &dialog);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入TXT文件"));
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(dialog.nameFilters(), QStringList{"*.* (*)"});
+    };
+    Click(*form, "Button6");
+    EXPECT_TRUE(checked);
+    // Nothing of the dialog may be left to watch the folder it showed while a run writes
+    // there: not the dialog, not its file system model.
+    EXPECT_EQ(form->OpenDialog1(), nullptr);
+    EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty());
+    EXPECT_TRUE(form->findChildren<QFileSystemModel*>().isEmpty());
 }
 
 TEST_F(Window, SkinReachesWindowsButSpares99) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdio>
 
+#include "qt_translation.h"
 #include "web_sandbox.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,11 @@ int main(int argc, char** argv) {
     }
     ConfigureWebSandbox();
     QApplication app(argc, argv);
+    // Qt's own texts in Chinese, as the window program has them.
+    if (!InstallChineseQtTranslation(app)) {
+        std::fputs("Qt's Chinese translation (qt6-translations-l10n) is missing\n", stderr);
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
