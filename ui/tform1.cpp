@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -33,6 +34,8 @@ namespace {
 
 const QString kWaiting = QStringLiteral("待命");
 const QString kConverted = QStringLiteral("OK");
+// A file that takes longer than this shows the share done in its row.
+constexpr qint64 kShowShareAfterMs = 500;
 const QString kCompleted = QStringLiteral("已转换替换完毕");
 const QString kNoFiles = QStringLiteral("请导入文件");
 const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
@@ -242,9 +245,14 @@ void TForm1::showEvent(QShowEvent* event) {
     });
 }
 
+// Closing during a run asks whether to stop it; the window closes once the run has
+// stopped at the file it was converting, which is left as it was.
 void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         event->ignore();
+        if (!stop_requested_ && AskYesNo(QStringLiteral("停止转换？"))) {
+            stop_requested_ = true;
+        }
         return;
     }
     QWidget::closeEvent(event);
@@ -267,6 +275,10 @@ void TForm1::Button1Click() {
     } else {
         try {
             ConvertAll();
+        } catch (const quorvex::EConversionStopped&) {
+            stop_requested_ = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
         } catch (const std::exception& error) {
             ShowError(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
             return;
@@ -287,10 +299,24 @@ void TForm1::ConvertAll() {
     const auto show_last_row =
         qScopeGuard([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
     quorvex::BatchCallbacks callbacks;
-    callbacks.file_started = [&current_row, &pacer](std::size_t row) {
+    QElapsedTimer file_time;
+    QString status_before;
+    callbacks.file_started = [this, &current_row, &pacer, &file_time,
+                              &status_before](std::size_t row) {
         current_row = row;
+        status_before = list_.Status(static_cast<int>(row));
+        file_time.start();
         pacer.Step();
     };
+    callbacks.file_progress = [this, &pacer, &file_time](std::size_t row, std::uint64_t done,
+                                                         std::uint64_t total) {
+        if (file_time.elapsed() >= kShowShareAfterMs && total > 0) {
+            list_.SetStatus(static_cast<int>(row), QStringLiteral("%1%").arg(done * 100 / total));
+        }
+        pacer.Step();
+        return !stop_requested_;
+    };
+    callbacks.stop_requested = [this] { return stop_requested_; };
     callbacks.file_done = [this, &pacer](std::size_t row, const quorvex::FileReport&) {
         MarkConverted(row);
         pacer.Step();
@@ -302,14 +328,20 @@ void TForm1::ConvertAll() {
     steps.write_output = [this](const std::string& path, const quorvex::SourceFile& source) {
         return WriteOutput(path, source);
     };
-    quorvex::ConvertAll(
-        paths,
+    const quorvex::FileConverter engine_converter =
         [&steps](const std::string& path, const quorvex::FileProgress& progress) {
             return quorvex::ConvertFile(path, steps, progress);
-        },
-        callbacks);
+        };
+    try {
+        quorvex::ConvertAll(paths, file_converter_ ? file_converter_ : engine_converter, callbacks);
+    } catch (...) {
+        // A file that did not finish keeps the status it had, not the share it reached.
+        if (current_row < paths.size() && file_time.isValid()) {
+            list_.SetStatus(static_cast<int>(current_row), status_before);
+        }
+        throw;
+    }
 }
-
 // The replacing stage of one file, with the texts the edit boxes hold now.
 std::unique_ptr<quorvex::StreamReplacer> TForm1::ReplaceInContent(quorvex::EncodingKind kind) {
     const quorvex::SearchTexts texts{Utf16(ui_->Edit1->text()), Utf16(ui_->Edit2->text())};
@@ -352,14 +384,16 @@ void TForm1::m_delClick() {
 }
 
 void TForm1::m_delallClick() {
-    QMessageBox question(QMessageBox::Question, QStringLiteral("转换替换"),
-                         QStringLiteral("确定要清空列表？？"), QMessageBox::Yes | QMessageBox::No,
-                         this);
-    question.setDefaultButton(QMessageBox::Yes);
-    if (dialogs_.Exec(question) != QMessageBox::Yes) {
-        return;
+    if (AskYesNo(QStringLiteral("确定要清空列表？？"))) {
+        list_.Clear();
     }
-    list_.Clear();
+}
+
+bool TForm1::AskYesNo(const QString& text) {
+    QMessageBox question(QMessageBox::Question, QStringLiteral("转换替换"), text,
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::Yes);
+    return dialogs_.Exec(question) == QMessageBox::Yes;
 }
 
 void TForm1::ShowInformation(const QString& text) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "code_page.h"
 #include "dialog_runner.h"
 #include "file_conversion.h"
@@ -38,6 +39,11 @@ class TForm1 : public QWidget {
     void WebBrowser1DocumentComplete();
 
     FileList& Files() { return list_; }
+    // Converts each file of a run in place of the engine's own conversion, for trying the
+    // window with conversions of any length.
+    void SetFileConverter(quorvex::FileConverter converter) {
+        file_converter_ = std::move(converter);
+    }
     // The file dialog of "导入" while it is open; none otherwise, since a file dialog keeps
     // watching the folder it shows and would see every backup and rename of a later run.
     QFileDialog* OpenDialog1() { return OpenDialog1_; }
@@ -61,6 +67,7 @@ class TForm1 : public QWidget {
     void UpdateBannerTabStop();
 
     void ConvertAll();
+    bool AskYesNo(const QString& text);
     std::unique_ptr<quorvex::StreamReplacer> ReplaceInContent(quorvex::EncodingKind kind);
     std::unique_ptr<quorvex::ExportedOutput> WriteOutput(const std::string& path,
                                                          const quorvex::SourceFile& source);
@@ -80,4 +87,6 @@ class TForm1 : public QWidget {
     bool banner_scheduled_ = false;
     QSize placed_frame_;
     bool running_ = false;
+    bool stop_requested_ = false;
+    quorvex::FileConverter file_converter_;
 };
