@@ -36,15 +36,23 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
     const std::size_t capacity = PieceCapacity(steps.piece_size, *replacer);
     std::string piece;
     std::string replaced;
-    while (source.Next(piece, capacity)) {
-        replacer->Feed(piece, replaced);
-        output->Take(replaced);
+    // The last piece is finished in the same step, so a small file is one write.
+    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
+        if (more) {
+            replacer->Feed(piece, replaced);
+        }
+        const bool last = !more || source.AtEnd();
+        if (last) {
+            replacer->Finish(replaced);
+        }
+        output->Take(replaced, last);
+        if (last) {
+            break;
+        }
         if (progress && !progress(source.ContentRead(), source.ContentSize())) {
             throw EConversionStopped();
         }
     }
-    replacer->Finish(replaced);
-    output->Take(replaced);
     output->Finish();
     return {source.kind, source.has_mark, replacer->Count()};
 }

@@ -118,6 +118,13 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
 
 OutputFile::~OutputFile() = default;
 
+void OutputFile::Reserve(std::uint64_t size) {
+    if (temporary_ && size > 0 &&
+        ::fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
+        reserved_ = size;
+    }
+}
+
 void OutputFile::Take(std::string& buffer) {
     if (!write_behind_) {
         Write(buffer);
@@ -152,10 +159,14 @@ void OutputFile::Commit() {
     }
     if (write_behind_) {
         const bool written = write_behind_->Drain();
+        written_ += write_behind_->Written();
         write_behind_.reset();
         if (!written) {
             throw WriteError();
         }
+    }
+    if (written_ < reserved_ && ::ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
+        throw WriteError();
     }
     const Backup backup = KeepBackup(path_);
     if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {

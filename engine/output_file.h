@@ -36,6 +36,11 @@ class OutputFile {
     // `write_behind`: write on a thread of its own while the caller prepares the next piece.
     OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind);
 
+    // Allocates room for about `size` bytes up front: the file system lays the file out in
+    // one go, and ext4 need not flush it when it replaces the old file. A wrong guess costs
+    // nothing but a final truncation.
+    void Reserve(std::uint64_t size);
+
     void Write(std::string_view bytes);
     // Takes the bytes of `buffer`, leaving it empty (and perhaps with room for the next).
     void Take(std::string& buffer);
@@ -48,6 +53,7 @@ class OutputFile {
     std::unique_ptr<TemporaryFile> temporary_;  // none when writing in place
     std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;
+    std::uint64_t reserved_ = 0;
     std::string in_place_content_;
 };
 

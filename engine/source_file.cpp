@@ -56,11 +56,15 @@ UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
 }
 
 // Whether the content reads as UTF-8: one pass that stops at the first byte that cannot
-// be UTF-8, which in GBK text is its first Chinese character.
-bool ContentIsNonAsciiUtf8(SourceFile& probe, std::size_t piece_size) {
+// be UTF-8, which in GBK text is its first Chinese character. `first_piece` keeps the first
+// piece read.
+bool ContentIsNonAsciiUtf8(SourceFile& probe, std::size_t piece_size, std::string& first_piece) {
     Utf8Validator validator;
     std::string piece;
-    while (probe.Next(piece, piece_size)) {
+    for (bool first = true; probe.Next(piece, piece_size); first = false) {
+        if (first) {
+            first_piece = piece;
+        }
         if (!validator.Feed(piece)) {
             return false;
         }
@@ -78,6 +82,16 @@ SourceFile::SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_
     : file_(std::move(file)), content_start_(content_start), position_(content_start), end_(size) {}
 
 bool SourceFile::Next(std::string& piece, std::size_t capacity) {
+    if (!read_ahead_.empty() && read_ahead_.size() <= capacity) {
+        piece.swap(read_ahead_);
+        read_ahead_.clear();
+        return true;
+    }
+    if (!read_ahead_.empty()) {
+        // Too large for this caller: read it again in pieces it can take.
+        read_ahead_.clear();
+        Rewind();
+    }
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
     piece.resize(length);
@@ -112,11 +126,19 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
     source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
     // sign of its encoding is handled as it always was.
-    if (!source.has_mark && unmarked == UnmarkedText::Detect &&
-        ContentIsNonAsciiUtf8(source, piece_size)) {
+    if (source.has_mark || unmarked != UnmarkedText::Detect) {
+        return source;
+    }
+    std::string first_piece;
+    if (ContentIsNonAsciiUtf8(source, piece_size, first_piece)) {
         source.kind = ekUtf8;
     }
+    // The first piece need not be read twice.
     source.Rewind();
+    if (!first_piece.empty()) {
+        source.position_ += first_piece.size();
+        source.read_ahead_ = std::move(first_piece);
+    }
     return source;
 }
 

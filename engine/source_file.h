@@ -45,8 +45,15 @@ class SourceFile {
     // Goes back to the first content byte.
     void Rewind() { position_ = content_start_; }
 
+    // True once every content byte has been read.
+    bool AtEnd() const { return position_ == end_; }
+
   private:
+    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t);
+
     UniqueFd file_;
+    // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
+    std::string read_ahead_;
     std::uint64_t content_start_;
     std::uint64_t position_;
     std::uint64_t end_;

@@ -10,7 +10,7 @@ constexpr std::size_t kMostWaiting = 2;
 }  // namespace
 
 WriteBehind::WriteBehind(int fd, std::uint64_t offset)
-    : fd_(fd), offset_(offset), thread_([this] { WriteQueued(); }) {}
+    : fd_(fd), start_(offset), offset_(offset), thread_([this] { WriteQueued(); }) {}
 
 WriteBehind::~WriteBehind() {
     {
@@ -44,6 +44,11 @@ bool WriteBehind::Drain() {
     return !failed_;
 }
 
+std::uint64_t WriteBehind::Written() {
+    std::lock_guard lock(mutex_);
+    return offset_ - start_;
+}
+
 void WriteBehind::WriteQueued() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -55,11 +60,15 @@ void WriteBehind::WriteQueued() {
         queue_.pop_front();
         writing_ = true;
         const bool skip = failed_;
+        const std::uint64_t at = offset_;
         lock.unlock();
-        const bool written = skip || WriteAllAt(fd_, buffer, static_cast<off_t>(offset_));
-        offset_ += buffer.size();
+        const bool written = skip || WriteAllAt(fd_, buffer, static_cast<off_t>(at));
+        const std::size_t size = buffer.size();
         buffer.clear();
         lock.lock();
+        if (written && !skip) {
+            offset_ += size;
+        }
         writing_ = false;
         failed_ = failed_ || !written;
         spare_.push_back(std::move(buffer));

@@ -25,11 +25,14 @@ class WriteBehind {
     bool Push(std::string& buffer);
     // Waits until everything handed over is written; false when a write failed.
     bool Drain();
+    // Bytes written so far; after Drain, all of them.
+    std::uint64_t Written();
 
   private:
     void WriteQueued();
 
     const int fd_;
+    const std::uint64_t start_;
     std::uint64_t offset_;
     std::mutex mutex_;
     std::condition_variable changed_;

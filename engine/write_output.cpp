@@ -12,27 +12,33 @@ bool WritesBehind(const SourceFile& source) {
     return several_cores && source.ContentSize() > 2 * kPieceSize;
 }
 
+// Kept content is as long as it was (unless the replacement differs in length); converted
+// text grows by about half at most for Chinese text into UTF-8, and shrinks otherwise.
+std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exporter) {
+    const std::uint64_t content = source.ContentSize();
+    return exporter.Mark().size() + (exporter.KeepsBytes() ? content : content + content / 2);
+}
+
 }  // namespace
 
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
     : exporter_(source.kind, format, ansi), file_(path, source.ownership, WritesBehind(source)) {
+    file_.Reserve(EstimatedSize(source, exporter_));
     file_.Write(exporter_.Mark());
 }
 
-void ExportedOutput::Take(std::string& content) {
+void ExportedOutput::Take(std::string& content, bool last) {
     if (exporter_.KeepsBytes()) {
         file_.Take(content);
         return;
     }
-    exporter_.Convert(content, false, converted_);
+    exporter_.Convert(content, last, converted_);
     content.clear();
     file_.Take(converted_);
 }
 
 void ExportedOutput::Finish() {
-    exporter_.Convert({}, true, converted_);
-    file_.Take(converted_);
     file_.Commit();
 }
 

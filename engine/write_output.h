@@ -18,9 +18,10 @@ class ExportedOutput {
     ExportedOutput(const std::string& path, const SourceFile& source, ExportFormat format,
                    const CodePage& ansi);
 
-    // Takes a piece of the replaced content, leaving `content` empty for the next.
-    void Take(std::string& content);
-    // Ends the content and puts the new file in place, with the old one as its backup.
+    // Takes a piece of the replaced content, leaving `content` empty for the next; `last`
+    // when the content ends with it.
+    void Take(std::string& content, bool last);
+    // Puts the new file in place, with the old one as its backup; the last piece is taken.
     void Finish();
 
   private:
