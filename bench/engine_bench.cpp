@@ -71,6 +71,40 @@ BENCHMARK_CAPTURE(Replace, GbkLongText, GbkText(), ekAnsi, u"用户也总能找�
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Replace, Utf8, Utf8Text(), ekUtf8, u"换")->Unit(benchmark::kMillisecond);
 
+// The replacing stage as a conversion runs it: the content in pieces, the output buffer
+// reused from piece to piece.
+void ReplaceInPieces(benchmark::State& state, const std::string& text, EncodingKind kind,
+                     const std::u16string& find) {
+    const SearchTexts texts{find, u"改"};
+    const auto piece_size = static_cast<std::size_t>(state.range(0));
+    std::string out;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, Gbk());
+        for (std::size_t at = 0; at < text.size(); at += piece_size) {
+            out.clear();
+            replacer->Feed(std::string_view(text).substr(at, piece_size), out);
+            benchmark::DoNotOptimize(out.data());
+        }
+        replacer->Finish(out);
+        count = replacer->Count();
+    }
+    state.counters["replacements"] = static_cast<double>(count);
+    Throughput(state, text.size());
+}
+
+BENCHMARK_CAPTURE(ReplaceInPieces, Gbk, GbkText(), ekAnsi, u"换")
+    ->Arg(64 << 10)
+    ->Arg(1 << 20)
+    ->Arg(4 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReplaceInPieces, GbkFrequent, GbkText(), ekAnsi, u"的")
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReplaceInPieces, Utf8, Utf8Text(), ekUtf8, u"换")
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
 // Every occurrence of a long search text is the second half of a double-byte character.
 void BM_ReplaceAdversarial(benchmark::State& state) {
     std::string content = "x\xB1";
