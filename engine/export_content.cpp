@@ -25,9 +25,11 @@ OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat f
     }
     if (target == source) {
         bool keeps_mark = kind == ekUtf16LE;
-        return {keeps_mark ? kUtf16LeMark : std::string_view{}, std::move(content)};
+        return {keeps_mark ? kUtf16LeMark : std::string_view{}, std::move(content), {}};
     }
-    return {{}, ConvertContent(content, source, target)};
+    OutputBytes out;
+    out.body = ConvertContent(content, source, target, &out.losses);
+    return out;
 }
 
 }  // namespace quorvex

@@ -1,12 +1,11 @@
 #include "transcode.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include <vector>
-
+#include "chunk_converter.h"
+#include "code_page_tables.h"
 #include "converter_handle.h"
 #include "large_buffer.h"
 #include "stream_errors.h"
@@ -20,40 +19,6 @@ ConverterHandle OpenConverter(const std::string& name) {
         throw EEncodingError("Cannot open the converter \"" + name + "\"");
     }
     return converter;
-}
-
-// ICU's own substitute for an unassigned single byte is U+001A; the replacement
-// character is what a reader of the converted file expects to see instead.
-void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                               UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) {
-        return;
-    }
-    static const UChar kReplacement = 0xFFFD;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
-}
-
-ConverterHandle OpenDecoder(const std::string& name) {
-    ConverterHandle decoder = OpenConverter(name);
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(decoder.get(), WriteReplacementCharacter, nullptr, nullptr, nullptr,
-                        &status);
-    return decoder;
-}
-
-bool IsUnicodeConverter(const std::string& name) {
-    return name.rfind("UTF-", 0) == 0;
-}
-
-ConverterHandle OpenLenientEncoder(const std::string& name) {
-    ConverterHandle encoder = OpenConverter(name);
-    ucnv_setFallback(encoder.get(), true);
-    if (!IsUnicodeConverter(name)) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setSubstChars(encoder.get(), "?", 1, &status);
-    }
-    return encoder;
 }
 
 }  // namespace
@@ -70,42 +35,71 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi) {
     return ansi.ConverterName();
 }
 
+namespace {
+
+bool IsUnicodeName(const std::string& name) {
+    return name.rfind("UTF-", 0) == 0;
+}
+
+void CheckUnicodeName(const std::string& name) {
+    if (name != "UTF-8" && name != "UTF-16LE") {
+        throw EEncodingError("Cannot convert content from or to " + name);
+    }
+}
+
+SourceEncoding SourceFor(const std::string& name) {
+    if (!IsUnicodeName(name)) {
+        return SourceEncoding::Ansi;
+    }
+    CheckUnicodeName(name);
+    return name == "UTF-8" ? SourceEncoding::Utf8 : SourceEncoding::Utf16LE;
+}
+
+TargetEncoding TargetFor(const std::string& name) {
+    if (!IsUnicodeName(name)) {
+        return TargetEncoding::Ansi;
+    }
+    CheckUnicodeName(name);
+    return name == "UTF-8" ? TargetEncoding::Utf8 : TargetEncoding::Utf16LE;
+}
+
+const CodePageTables* TablesFor(const std::string& name) {
+    return IsUnicodeName(name) ? nullptr : &CodePageTables::For(name);
+}
+
+// Room for the usual case (Chinese text: two bytes of GBK or UTF-16 for three of UTF-8),
+// so the output is not copied as it grows.
+std::size_t LikelySize(std::size_t input, TargetEncoding to) {
+    switch (to) {
+        case TargetEncoding::Ansi:
+            return input;
+        case TargetEncoding::Utf8:
+            return input + input / 2;
+        case TargetEncoding::Utf16LE:
+            break;
+    }
+    return input * 2;
+}
+
+}  // namespace
+
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter) {
+                           const std::string& to_converter, ConversionLosses* losses) {
+    if (losses != nullptr) {
+        *losses = {};
+    }
     if (bytes.empty()) {
         return {};
     }
-    ConverterHandle decoder = OpenDecoder(from_converter);
-    ConverterHandle encoder = OpenLenientEncoder(to_converter);
-
+    const TargetEncoding to = TargetFor(to_converter);
+    ChunkConverter converter(SourceFor(from_converter), TablesFor(from_converter), to,
+                             TablesFor(to_converter));
     std::string out;
-    ResizeLarge(out, bytes.size() + bytes.size() / 2 + 16);
-    std::vector<UChar> pivot(64 * 1024);
-    UChar* pivot_source = pivot.data();
-    UChar* pivot_target = pivot.data();
-    const char* source = bytes.data();
-    const char* source_end = source + bytes.size();
-    size_t written = 0;
-    bool first_call = true;
-    for (;;) {
-        char* target = out.data() + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(encoder.get(), decoder.get(), &target, out.data() + out.size(), &source,
-                       source_end, pivot.data(), &pivot_source, &pivot_target,
-                       pivot.data() + pivot.size(), first_call, true, &status);
-        first_call = false;
-        written = static_cast<size_t>(target - out.data());
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            ResizeLarge(out, out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            throw EEncodingError(std::string("Cannot convert from ") + from_converter + " to " +
-                                 to_converter + ": " + u_errorName(status));
-        }
-        break;
+    ReserveLarge(out, LikelySize(bytes.size(), to) + 16);
+    converter.Convert(bytes, true, out);
+    if (losses != nullptr) {
+        *losses = converter.losses();
     }
-    out.resize(written);
     return out;
 }
 

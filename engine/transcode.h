@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_converter.h"
 #include "code_page.h"
 #include "encoding_kind.h"
 
@@ -14,9 +15,11 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
 
 // Converts file content between encodings, the way a conversion on export must: bytes the
 // source does not define become U+FFFD, characters the target lacks become its
-// substitution character ("?") or ICU's best-fit mapping. Never fails on content.
+// substitution character ("?") or ICU's best-fit mapping, as ICU's converter gives them.
+// Never fails on content. Either side is "UTF-8", "UTF-16LE" or a code page's converter
+// name; `losses`, when given, receives what the conversion could not keep.
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter);
+                           const std::string& to_converter, ConversionLosses* losses = nullptr);
 
 // Encodes a text exactly, or reports the first character the target cannot hold.
 struct StrictEncoding {
