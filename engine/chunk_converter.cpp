@@ -202,6 +202,12 @@ class AnsiTarget {
 // ----- Sources: Next() decodes one character at p and hands it to the target; it returns
 // the bytes taken, or 0 when the character is cut off by `end` and more content follows.
 
+// Opaque to the optimiser, so the rare case stays a branch instead of becoming a data
+// dependency between one character and the next.
+[[gnu::noipa, gnu::cold]] std::size_t OnlyTheLeadByte() {
+    return 1;
+}
+
 class AnsiSource {
   public:
     static constexpr int kUnit = 1;
@@ -223,7 +229,12 @@ class AnsiSource {
         }
         const DecodedChar& decoded = page_.Pair(byte, p[1]);
         target.PutDecoded(decoded);
-        return decoded.consumed;
+        // A branch, not the entry's count: the next character's address would otherwise
+        // wait for this character's table look-up.
+        if (decoded.consumed == 1) [[unlikely]] {
+            return OnlyTheLeadByte();
+        }
+        return 2;
     }
 
   private:
@@ -343,9 +354,15 @@ bool AsciiAt(const Byte* p, const Byte* end) {
     }
 }
 
-// Copies the ASCII run at p (at least its first character), no further than `stop`.
+struct Copied {
+    const Byte* in;
+    char* out;
+};
+
+// Copies the ASCII run at p (at least its first character), no further than `stop`. Takes
+// and returns the output position by value, so the caller can keep it in a register.
 template <int kFrom, int kTo>
-const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& out) {
+Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
     if constexpr (kFrom == 1) {
         while (stop - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -363,7 +380,7 @@ const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& o
             p += ascii;
             out += ascii * kTo;
             if (ascii < 16) {
-                return p;
+                return {p, out};
             }
         }
         for (; p < stop && *p < 0x80; ++p) {
@@ -373,7 +390,7 @@ const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& o
             }
             out += kTo;
         }
-        return p;
+        return {p, out};
     } else {
         const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
         while (stop - p >= 16) {
@@ -391,7 +408,7 @@ const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& o
             p += ascii * 2;
             out += ascii * kTo;
             if (ascii < 8) {
-                return p;
+                return {p, out};
             }
         }
         for (; p < stop && end - p >= 2 && p[0] < 0x80 && p[1] == 0; p += 2) {
@@ -401,7 +418,7 @@ const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& o
             }
             out += kTo;
         }
-        return p;
+        return {p, out};
     }
 }
 
@@ -410,10 +427,12 @@ const Byte* CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char*& o
 template <class Source, class Target>
 const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte* stop,
                 const Byte* end, bool last, bool ascii_as_is) {
-    char*& out = target.out();
     while (p < stop) {
         if (ascii_as_is && AsciiAt<Source>(p, end)) {
-            p = CopyAscii<Source::kUnit, Target::kUnit>(p, stop, end, out);
+            const Copied copied =
+                CopyAscii<Source::kUnit, Target::kUnit>(p, stop, end, target.out());
+            p = copied.in;
+            target.out() = copied.out;
             continue;
         }
         const std::size_t taken = source.Next(p, end, last, target);
