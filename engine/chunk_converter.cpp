@@ -254,7 +254,28 @@ class Utf8Source {
             target.PutCode(lead);
             return 1;
         }
-        const std::size_t available = static_cast<std::size_t>(end - p);
+        // Well-formed two- and three-byte characters (all of Chinese text) first, without
+        // a loop; whatever these checks do not pass is taken apart below.
+        const auto available = static_cast<std::size_t>(end - p);
+        if ((lead & 0xF0) == 0xE0 && available >= 3) {
+            const char32_t code_point = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (IsContinuation(p[1]) && IsContinuation(p[2]) && code_point >= 0x800 &&
+                !IsSurrogate(code_point)) {
+                target.PutCode(code_point);
+                return 3;
+            }
+        } else if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && IsContinuation(p[1])) {
+            target.PutCode((lead & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+            return 2;
+        }
+        return NextCarefully(p, available, last, target);
+    }
+
+  private:
+    template <class Target>
+    static std::size_t NextCarefully(const Byte* p, std::size_t available, bool last,
+                                     Target& target) {
+        const Byte lead = *p;
         std::size_t length = 0;
         Byte low = 0x80;
         Byte high = 0xBF;

@@ -99,6 +99,54 @@ DecodedChar DecodePair(UConverter* decoder, DecodeProbe& probe, std::uint8_t lea
     return MakeDecoded(decoded.units, decoded.length, 2, false);
 }
 
+// Decodes every pair of one lead byte in one call, "L 00 L 01 ... L FF", and tells each
+// pair's share of the output by ICU's offsets. False where that does not tell it plainly:
+// a trail byte read afresh that takes the next lead byte as its own trail, or a U+FFFD
+// that ICU's decoder did not report. The caller then decodes that lead's pairs one by one.
+bool DecodeLeadInBulk(UConverter* decoder, DecodeProbe& probe, std::uint8_t lead,
+                      DecodedChar* row) {
+    char bytes[512];
+    for (int trail = 0; trail < 256; ++trail) {
+        bytes[2 * trail] = static_cast<char>(lead);
+        bytes[2 * trail + 1] = static_cast<char>(trail);
+    }
+    UChar units[4 * 512];
+    int32_t offsets[4 * 512];
+    probe = {};
+    ucnv_resetToUnicode(decoder);
+    const char* source = bytes;
+    UChar* target = units;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(decoder, &target, units + std::size(units), &source, bytes + sizeof bytes,
+                   offsets, true, &status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const auto count = static_cast<int32_t>(target - units);
+    int replacements = 0;
+    int32_t i = 0;
+    for (int32_t trail = 0; trail < 256; ++trail) {
+        const int32_t start = i;
+        while (i < count && offsets[i] == 2 * trail) {
+            ++i;
+        }
+        const int32_t length = i - start;
+        const bool replaced = length == 1 && units[start] == kReplacement;
+        const bool trail_read_afresh = i < count && offsets[i] == 2 * trail + 1;
+        while (i < count && offsets[i] == 2 * trail + 1) {
+            replacements += units[i] == kReplacement;
+            ++i;
+        }
+        if (length == 0 || (trail_read_afresh && !replaced)) {
+            return false;
+        }
+        replacements += replaced;
+        row[trail] = replaced ? ReplacementFor(trail_read_afresh ? 1 : 2)
+                              : MakeDecoded(units + start, length, 2, false);
+    }
+    return i == count && replacements == probe.reports;
+}
+
 ConverterHandle OpenTableSource(const std::string& name) {
     ConverterHandle converter = TryOpenConverter(name);
     if (!converter) {
@@ -144,47 +192,72 @@ SetHandle MappedSet(UConverter* encoder, UConverterUnicodeSet which) {
     return set;
 }
 
-// Encodes the code points in one call; ICU's offsets tell which bytes each one became.
-std::vector<EncodedChar> EncodeEach(UConverter* encoder, const std::vector<UChar32>& code_points) {
-    std::vector<UChar> units;
-    std::vector<std::size_t> code_point_of_unit;
-    units.reserve(code_points.size() * 2);
-    code_point_of_unit.reserve(code_points.size() * 2);
-    for (std::size_t i = 0; i < code_points.size(); ++i) {
-        const UChar32 code_point = code_points[i];
-        if (code_point < 0x10000) {
-            units.push_back(static_cast<UChar>(code_point));
-        } else {
-            units.push_back(U16_LEAD(code_point));
-            units.push_back(U16_TRAIL(code_point));
-            code_point_of_unit.push_back(i);
+// Encodes code_point_at(0) to code_point_at(count - 1) in blocks of one ICU call each, and
+// adds to entry_at(i) the bytes ICU's offsets say code point i became. Blocks on the stack
+// keep the build clear of large fresh allocations, whose page faults would cost more.
+template <class CodePointAt, class EntryAt>
+void EncodeEach(UConverter* encoder, std::size_t count, CodePointAt code_point_at,
+                EntryAt entry_at) {
+    constexpr std::size_t kBlock = 1024;
+    UChar units[2 * kBlock];
+    std::uint16_t owner[2 * kBlock];  // which code point of the block each unit is of
+    char bytes[4 * kBlock];
+    int32_t offsets[4 * kBlock];
+    for (std::size_t first = 0; first < count; first += kBlock) {
+        const std::size_t block = std::min(kBlock, count - first);
+        int32_t length = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const UChar32 code_point = code_point_at(first + i);
+            entry_at(first + i).length = 0;
+            UChar pair[2] = {static_cast<UChar>(code_point), 0};
+            int32_t unit_count = 1;
+            if (code_point >= 0x10000) {
+                pair[0] = U16_LEAD(code_point);
+                pair[1] = U16_TRAIL(code_point);
+                unit_count = 2;
+            }
+            for (int32_t unit = 0; unit < unit_count; ++unit) {
+                owner[length] = static_cast<std::uint16_t>(i);
+                units[length++] = pair[unit];
+            }
         }
-        code_point_of_unit.push_back(i);
-    }
-    std::string bytes(units.size() * 2 + 16, '\0');
-    std::vector<int32_t> offsets(bytes.size());
-    ucnv_resetFromUnicode(encoder);
-    const UChar* source = units.data();
-    char* target = bytes.data();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_fromUnicode(encoder, &target, bytes.data() + bytes.size(), &source,
-                     units.data() + units.size(), offsets.data(), true, &status);
-    if (U_FAILURE(status)) {
-        throw EEncodingError(std::string("Cannot tabulate the code page: ") + u_errorName(status));
-    }
-    std::vector<EncodedChar> encoded(code_points.size());
-    const auto written = static_cast<std::size_t>(target - bytes.data());
-    for (std::size_t i = 0; i < written; ++i) {
-        if (offsets[i] < 0) {
-            throw EEncodingError("The code page writes bytes of no character");
+        ucnv_resetFromUnicode(encoder);
+        const UChar* source = units;
+        char* target = bytes;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_fromUnicode(encoder, &target, bytes + sizeof bytes, &source, units + length, offsets,
+                         true, &status);
+        if (U_FAILURE(status)) {
+            throw EEncodingError(std::string("Cannot tabulate the code page: ") +
+                                 u_errorName(status));
         }
-        EncodedChar& entry = encoded[code_point_of_unit[static_cast<std::size_t>(offsets[i])]];
-        if (entry.length == sizeof entry.bytes) {
-            throw EEncodingError("The code page writes a character in more than two bytes");
+        for (int32_t i = 0; i < static_cast<int32_t>(target - bytes); ++i) {
+            if (offsets[i] < 0 || offsets[i] >= length) {
+                throw EEncodingError("The code page writes bytes of no character");
+            }
+            EncodedChar& entry = entry_at(first + owner[offsets[i]]);
+            if (entry.length == sizeof entry.bytes) {
+                throw EEncodingError("The code page writes a character in more than two bytes");
+            }
+            entry.bytes[entry.length++] = bytes[i];
         }
-        entry.bytes[entry.length++] = bytes[i];
     }
-    return encoded;
+}
+
+// Marks the code points of a set's ranges, within [first, last], as `kind`.
+template <class Mark>
+void ForEachRange(const USet* set, UChar32 first, UChar32 last, Mark mark) {
+    const int32_t ranges = uset_getRangeCount(set);
+    for (int32_t range = 0; range < ranges; ++range) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        uset_getItem(set, range, &start, &end, nullptr, 0, &status);
+        for (UChar32 code_point = std::max(start, first); code_point <= std::min(end, last);
+             ++code_point) {
+            mark(code_point);
+        }
+    }
 }
 
 EncodedKind KindOf(const USet* round_trip, const USet* with_fallbacks, UChar32 code_point) {
@@ -235,6 +308,10 @@ void CodePageTables::BuildDecoding(UConverter* decoder) {
         if (!lead[byte]) {
             continue;
         }
+        DecodedChar* row = &pairs_[static_cast<std::size_t>(lead_slot_[byte]) * 256];
+        if (DecodeLeadInBulk(decoder, probe, static_cast<std::uint8_t>(byte), row)) {
+            continue;
+        }
         for (int trail = 0; trail < 256; ++trail) {
             pairs_[lead_slot_[byte] * 256 + trail] = DecodePair(
                 decoder, probe, static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(trail));
@@ -260,50 +337,47 @@ void CodePageTables::BuildEncoding(UConverter* encoder) {
     const SetHandle with_fallbacks = MappedSet(encoder, UCNV_ROUNDTRIP_AND_FALLBACK_SET);
 
     // The whole BMP but the surrogates, which a decoder never passes on unpaired.
-    std::vector<UChar32> code_points;
-    code_points.reserve(0x10000);
-    for (UChar32 code_point = 0; code_point < 0x10000; ++code_point) {
-        if (!U_IS_SURROGATE(code_point)) {
-            code_points.push_back(code_point);
-        }
+    constexpr std::size_t kSurrogates = 0x800;
+    const auto bmp_code_point = [](std::size_t i) {
+        return static_cast<UChar32>(i < 0xD800 ? i : i + kSurrogates);
+    };
+    bmp_.assign(0x10000, EncodedChar{});
+    EncodeEach(encoder, bmp_.size() - kSurrogates, bmp_code_point,
+               [&](std::size_t i) -> EncodedChar& { return bmp_[bmp_code_point(i)]; });
+    for (EncodedChar& entry : bmp_) {
+        entry.kind = EncodedKind::Substituted;
     }
-    const std::size_t bmp_count = code_points.size();
+    ForEachRange(with_fallbacks.get(), 0, 0xFFFF,
+                 [&](UChar32 code_point) { bmp_[code_point].kind = EncodedKind::BestFit; });
+    ForEachRange(round_trip.get(), 0, 0xFFFF,
+                 [&](UChar32 code_point) { bmp_[code_point].kind = EncodedKind::Exact; });
+    // Surrogates never reach the table; give them U+FFFD's entry all the same.
+    std::fill(bmp_.begin() + 0xD800, bmp_.begin() + 0xE000, bmp_[0xFFFD]);
+
     // Of the supplementary planes only the characters with a mapping, the default-ignorable
     // ones (which the substitution drops) and one that is neither, for all the others.
     SetHandle special(uset_openEmpty());
     status = U_ZERO_ERROR;
     uset_applyIntPropertyValue(special.get(), UCHAR_DEFAULT_IGNORABLE_CODE_POINT, 1, &status);
     uset_addAll(special.get(), with_fallbacks.get());
-    uset_removeRange(special.get(), 0, 0xFFFF);
-    const int32_t ranges = uset_getRangeCount(special.get());
-    for (int32_t range = 0; range < ranges; ++range) {
-        UChar32 first = 0;
-        UChar32 last = 0;
-        status = U_ZERO_ERROR;
-        uset_getItem(special.get(), range, &first, &last, nullptr, 0, &status);
-        for (UChar32 code_point = first; code_point <= last; ++code_point) {
-            code_points.push_back(code_point);
-        }
-    }
+    std::vector<UChar32> code_points;
+    ForEachRange(special.get(), 0x10000, 0x10FFFF,
+                 [&](UChar32 code_point) { code_points.push_back(code_point); });
     UChar32 ordinary = 0x10000;
     while (uset_contains(special.get(), ordinary)) {
         ++ordinary;
     }
     code_points.push_back(ordinary);
-    std::vector<EncodedChar> encoded = EncodeEach(encoder, code_points);
+    std::vector<EncodedChar> encoded(code_points.size());
+    EncodeEach(
+        encoder, code_points.size(), [&](std::size_t i) { return code_points[i]; },
+        [&](std::size_t i) -> EncodedChar& { return encoded[i]; });
+    supplementary_.clear();
     for (std::size_t i = 0; i < code_points.size(); ++i) {
         encoded[i].kind = KindOf(round_trip.get(), with_fallbacks.get(), code_points[i]);
-    }
-
-    bmp_.assign(0x10000, EncodedChar{});
-    for (std::size_t i = 0; i < bmp_count; ++i) {
-        bmp_[static_cast<std::size_t>(code_points[i])] = encoded[i];
-    }
-    // Surrogates never reach the table; give them U+FFFD's entry all the same.
-    std::fill(bmp_.begin() + 0xD800, bmp_.begin() + 0xE000, bmp_[0xFFFD]);
-    supplementary_.clear();
-    for (std::size_t i = bmp_count; i + 1 < code_points.size(); ++i) {
-        supplementary_.emplace_back(static_cast<char32_t>(code_points[i]), encoded[i]);
+        if (i + 1 < code_points.size()) {
+            supplementary_.emplace_back(static_cast<char32_t>(code_points[i]), encoded[i]);
+        }
     }
     unmapped_ = encoded.back();
 
