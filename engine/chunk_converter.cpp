@@ -163,7 +163,8 @@ class Utf16Target {
 class AnsiTarget {
   public:
     static constexpr int kUnit = 1;
-    AnsiTarget(char* out, const CodePageTables& page) : out_(out), page_(page) {}
+    AnsiTarget(char* out, const CodePageTables& page)
+        : out_(out), bmp_(page.BmpEntries()), page_(page) {}
 
     void PutDecoded(const DecodedChar& decoded) {
         if (decoded.undecodable) {
@@ -173,7 +174,8 @@ class AnsiTarget {
         ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
     }
     void PutCode(char32_t code_point) {
-        const EncodedChar encoded = page_.Encode(code_point);
+        const EncodedChar encoded =
+            code_point < 0x10000 ? bmp_[code_point] : page_.Encode(code_point);
         Write(encoded);
         if (encoded.kind != EncodedKind::Exact) [[unlikely]] {
             ++(encoded.kind == EncodedKind::BestFit ? counter_.best_fit : counter_.substituted);
@@ -195,6 +197,7 @@ class AnsiTarget {
     }
 
     char* out_;
+    const EncodedChar* bmp_;
     const CodePageTables& page_;
     LossCounter counter_;
 };
@@ -211,23 +214,25 @@ class AnsiTarget {
 class AnsiSource {
   public:
     static constexpr int kUnit = 1;
-    explicit AnsiSource(const CodePageTables& page) : page_(page) {}
+    explicit AnsiSource(const CodePageTables& page)
+        : singles_(page.Singles()), lead_slots_(page.LeadSlots()), pairs_(page.PairRows()) {}
 
     template <class Target>
     std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
         const Byte byte = *p;
-        if (!page_.IsLead(byte)) {
-            target.PutDecoded(page_.Single(byte));
+        const std::uint8_t slot = lead_slots_[byte];
+        if (slot == CodePageTables::kNotLead) {
+            target.PutDecoded(singles_[byte]);
             return 1;
         }
         if (end - p < 2) {
             if (!last) {
                 return 0;
             }
-            target.PutDecoded(page_.LoneLead(byte));
+            target.PutDecoded(singles_[byte]);  // a lead byte cut off by the end
             return 1;
         }
-        const DecodedChar& decoded = page_.Pair(byte, p[1]);
+        const DecodedChar& decoded = pairs_[static_cast<std::size_t>(slot) * 256 + p[1]];
         target.PutDecoded(decoded);
         // A branch, not the entry's count: the next character's address would otherwise
         // wait for this character's table look-up.
@@ -238,7 +243,9 @@ class AnsiSource {
     }
 
   private:
-    const CodePageTables& page_;
+    const DecodedChar* singles_;
+    const std::uint8_t* lead_slots_;
+    const DecodedChar* pairs_;
 };
 
 // Ill-formed UTF-8 becomes one U+FFFD per maximal subpart (the longest start of a

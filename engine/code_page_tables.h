@@ -67,6 +67,15 @@ class CodePageTables {
         return EncodeSupplementary(code_point);
     }
 
+    // The tables as arrays, for inner loops that keep their addresses in registers:
+    // Singles()[byte]; LeadSlots()[byte] (kNotLead, or the row of PairRows() holding that
+    // lead byte's 256 pairs); BmpEntries()[code point].
+    const DecodedChar* Singles() const { return single_.data(); }
+    const std::uint8_t* LeadSlots() const { return lead_slot_.data(); }
+    const DecodedChar* PairRows() const { return pairs_.data(); }
+    const EncodedChar* BmpEntries() const { return bmp_.data(); }
+    static constexpr std::uint8_t kNotLead = 0xFF;
+
     // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
     bool AsciiIsIdentity() const { return ascii_is_identity_; }
     // The most UTF-8 bytes one byte of input can turn into.
@@ -76,8 +85,6 @@ class CodePageTables {
     std::chrono::nanoseconds BuildTime() const { return build_time_; }
 
   private:
-    static constexpr std::uint8_t kNotLead = 0xFF;
-
     EncodedChar EncodeSupplementary(char32_t code_point) const;
     void BuildDecoding(UConverter* decoder);
     void BuildEncoding(UConverter* encoder);
