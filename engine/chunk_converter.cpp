@@ -554,9 +554,7 @@ struct ChunkConverter::State {
         LossCounter counter;
         p = runner(*this, p, stop, end, last, written, counter);
         out.append(scratch.get(), static_cast<std::size_t>(written - scratch.get()));
-        ConversionLosses block;
-        counter.AddTo(block);
-        losses += block;
+        counter.AddTo(losses);
         return p;
     }
 
@@ -566,7 +564,9 @@ struct ChunkConverter::State {
         std::array<Byte, 4 * kLongestSequence> joined{};
         const std::size_t take = std::min(chunk.size(), kLongestSequence);
         std::memcpy(joined.data(), held.data(), held_size);
-        std::memcpy(joined.data() + held_size, chunk.data(), take);
+        if (take > 0) {  // an empty view may have no data pointer
+            std::memcpy(joined.data() + held_size, chunk.data(), take);
+        }
         const std::size_t joined_size = held_size + take;
         const Byte* begin = joined.data();
         const Byte* stop = RunInto(begin, begin + held_size, begin + joined_size,

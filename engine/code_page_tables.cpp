@@ -317,16 +317,6 @@ void CodePageTables::BuildDecoding(UConverter* decoder) {
                 decoder, probe, static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(trail));
         }
     }
-
-    std::size_t max_per_byte = 1;
-    for (const DecodedChar& decoded : single_) {
-        max_per_byte = std::max<std::size_t>(max_per_byte, decoded.length);
-    }
-    for (const DecodedChar& decoded : pairs_) {
-        max_per_byte = std::max<std::size_t>(
-            max_per_byte, (decoded.length + decoded.consumed - 1) / decoded.consumed);
-    }
-    max_utf8_per_byte_ = max_per_byte;
 }
 
 void CodePageTables::BuildEncoding(UConverter* encoder) {

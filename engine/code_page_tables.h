@@ -51,13 +51,6 @@ class CodePageTables {
     // Builds a fresh set (For() keeps one per name).
     explicit CodePageTables(const std::string& converter_name);
 
-    // Non-lead byte b alone.
-    const DecodedChar& Single(std::uint8_t byte) const { return single_[byte]; }
-    // Lead byte cut off by the end of the content.
-    const DecodedChar& LoneLead(std::uint8_t lead) const { return single_[lead]; }
-    const DecodedChar& Pair(std::uint8_t lead, std::uint8_t trail) const {
-        return pairs_[static_cast<std::size_t>(lead_slot_[lead]) * 256 + trail];
-    }
     bool IsLead(std::uint8_t byte) const { return lead_slot_[byte] != kNotLead; }
 
     EncodedChar Encode(char32_t code_point) const {
@@ -68,8 +61,9 @@ class CodePageTables {
     }
 
     // The tables as arrays, for inner loops that keep their addresses in registers:
-    // Singles()[byte]; LeadSlots()[byte] (kNotLead, or the row of PairRows() holding that
-    // lead byte's 256 pairs); BmpEntries()[code point].
+    // Singles()[byte] is a non-lead byte, or a lead byte cut off by the end of the content;
+    // LeadSlots()[byte] is kNotLead or the row of PairRows() that holds the lead byte's 256
+    // pairs; BmpEntries()[code point].
     const DecodedChar* Singles() const { return single_.data(); }
     const std::uint8_t* LeadSlots() const { return lead_slot_.data(); }
     const DecodedChar* PairRows() const { return pairs_.data(); }
@@ -78,8 +72,6 @@ class CodePageTables {
 
     // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
     bool AsciiIsIdentity() const { return ascii_is_identity_; }
-    // The most UTF-8 bytes one byte of input can turn into.
-    std::size_t MaxUtf8PerByte() const { return max_utf8_per_byte_; }
     const std::string& ConverterName() const { return converter_name_; }
     // How long building took, for reporting.
     std::chrono::nanoseconds BuildTime() const { return build_time_; }
@@ -98,7 +90,6 @@ class CodePageTables {
     std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
     EncodedChar unmapped_;
     bool ascii_is_identity_ = false;
-    std::size_t max_utf8_per_byte_ = 3;
     std::chrono::nanoseconds build_time_{};
 };
 
