@@ -16,7 +16,9 @@ enum class TargetEncoding : std::uint8_t { Ansi, Utf8, Utf16LE };
 // once, under the first loss it met: an undecodable sequence that became U+FFFD counts as
 // undecodable, also where the target then has no U+FFFD and writes "?".
 struct ConversionLosses {
-    std::uint64_t substituted = 0;  // no equivalent in the code page: written as "?"
+    std::uint64_t substituted = 0;  // no equivalent in the code page: written as "?" (or,
+                                    // for a default-ignorable character, left out, as ICU's
+                                    // substitution does)
     std::uint64_t best_fit = 0;     // written as the code page's best-fit mapping
     std::uint64_t undecodable = 0;  // bytes the source does not define: written as U+FFFD
 

@@ -25,6 +25,10 @@ struct Direction {
     TargetEncoding to;
 };
 
+void PrintTo(const Direction& direction, std::ostream* out) {
+    *out << direction.name;
+}
+
 const Direction kDirections[] = {
     {"AnsiToUtf8", SourceEncoding::Ansi, TargetEncoding::Utf8},
     {"Utf8ToAnsi", SourceEncoding::Utf8, TargetEncoding::Ansi},
@@ -287,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "a\xE4\xB8",
                  {0, 0, 2}},
         LossCase{"IllegalAndCutGbk", "936", kDirections[0], "\x81 \xD6", {0, 0, 2}},
+        // ICU's substitution leaves out a zero width space rather than write "?".
+        LossCase{"DroppedDefaultIgnorableCountsAsSubstituted",
+                 "936",
+                 kDirections[1],
+                 "a\xE2\x80\x8B"
+                 "b",
+                 {1, 0, 0}},
         LossCase{"IllegalTrailByte",
                  "936",
                  kDirections[0],
