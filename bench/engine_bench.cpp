@@ -5,11 +5,15 @@
 
 #include <cstring>
 
+#include "chunk_converter.h"
 #include "code_page.h"
+#include "code_page_tables.h"
 #include "corpus.h"
 #include "export_content.h"
+#include "icu_reference.h"
 #include "matcher.h"
 #include "replace.h"
+#include "transcode.h"
 #include "utf8_validation.h"
 
 namespace quorvex::bench {
@@ -29,6 +33,12 @@ const std::string& GbkText() {
 
 const std::string& Utf8Text() {
     static const std::string text = RepeatedSample(kSize, "UTF-8");
+    return text;
+}
+
+// The UTF-8 text as a whole, so no unit is cut.
+const std::string& Utf16Text() {
+    static const std::string text = ConvertContent(Utf8Text(), "UTF-8", "UTF-16LE");
     return text;
 }
 
@@ -142,6 +152,74 @@ BENCHMARK_CAPTURE(Export, GbkToUtf8, GbkText(), ekAnsi, ExportFormat::Utf8)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Export, Utf8ToGbk, Utf8Text(), ekUtf8, ExportFormat::Ansi)
     ->Unit(benchmark::kMillisecond);
+
+// Each conversion three ways: through the tables in one piece, in 1 MiB pieces into an
+// output buffer that is reused (the shape of a streaming export), and straight through
+// ICU's converters as the reference.
+enum class Way { Tables, TablesInPieces, Icu };
+
+void Convert(benchmark::State& state, const std::string& text, const std::string& from,
+             const std::string& to, Way way) {
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string out;
+    for (auto _ : state) {
+        if (way == Way::Tables) {
+            out = ConvertContent(text, from, to);
+        } else if (way == Way::Icu) {
+            out = IcuConvert(text, from, to);
+        } else {
+            const CodePageTables& page = CodePageTables::For(Gbk().ConverterName());
+            const auto source = from == "UTF-8"      ? SourceEncoding::Utf8
+                                : from == "UTF-16LE" ? SourceEncoding::Utf16LE
+                                                     : SourceEncoding::Ansi;
+            const auto target = to == "UTF-8" ? TargetEncoding::Utf8 : TargetEncoding::Ansi;
+            ChunkConverter converter(source, target, page);
+            for (std::size_t at = 0; at < text.size(); at += kPiece) {
+                out.clear();
+                converter.Convert(std::string_view(text).substr(at, kPiece),
+                                  at + kPiece >= text.size(), out);
+                benchmark::DoNotOptimize(out.data());
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Throughput(state, text.size());
+}
+
+const std::string& GbkName() {
+    return Gbk().ConverterName();
+}
+
+BENCHMARK_CAPTURE(Convert, GbkToUtf8, GbkText(), GbkName(), "UTF-8", Way::Tables)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, GbkToUtf8InPieces, GbkText(), GbkName(), "UTF-8", Way::TablesInPieces)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, GbkToUtf8Icu, GbkText(), GbkName(), "UTF-8", Way::Icu)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf8ToGbk, Utf8Text(), "UTF-8", GbkName(), Way::Tables)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf8ToGbkInPieces, Utf8Text(), "UTF-8", GbkName(), Way::TablesInPieces)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf8ToGbkIcu, Utf8Text(), "UTF-8", GbkName(), Way::Icu)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8, Utf16Text(), "UTF-16LE", "UTF-8", Way::Tables)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8InPieces, Utf16Text(), "UTF-16LE", "UTF-8",
+                  Way::TablesInPieces)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8Icu, Utf16Text(), "UTF-16LE", "UTF-8", Way::Icu)
+    ->Unit(benchmark::kMillisecond);
+
+// What the first conversion in a process pays for the tables.
+void BM_BuildTables(benchmark::State& state, const char* page) {
+    const std::string name = CodePage::Open(page).ConverterName();
+    for (auto _ : state) {
+        CodePageTables tables(name);
+        benchmark::DoNotOptimize(&tables);
+    }
+}
+BENCHMARK_CAPTURE(BM_BuildTables, Cp936, "936")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BuildTables, Cp1252, "1252")->Unit(benchmark::kMillisecond);
 
 // Whether an unmarked file reads as UTF-8: GBK text is refused at its first Chinese
 // character, UTF-8 text is checked to its end.

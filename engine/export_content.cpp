@@ -23,25 +23,30 @@ ContentExporter::ContentExporter(EncodingKind kind, ExportFormat format, const C
     const std::string source = ConverterNameFor(kind, ansi);
     const std::string target = TargetConverter(source, format, ansi);
     if (target != source) {
-        transcoder_ = std::make_unique<StreamTranscoder>(source, target);
+        converter_.emplace(ConverterBetween(source, target));
     } else if (kind == ekUtf16LE) {
         mark_ = kUtf16LeMark;
     }
 }
 
 void ContentExporter::Convert(std::string_view piece, bool last, std::string& out) {
-    if (transcoder_) {
-        transcoder_->Convert(piece, last, out);
+    if (converter_) {
+        converter_->Convert(piece, last, out);
     } else {
         out.append(piece);
     }
 }
 
+ConversionLosses ContentExporter::Losses() const {
+    return converter_ ? converter_->losses() : ConversionLosses{};
+}
+
 OutputBytes ExportContent(std::string content, EncodingKind kind, ExportFormat format,
                           const CodePage& ansi) {
     ContentExporter exporter(kind, format, ansi);
-    OutputBytes output{exporter.Mark(), {}};
+    OutputBytes output{exporter.Mark(), {}, {}};
     exporter.Convert(content, true, output.body);
+    output.losses = exporter.Losses();
     return output;
 }
 

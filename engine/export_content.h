@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_converter.h"
 #include "code_page.h"
 #include "encoding_kind.h"
 #include "transcode.h"
@@ -36,6 +37,8 @@ class ContentExporter {
 struct OutputBytes {
     std::string_view mark;
     std::string body;
+    // What the conversion could not keep; all zero when nothing was converted.
+    ConversionLosses losses;
 
     std::size_t size() const { return mark.size() + body.size(); }
 };

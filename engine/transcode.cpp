@@ -1,14 +1,12 @@
 #include "transcode.h"
 
 #include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
-#include <vector>
-
+#include "chunk_converter.h"
+#include "code_page_tables.h"
 #include "converter_handle.h"
-#include "piece_size.h"
 #include "stream_errors.h"
 
 namespace quorvex {
@@ -20,40 +18,6 @@ ConverterHandle OpenConverter(const std::string& name) {
         throw EEncodingError("Cannot open the converter \"" + name + "\"");
     }
     return converter;
-}
-
-// ICU's own substitute for an unassigned single byte is U+001A; the replacement
-// character is what a reader of the converted file expects to see instead.
-void WriteReplacementCharacter(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
-                               UConverterCallbackReason reason, UErrorCode* status) {
-    if (reason > UCNV_IRREGULAR) {
-        return;
-    }
-    static const UChar kReplacement = 0xFFFD;
-    *status = U_ZERO_ERROR;
-    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
-}
-
-ConverterHandle OpenDecoder(const std::string& name) {
-    ConverterHandle decoder = OpenConverter(name);
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_setToUCallBack(decoder.get(), WriteReplacementCharacter, nullptr, nullptr, nullptr,
-                        &status);
-    return decoder;
-}
-
-bool IsUnicodeConverter(const std::string& name) {
-    return name.rfind("UTF-", 0) == 0;
-}
-
-ConverterHandle OpenLenientEncoder(const std::string& name) {
-    ConverterHandle encoder = OpenConverter(name);
-    ucnv_setFallback(encoder.get(), true);
-    if (!IsUnicodeConverter(name)) {
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_setSubstChars(encoder.get(), "?", 1, &status);
-    }
-    return encoder;
 }
 
 }  // namespace
@@ -70,61 +34,74 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi) {
     return ansi.ConverterName();
 }
 
-struct StreamTranscoder::Converters {
-    ConverterHandle decoder;
-    ConverterHandle encoder;
-    // Characters decoded but not yet encoded wait here between pieces.
-    std::vector<UChar> pivot = std::vector<UChar>(16 * 1024);
-    UChar* pivot_source = pivot.data();
-    UChar* pivot_target = pivot.data();
-    bool first_call = true;
-};
+namespace {
 
-StreamTranscoder::StreamTranscoder(const std::string& from_converter,
-                                   const std::string& to_converter)
-    : converters_(new Converters{OpenDecoder(from_converter), OpenLenientEncoder(to_converter)}),
-      from_name_(from_converter),
-      to_name_(to_converter) {}
+bool IsUnicodeName(const std::string& name) {
+    return name.rfind("UTF-", 0) == 0;
+}
 
-StreamTranscoder::~StreamTranscoder() = default;
-
-void StreamTranscoder::Convert(std::string_view piece, bool last, std::string& out) {
-    Converters& c = *converters_;
-    // ICU refuses a null source, which an empty view may have.
-    const char* source = piece.empty() ? "" : piece.data();
-    const char* const source_end = source + piece.size();
-    std::size_t written = out.size();
-    out.resize(written + piece.size() + piece.size() / 2 + 64);
-    for (;;) {
-        char* target = out.data() + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_convertEx(c.encoder.get(), c.decoder.get(), &target, out.data() + out.size(), &source,
-                       source_end, c.pivot.data(), &c.pivot_source, &c.pivot_target,
-                       c.pivot.data() + c.pivot.size(), c.first_call, last, &status);
-        c.first_call = false;
-        written = static_cast<std::size_t>(target - out.data());
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            out.resize(out.size() * 2);
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            throw EEncodingError("Cannot convert from " + from_name_ + " to " + to_name_ + ": " +
-                                 u_errorName(status));
-        }
-        break;
+void CheckUnicodeName(const std::string& name) {
+    if (name != "UTF-8" && name != "UTF-16LE") {
+        throw EEncodingError("Cannot convert content from or to " + name);
     }
-    out.resize(written);
+}
+
+SourceEncoding SourceFor(const std::string& name) {
+    if (!IsUnicodeName(name)) {
+        return SourceEncoding::Ansi;
+    }
+    CheckUnicodeName(name);
+    return name == "UTF-8" ? SourceEncoding::Utf8 : SourceEncoding::Utf16LE;
+}
+
+TargetEncoding TargetFor(const std::string& name) {
+    if (!IsUnicodeName(name)) {
+        return TargetEncoding::Ansi;
+    }
+    CheckUnicodeName(name);
+    return name == "UTF-8" ? TargetEncoding::Utf8 : TargetEncoding::Utf16LE;
+}
+
+const CodePageTables* TablesFor(const std::string& name) {
+    return IsUnicodeName(name) ? nullptr : &CodePageTables::For(name);
+}
+
+// Room for the usual case (Chinese text: two bytes of GBK or UTF-16 for three of UTF-8),
+// so the output is not copied as it grows.
+std::size_t LikelySize(std::size_t input, TargetEncoding to) {
+    switch (to) {
+        case TargetEncoding::Ansi:
+            return input;
+        case TargetEncoding::Utf8:
+            return input + input / 2;
+        case TargetEncoding::Utf16LE:
+            break;
+    }
+    return input * 2;
+}
+
+}  // namespace
+
+ChunkConverter ConverterBetween(const std::string& from_converter,
+                                const std::string& to_converter) {
+    return ChunkConverter(SourceFor(from_converter), TablesFor(from_converter),
+                          TargetFor(to_converter), TablesFor(to_converter));
 }
 
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter) {
+                           const std::string& to_converter, ConversionLosses* losses) {
+    if (losses != nullptr) {
+        *losses = {};
+    }
+    if (bytes.empty()) {
+        return {};
+    }
+    ChunkConverter converter = ConverterBetween(from_converter, to_converter);
     std::string out;
-    if (!bytes.empty()) {
-        StreamTranscoder transcoder(from_converter, to_converter);
-        for (std::size_t at = 0; at < bytes.size(); at += kPieceSize) {
-            const std::string_view piece = bytes.substr(at, kPieceSize);
-            transcoder.Convert(piece, at + piece.size() == bytes.size(), out);
-        }
+    out.reserve(LikelySize(bytes.size(), TargetFor(to_converter)) + 16);
+    converter.Convert(bytes, true, out);
+    if (losses != nullptr) {
+        *losses = converter.losses();
     }
     return out;
 }

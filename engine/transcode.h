@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "chunk_converter.h"
 #include "code_page.h"
 #include "encoding_kind.h"
 
@@ -15,29 +15,15 @@ std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
 
 // Converts file content between encodings, the way a conversion on export must: bytes the
 // source does not define become U+FFFD, characters the target lacks become its
-// substitution character ("?") or ICU's best-fit mapping. Content never makes it fail;
-// EEncodingError means ICU itself failed.
+// substitution character ("?") or ICU's best-fit mapping, as ICU's converter gives them.
+// Never fails on content. Either side is "UTF-8", "UTF-16LE" or a code page's converter
+// name; `losses`, when given, receives what the conversion could not keep.
 std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter);
+                           const std::string& to_converter, ConversionLosses* losses = nullptr);
 
-// Converts content piece by piece, with the same result as ConvertContent on the whole: a
-// character cut at the end of one piece is finished with the next.
-class StreamTranscoder {
-  public:
-    StreamTranscoder(const std::string& from_converter, const std::string& to_converter);
-    ~StreamTranscoder();
-    StreamTranscoder(const StreamTranscoder&) = delete;
-    StreamTranscoder& operator=(const StreamTranscoder&) = delete;
-
-    // Appends the conversion of `piece` to `out`; `last` ends the content.
-    void Convert(std::string_view piece, bool last, std::string& out);
-
-  private:
-    struct Converters;
-    std::unique_ptr<Converters> converters_;
-    std::string from_name_;
-    std::string to_name_;
-};
+// A converter for content handed over piece by piece, between encodings named as for
+// ConvertContent, with the same result.
+ChunkConverter ConverterBetween(const std::string& from_converter, const std::string& to_converter);
 
 // Encodes a text exactly, or reports the first character the target cannot hold.
 struct StrictEncoding {

@@ -1,28 +1,89 @@
 // libFuzzer target: well-formed UTF-8 survives the trip through UTF-16LE and back, and the
-// ANSI code page's own text survives the trip through UTF-8 and back.
+// ANSI code page's own text survives the trip through UTF-8 and back; and any content, in
+// any direction and handed over in pieces of the sizes the input names, converts as ICU's
+// converter converts it whole.
+//
+// Input: byte 0 picks the direction and the code page, bytes 1 and 2 the two piece sizes
+// the content is cut into by turns; the rest is the content.
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "chunk_converter.h"
 #include "code_page.h"
+#include "icu_reference.h"
 #include "transcode.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    static const quorvex::CodePage kGbk = quorvex::CodePage::Open("936");
+namespace {
 
+struct Direction {
+    quorvex::SourceEncoding from;
+    quorvex::TargetEncoding to;
+    const char* from_name;  // null: the code page
+    const char* to_name;
+};
+
+constexpr Direction kDirections[] = {
+    {quorvex::SourceEncoding::Ansi, quorvex::TargetEncoding::Utf8, nullptr, "UTF-8"},
+    {quorvex::SourceEncoding::Utf8, quorvex::TargetEncoding::Ansi, "UTF-8", nullptr},
+    {quorvex::SourceEncoding::Utf16LE, quorvex::TargetEncoding::Utf8, "UTF-16LE", "UTF-8"},
+    {quorvex::SourceEncoding::Utf16LE, quorvex::TargetEncoding::Ansi, "UTF-16LE", nullptr},
+};
+
+void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& gbk) {
     if (quorvex::DecodeExactly(bytes, "UTF-8")) {
         const std::string utf16 = quorvex::ConvertContent(bytes, "UTF-8", "UTF-16LE");
         if (quorvex::ConvertContent(utf16, "UTF-16LE", "UTF-8") != bytes) {
             std::abort();
         }
     }
-    if (quorvex::DecodeExactly(bytes, kGbk.ConverterName())) {
-        const std::string utf8 = quorvex::ConvertContent(bytes, kGbk.ConverterName(), "UTF-8");
-        if (quorvex::ConvertContent(utf8, "UTF-8", kGbk.ConverterName()) != bytes) {
+    if (quorvex::DecodeExactly(bytes, gbk.ConverterName())) {
+        const std::string utf8 = quorvex::ConvertContent(bytes, gbk.ConverterName(), "UTF-8");
+        if (quorvex::ConvertContent(utf8, "UTF-8", gbk.ConverterName()) != bytes) {
             std::abort();
         }
     }
+}
+
+void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
+    static const quorvex::CodePage kPages[] = {quorvex::CodePage::Open("936"),
+                                               quorvex::CodePage::Open("932")};
+    if (size < 3) {
+        return;
+    }
+    const Direction& direction = kDirections[data[0] % std::size(kDirections)];
+    const quorvex::CodePage& page = kPages[data[0] / std::size(kDirections) % std::size(kPages)];
+    const std::size_t piece_sizes[2] = {data[1] % 8 + 1u, data[2] + 1u};
+    const std::string_view content(reinterpret_cast<const char*>(data + 3), size - 3);
+
+    const std::string from = direction.from_name ? direction.from_name : page.ConverterName();
+    const std::string to = direction.to_name ? direction.to_name : page.ConverterName();
+    const std::string expected = quorvex::IcuConvert(content, from, to);
+
+    const quorvex::CodePageTables& tables = quorvex::CodePageTables::For(page.ConverterName());
+    quorvex::ChunkConverter converter(direction.from, direction.to, tables);
+    std::string out;
+    std::string_view rest = content;
+    for (int turn = 0; !rest.empty(); turn ^= 1) {
+        const std::string_view piece = rest.substr(0, piece_sizes[turn]);
+        rest.remove_prefix(piece.size());
+        converter.Convert(piece, false, out);
+    }
+    converter.Convert({}, true, out);
+    quorvex::ConversionLosses whole_losses;
+    if (out != expected || quorvex::ConvertContent(content, from, to, &whole_losses) != expected ||
+        !(whole_losses == converter.losses())) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const quorvex::CodePage kGbk = quorvex::CodePage::Open("936");
+    CheckRoundTrips(std::string(reinterpret_cast<const char*>(data), size), kGbk);
+    CheckPiecesAgainstIcu(data, size);
     return 0;
 }

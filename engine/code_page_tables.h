@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct UConverter;
+
+namespace quorvex {
+
+// One character of the code page as ICU decodes it, ready to be copied out as UTF-8.
+struct DecodedChar {
+    char utf8[5];              // the first `length` bytes are the character(s) in UTF-8
+    std::uint8_t length;       // 1 to 5
+    std::uint8_t consumed;     // bytes of input taken: a pair whose trail byte is not
+                               // taken yields U+FFFD for the lead byte alone
+    std::uint8_t undecodable;  // 1 when the bytes are undefined or illegal (U+FFFD)
+};
+static_assert(sizeof(DecodedChar) == 8);
+
+// What became of a character encoded into the code page.
+enum class EncodedKind : std::uint8_t {
+    Exact = 0,        // a round-trip mapping
+    BestFit = 1,      // one of ICU's fallback (best-fit) mappings
+    Substituted = 2,  // no mapping: the substitution character "?"
+};
+
+// A character as the code page writes it: one byte, a lead and a trail byte, or nothing
+// (ICU's substitution drops default-ignorable characters the code page lacks).
+struct EncodedChar {
+    char bytes[2] = {};       // the first `length` bytes are written
+    std::uint8_t length = 0;  // 0, 1 or 2
+    EncodedKind kind = EncodedKind::Exact;
+};
+static_assert(sizeof(EncodedChar) == 4);
+
+// Decode and encode tables of an ASCII-based single- or double-byte code page, taken once
+// from ICU's converter as the export conversion configures it: undefined and illegal bytes
+// decode to U+FFFD, characters the code page lacks encode to "?" or ICU's best fit. With
+// them a conversion looks characters up instead of calling ICU for every buffer.
+class CodePageTables {
+  public:
+    // The tables for an ICU converter name, built on first use and kept for the process.
+    // Throws EEncodingError when the converter is not a stateless code page of one- and
+    // two-byte characters.
+    static const CodePageTables& For(const std::string& converter_name);
+
+    // Builds a fresh set (For() keeps one per name).
+    explicit CodePageTables(const std::string& converter_name);
+
+    bool IsLead(std::uint8_t byte) const { return lead_slot_[byte] != kNotLead; }
+
+    EncodedChar Encode(char32_t code_point) const {
+        if (code_point < 0x10000) {
+            return bmp_[code_point];
+        }
+        return EncodeSupplementary(code_point);
+    }
+
+    // The tables as arrays, for inner loops that keep their addresses in registers:
+    // Singles()[byte] is a non-lead byte, or a lead byte cut off by the end of the content;
+    // LeadSlots()[byte] is kNotLead or the row of PairRows() that holds the lead byte's 256
+    // pairs; BmpEntries()[code point].
+    const DecodedChar* Singles() const { return single_.data(); }
+    const std::uint8_t* LeadSlots() const { return lead_slot_.data(); }
+    const DecodedChar* PairRows() const { return pairs_.data(); }
+    const EncodedChar* BmpEntries() const { return bmp_.data(); }
+    static constexpr std::uint8_t kNotLead = 0xFF;
+
+    // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
+    bool AsciiIsIdentity() const { return ascii_is_identity_; }
+    const std::string& ConverterName() const { return converter_name_; }
+    // How long building took, for reporting.
+    std::chrono::nanoseconds BuildTime() const { return build_time_; }
+
+  private:
+    EncodedChar EncodeSupplementary(char32_t code_point) const;
+    void BuildDecoding(UConverter* decoder);
+    void BuildEncoding(UConverter* encoder);
+
+    std::string converter_name_;
+    std::array<DecodedChar, 256> single_{};
+    std::array<std::uint8_t, 256> lead_slot_{};
+    std::vector<DecodedChar> pairs_;
+    std::vector<EncodedChar> bmp_;
+    // Sorted by code point; every other supplementary code point encodes as unmapped_.
+    std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
+    EncodedChar unmapped_;
+    bool ascii_is_identity_ = false;
+    std::chrono::nanoseconds build_time_{};
+};
+
+}  // namespace quorvex

@@ -1,0 +1,223 @@
+// The tables against ICU's converter, configured as the export conversion configures it, on
+// every one- and two-byte sequence of a code page and every code point.
+
+#include "code_page_tables.h"
+
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <string>
+#include <vector>
+
+#include "code_page.h"
+#include "converter_handle.h"
+#include "icu_reference.h"
+#include "test_files.h"
+#include "transcode.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Hex;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Compares two conversions of `pieces`, each piece followed by a line feed, and names the
+// first piece that came out differently.
+void ExpectSameLines(const std::vector<std::string>& pieces, const std::string& expected,
+                     const std::string& actual) {
+    if (expected == actual) {
+        return;
+    }
+    const std::vector<std::string> want = Lines(expected);
+    const std::vector<std::string> got = Lines(actual);
+    for (std::size_t i = 0; i < std::min(want.size(), got.size()); ++i) {
+        if (want[i] != got[i]) {
+            ADD_FAILURE() << "input " << Hex(i < pieces.size() ? pieces[i] : "(end)") << ": ICU "
+                          << Hex(want[i]) << ", tables " << Hex(got[i]);
+            return;
+        }
+    }
+    ADD_FAILURE() << "ICU gave " << want.size() << " lines, the tables " << got.size();
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        joined += piece;
+        joined += '\n';
+    }
+    return joined;
+}
+
+void AppendUtf16(std::string& out, char32_t unit) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+std::string Utf16Of(char32_t code_point) {
+    std::string out;
+    if (code_point < 0x10000) {
+        AppendUtf16(out, code_point);
+    } else {
+        AppendUtf16(out, 0xD7C0 + (code_point >> 10));
+        AppendUtf16(out, 0xDC00 | (code_point & 0x3FF));
+    }
+    return out;
+}
+
+// Each code point, surrogates as lone units, each followed by a line feed.
+std::string EveryCodePointUtf16() {
+    std::string text;
+    text.reserve(0x110000 * 5);
+    for (char32_t code_point = 0; code_point < 0x110000; ++code_point) {
+        text += Utf16Of(code_point);
+        AppendUtf16(text, '\n');
+    }
+    return text;
+}
+
+// Lines of the encoded every-code-point text never split a character: a line feed is no
+// trail byte in these code pages.
+std::vector<std::string> CodePointLabels() {
+    std::vector<std::string> labels;
+    labels.reserve(0x110000);
+    for (char32_t code_point = 0; code_point < 0x110000; ++code_point) {
+        labels.push_back(std::string(1, static_cast<char>(code_point >> 16)) +
+                         static_cast<char>(code_point >> 8 & 0xFF) +
+                         static_cast<char>(code_point & 0xFF));
+    }
+    return labels;
+}
+
+// What ICU did with each code point, learnt from its behaviour rather than its mapping
+// tables: substituted where the encoder called its callback; exact where the bytes it wrote
+// decode back to the code point; best fit where they decode to another.
+std::vector<EncodedKind> IcuKinds(const std::string& converter_name) {
+    std::vector<UChar32> code_points;
+    std::string utf16;
+    for (char32_t code_point = 0; code_point < 0x110000; ++code_point) {
+        // The line feed, which separates them, is checked with the others elsewhere.
+        if ((code_point < 0xD800 || code_point > 0xDFFF) && code_point != '\n') {
+            code_points.push_back(static_cast<UChar32>(code_point));
+            utf16 += Utf16Of(code_point);
+            utf16 += Utf16Of('\n');
+        }
+    }
+    std::vector<bool> substituted(0x110000);
+    ConverterHandle encoder = TryOpenConverter(converter_name);
+    ucnv_setFallback(encoder.get(), true);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(
+        encoder.get(),
+        [](const void* context, UConverterFromUnicodeArgs*, const UChar*, int32_t,
+           UChar32 code_point, UConverterCallbackReason reason, UErrorCode* error) {
+            if (reason <= UCNV_IRREGULAR) {
+                (*static_cast<std::vector<bool>*>(const_cast<void*>(context)))[code_point] = true;
+                *error = U_ZERO_ERROR;
+            }
+        },
+        &substituted, nullptr, nullptr, &status);
+    std::string bytes(utf16.size() * 2, '\0');
+    const auto* source = reinterpret_cast<const UChar*>(utf16.data());
+    char* target = bytes.data();
+    status = U_ZERO_ERROR;
+    ucnv_fromUnicode(encoder.get(), &target, bytes.data() + bytes.size(), &source,
+                     source + utf16.size() / 2, nullptr, true, &status);
+    EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+    bytes.resize(static_cast<std::size_t>(target - bytes.data()));
+
+    const std::vector<std::string> back = Lines(IcuConvert(bytes, converter_name, "UTF-8"));
+    const std::vector<std::string> original = Lines(IcuConvert(utf16, "UTF-16LE", "UTF-8"));
+    std::vector<EncodedKind> kinds(0x110000, EncodedKind::Exact);
+    for (std::size_t i = 0; i < code_points.size(); ++i) {
+        const auto code_point = static_cast<std::size_t>(code_points[i]);
+        if (substituted[code_point]) {
+            kinds[code_point] = EncodedKind::Substituted;
+        } else if (back.at(i) != original.at(i)) {
+            kinds[code_point] = EncodedKind::BestFit;
+        }
+    }
+    return kinds;
+}
+
+class TablesAgainstIcu : public ::testing::TestWithParam<const char*> {
+  protected:
+    const CodePage page_ = CodePage::Open(GetParam());
+    const std::string& name_ = page_.ConverterName();
+};
+
+TEST_P(TablesAgainstIcu, DecodeEveryOneAndTwoByteSequence) {
+    std::vector<std::string> pieces;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (!page_.LeadBytes()[byte]) {
+            pieces.push_back(std::string(1, static_cast<char>(byte)));
+            continue;
+        }
+        for (int trail = 0; trail < 256; ++trail) {
+            pieces.push_back({static_cast<char>(byte), static_cast<char>(trail)});
+        }
+    }
+    const std::string content = Joined(pieces);
+    ExpectSameLines(pieces, IcuConvert(content, name_, "UTF-8"),
+                    ConvertContent(content, name_, "UTF-8"));
+    EXPECT_TRUE(IcuConvert(content, name_, "UTF-16LE") ==
+                ConvertContent(content, name_, "UTF-16LE"));
+}
+
+TEST_P(TablesAgainstIcu, DecodeEveryByteCutOffAtTheEnd) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string content = "a" + std::string(1, static_cast<char>(byte));
+        EXPECT_EQ(Hex(ConvertContent(content, name_, "UTF-8")),
+                  Hex(IcuConvert(content, name_, "UTF-8")))
+            << byte;
+    }
+}
+
+TEST_P(TablesAgainstIcu, EncodeEveryCodePointAndLoneSurrogate) {
+    const std::string utf16 = EveryCodePointUtf16();
+    const std::vector<std::string> labels = CodePointLabels();
+    ExpectSameLines(labels, IcuConvert(utf16, "UTF-16LE", name_),
+                    ConvertContent(utf16, "UTF-16LE", name_));
+    // The same through UTF-8, where surrogates cannot be written and ICU's own UTF-8
+    // encoder gives the reference.
+    const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");
+    EXPECT_TRUE(ConvertContent(utf16, "UTF-16LE", "UTF-8") == utf8);
+    ExpectSameLines(labels, IcuConvert(utf8, "UTF-8", name_), ConvertContent(utf8, "UTF-8", name_));
+}
+
+TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
+    const std::vector<EncodedKind> icu = IcuKinds(name_);
+    const CodePageTables& tables = CodePageTables::For(name_);
+    std::uint64_t best_fit = 0;
+    std::uint64_t substituted = 0;
+    for (char32_t code_point = 0; code_point < 0x110000; ++code_point) {
+        if (code_point >= 0xD800 && code_point <= 0xDFFF) {
+            continue;
+        }
+        const EncodedKind kind = icu[code_point];
+        best_fit += kind == EncodedKind::BestFit;
+        substituted += kind == EncodedKind::Substituted;
+        ASSERT_EQ(tables.Encode(code_point).kind, kind)
+            << std::hex << "U+" << static_cast<std::uint32_t>(code_point);
+    }
+    ConversionLosses losses;
+    ConvertContent(EveryCodePointUtf16(), "UTF-16LE", name_, &losses);
+    EXPECT_EQ(losses.best_fit, best_fit);
+    EXPECT_EQ(losses.substituted, substituted);
+    EXPECT_EQ(losses.undecodable, 0xDFFF - 0xD800 + 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, TablesAgainstIcu,
+                         ::testing::Values("936", "1252", "950", "932"));
+
+}  // namespace
+}  // namespace quorvex
