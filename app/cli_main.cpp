@@ -10,6 +10,7 @@
 #include "cli_options.h"
 #include "code_page.h"
 #include "locale_text.h"
+#include "loss_warnings.h"
 #include "progress_bar.h"
 #include "stream_errors.h"
 
@@ -53,14 +54,19 @@ int Run(const cli::Options& options, const CodePage& ansi) {
         progress.FileStarted(index, options.files[index]);
     };
     callbacks.file_done = [&](std::size_t index, const FileReport& report) {
+        const std::string& path = options.files[index];
         progress.Print([&] {
             if (options.dry_run) {
                 PrintLine(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
-                              std::to_string(report.replacements),
-                          options.files[index]);
-            } else {
-                PrintLine("OK", options.files[index]);
+                              std::to_string(report.replacements) + "\t" +
+                              std::to_string(cli::LostCount(report)),
+                          path);
+                return;
             }
+            for (const std::string& warning : cli::LossWarnings(path, report, ansi)) {
+                std::cerr << warning << "\n";
+            }
+            PrintLine("OK", path);
         });
     };
     try {

@@ -33,8 +33,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->type_name("FORMAT")
         ->capture_default_str();
     app.add_flag("--dry-run", options.dry_run,
-                 "Print each file's encoding (ansi, utf8, utf8-bom or utf16le) and number of "
-                 "replacements; change nothing");
+                 "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
+                 "replacements and the number of characters the export could not keep; "
+                 "change nothing");
     app.add_flag("--assume-ansi", options.assume_ansi,
                  "Read every file without a byte-order mark as the ANSI code page, even when it "
                  "is valid UTF-8");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,14 @@ class ContentExporter {
     // The byte-order mark the output begins with, if any.
     std::string_view Mark() const { return mark_; }
     // True when the content is written as it is.
-    bool KeepsBytes() const { return !transcoder_; }
+    bool KeepsBytes() const { return !converter_; }
     // Appends the export of `piece` to `out`; `last` ends the content.
     void Convert(std::string_view piece, bool last, std::string& out);
+    // What the conversion could not keep so far.
+    ConversionLosses Losses() const;
 
   private:
-    std::unique_ptr<StreamTranscoder> transcoder_;  // none when the bytes are kept
+    std::optional<ChunkConverter> converter_;  // none when the bytes are kept
     std::string_view mark_;
 };
 

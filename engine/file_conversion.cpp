@@ -54,7 +54,7 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
         }
     }
     output->Finish();
-    return {source.kind, source.has_mark, replacer->Count()};
+    return {source.kind, source.has_mark, replacer->Count(), output->Losses()};
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
@@ -66,14 +66,25 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
                        const CodePage& ansi) {
     SourceFile source = ReadSourceFile(path, settings.unmarked);
     std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.kind, settings.texts, ansi);
+    ContentExporter exporter(source.kind, settings.format, ansi);
+    const std::size_t capacity = PieceCapacity(kPieceSize, *replacer);
     std::string piece;
     std::string replaced;
-    while (source.Next(piece, PieceCapacity(kPieceSize, *replacer))) {
+    std::string exported;
+    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
         replaced.clear();
-        replacer->Feed(piece, replaced);
+        if (more) {
+            replacer->Feed(piece, replaced);
+        } else {
+            replacer->Finish(replaced);
+        }
+        exported.clear();
+        exporter.Convert(replaced, !more, exported);
+        if (!more) {
+            break;
+        }
     }
-    replacer->Finish(replaced);
-    return {source.kind, source.has_mark, replacer->Count()};
+    return {source.kind, source.has_mark, replacer->Count(), exporter.Losses()};
 }
 
 }  // namespace quorvex

@@ -25,6 +25,9 @@ struct FileReport {
     EncodingKind kind = ekAnsi;
     bool has_mark = false;
     std::size_t replacements = 0;
+    // What the export could not keep: characters the code page lacks, bytes that were no
+    // text in the file's encoding.
+    ConversionLosses losses;
 };
 
 // The stages a front end supplies for each file, each asked for once per file as the
@@ -55,7 +58,8 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, const FileProgress& progress = {});
 
-// Reads and replaces, counting what would be replaced; touches nothing.
+// Reads, replaces and exports, counting what would be replaced and what the export could
+// not keep; touches nothing.
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi);
 

@@ -23,6 +23,8 @@ class ExportedOutput {
     void Take(std::string& content, bool last);
     // Puts the new file in place, with the old one as its backup; the last piece is taken.
     void Finish();
+    // What the export could not keep.
+    ConversionLosses Losses() const { return exporter_.Losses(); }
 
   private:
     ContentExporter exporter_;

@@ -44,7 +44,7 @@ check "gbk exports the ANSI code page" test "$(hex three.txt)" = "d6 d0"
 printf '\xef\xbb\xbfaXa' > four.txt
 "$cli" --find a --replace b --dry-run four.txt > out.txt
 check "dry run exit 0" test $? -eq 0
-check "dry run report" test "$(cat out.txt)" = "$(printf 'utf8-bom\t2\tfour.txt')"
+check "dry run report" test "$(cat out.txt)" = "$(printf 'utf8-bom\t2\t0\tfour.txt')"
 check "dry run leaves no backup" test ! -e four.txt.bak
 check "dry run leaves the file" test "$(hex four.txt)" = "ef bb bf 61 58 61"
 
@@ -64,6 +64,16 @@ check "assume-ansi reads unmarked UTF-8 as ANSI" test "$(cut -f1 out.txt | tr '\
 "$cli" --help > out.txt
 check "help explains the kinds" grep -q 'utf8-bom' out.txt
 check "help names --assume-ansi" grep -q -- '--assume-ansi' out.txt
+
+# Characters the code page lacks are reported per file on standard error; the run goes on.
+printf '中😀😀 a' > lossy.txt
+"$cli" --dry-run --export ansi lossy.txt > out.txt
+check "dry run counts what the export cannot keep" test "$(cut -f3 out.txt)" = 2
+"$cli" --export ansi lossy.txt > out.txt 2> err.txt
+check "lossy export exit 0" test $? -eq 0
+check "lossy export OK" test "$(cat out.txt)" = "$(printf 'OK\tlossy.txt')"
+check "lossy export warns" test "$(cat err.txt)" = 'lossy.txt: 2 characters have no equivalent in code page 936 and were written as "?"'
+check "lossy export wrote ?" test "$(hex lossy.txt)" = "d6 d0 3f 3f 20 61"
 
 # A missing file stops the run: the file before it is done, the one after is untouched.
 printf 'a' > five.txt

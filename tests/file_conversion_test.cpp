@@ -155,6 +155,19 @@ TEST_F(FileConversion, ExportsUtf8ContentInTheCodePage) {
                                              "abc\xD6\xD0"));
 }
 
+// The report says what the export could not keep, and a dry run says the same.
+TEST_F(FileConversion, ReportsWhatTheExportCouldNotKeep) {
+    WriteFileBytes(path_, "\xEF\xBB\xBF\xE4\xB8\xAD\xF0\x9F\x98\x80 \xF0\x9F\x98\x80");  // 中😀 😀
+    const ConversionSettings settings = Settings(u"", u"", ExportFormat::Ansi);
+    EXPECT_EQ(PreviewFile(path_, settings, gbk_).losses.substituted, 2u);
+    const FileReport report = ConvertFile(path_, settings, gbk_);
+    EXPECT_EQ(report.losses.substituted, 2u);
+    EXPECT_EQ(report.losses.undecodable, 0u);
+    EXPECT_EQ(ReadFileBytes(path_), "\xD6\xD0? ?");
+    EXPECT_EQ(ConvertFile(path_, Settings(u"", u"", ExportFormat::Keep), gbk_).losses,
+              ConversionLosses{});
+}
+
 TEST_F(FileConversion, Utf16FileStaysRecognisableWhenKept) {
     WriteFileBytes(path_,
                    "\xFF\xFE"
