@@ -1,19 +1,9 @@
 #include "loss_warnings.h"
 
+#include "transcode.h"
+
 namespace quorvex::cli {
 namespace {
-
-std::string SourceLabel(EncodingKind kind, const CodePage& ansi) {
-    switch (kind) {
-        case ekUtf8:
-            return "UTF-8";
-        case ekUtf16LE:
-            return "UTF-16LE";
-        case ekAnsi:
-            break;
-    }
-    return ansi.Label();
-}
 
 std::string Counted(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -28,7 +18,7 @@ std::vector<std::string> LossWarnings(const std::string& path, const FileReport&
     if (losses.undecodable > 0) {
         lines.push_back(path + ": " +
                         Counted(losses.undecodable, "byte sequence is", "byte sequences are") +
-                        " not valid " + SourceLabel(report.kind, ansi) +
+                        " not valid " + EncodingLabel(report.kind, ansi) +
                         " and became the replacement character");
     }
     if (losses.substituted > 0) {

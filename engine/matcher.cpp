@@ -219,17 +219,24 @@ void StreamReplacer::Finish(std::string& out) {
 }
 
 void StreamReplacer::Process(std::string_view buffer, bool last, std::string& out) {
-    Round round(*this, buffer, out);
+    // A UTF-16 unit cut by the end of the buffer waits for the next round: whether it is
+    // U+0000, where matching stops, is not known yet.
+    std::string_view searchable = buffer;
+    if (!last && rule_.units == MatchRule::Units::Utf16Units &&
+        (pending_offset_ + buffer.size()) % 2 != 0) {
+        searchable.remove_suffix(1);
+    }
+    Round round(*this, searchable, out);
     const std::size_t cut_off = round.CutOff();
     round.Search(cut_off);
-    if (last || cut_off < buffer.size()) {
+    if (last || cut_off < searchable.size()) {
         out.append(buffer.substr(round.emitted));
-        cut_off_ = cut_off < buffer.size();
+        cut_off_ = cut_off < searchable.size();
         pending_.clear();
         return;
     }
     // An occurrence may still start in the last length - 1 bytes; they wait for more.
-    std::size_t keep_from = buffer.size() - (find_.size() - 1);
+    std::size_t keep_from = searchable.size() - (find_.size() - 1);
     if (keep_from <= round.emitted) {
         keep_from = round.emitted;
         lead_run_at_pending_ = 0;

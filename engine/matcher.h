@@ -64,7 +64,6 @@ class StreamReplacer {
     std::unique_ptr<SearchState> search_;
     std::string pending_;             // bytes not yet settled, the start of the next round
     std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
-    std::size_t resume_ = 0;          // the resume point, in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point; zero when the resume point is where pending_ starts.
     std::size_t lead_run_at_pending_ = 0;

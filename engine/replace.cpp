@@ -27,10 +27,6 @@ std::string CodePointText(char32_t code_point) {
     return "\"" + Utf8FromUtf16(unit) + "\" (" + label + ")";
 }
 
-std::string EncodingLabel(EncodingKind kind, const CodePage& ansi) {
-    return kind == ekAnsi ? ansi.Label() : ConverterNameFor(kind, ansi);
-}
-
 MatchRule RuleFor(EncodingKind kind, const CodePage& ansi) {
     MatchRule rule;
     if (kind == ekUtf16LE) {

@@ -82,6 +82,10 @@ std::size_t LikelySize(std::size_t input, TargetEncoding to) {
 
 }  // namespace
 
+std::string EncodingLabel(EncodingKind kind, const CodePage& ansi) {
+    return kind == ekAnsi ? ansi.Label() : ConverterNameFor(kind, ansi);
+}
+
 ChunkConverter ConverterBetween(const std::string& from_converter,
                                 const std::string& to_converter) {
     return ChunkConverter(SourceFor(from_converter), TablesFor(from_converter),

@@ -13,6 +13,9 @@ namespace quorvex {
 // ICU's converter name for the encoding of content of this kind.
 std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi);
 
+// How messages name the encoding of content of this kind: "code page 936", "UTF-8".
+std::string EncodingLabel(EncodingKind kind, const CodePage& ansi);
+
 // Converts file content between encodings, the way a conversion on export must: bytes the
 // source does not define become U+FFFD, characters the target lacks become its
 // substitution character ("?") or ICU's best-fit mapping, as ICU's converter gives them.

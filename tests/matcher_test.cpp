@@ -212,6 +212,26 @@ TEST(MatcherAgainstReference, AgreesOnLongLeadByteRuns) {
     }
 }
 
+// A U+0000 unit whose second byte comes with the next piece still stops matching at its
+// first byte, which an occurrence must not take.
+TEST(StreamReplacer, Utf16CutOffUnitSplitByAPiece) {
+    std::string first;
+    for (int i = 0; i < 9; ++i) {
+        first += "xy";
+    }
+    first += '\0';  // the unit at offset 18 is 00 00, cut in two
+    const std::string second = "\0z\0"s;
+    StreamReplacer replacer("\0"s, "R", MakeRule(Rule::Utf16));
+    std::string out;
+    replacer.Feed(first, out);
+    replacer.Feed(second, out);
+    replacer.Finish(out);
+    std::size_t expected_count = 0;
+    EXPECT_EQ(Hex(out), Hex(ReferenceReplace(first + second, "\0"s, "R", MakeRule(Rule::Utf16),
+                                             expected_count)));
+    EXPECT_EQ(replacer.Count(), expected_count);
+}
+
 // Inputs that make a position-by-position search quadratic: long search texts whose
 // occurrences overlap and are rejected one after the other.
 struct AdversarialCase {

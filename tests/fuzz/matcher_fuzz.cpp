@@ -1,6 +1,7 @@
 // libFuzzer target: ReplaceAll against the plain reference matcher on arbitrary input.
 // Layout of the input: rule byte, search text length, replacement length, then the search
-// text, the replacement and the content. Rule 3 is the rule an unmarked file gets: bytes
+// text, the replacement and the content; the replacement length byte also sets the size of
+// the pieces the content is fed in a second time. Rule 3 is the rule an unmarked file gets: bytes
 // alone for content that reads as UTF-8, the GBK double-byte check otherwise.
 
 #include <cstdint>
@@ -61,6 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string actual = content;
     const std::size_t count = quorvex::ReplaceAll(actual, find, replacement, rule);
     if (actual != expected || count != expected_count) {
+        std::abort();
+    }
+    // The same content fed in pieces of a size the input chooses.
+    const std::size_t piece = 1 + data[2] / 8;
+    quorvex::StreamReplacer replacer(find, replacement, rule);
+    std::string pieced;
+    for (std::size_t at = 0; at < content.size(); at += piece) {
+        replacer.Feed(std::string_view(content).substr(at, piece), pieced);
+    }
+    replacer.Finish(pieced);
+    if (pieced != expected || replacer.Count() != expected_count) {
         std::abort();
     }
     return 0;
