@@ -11,6 +11,7 @@
 
 #include "code_page.h"
 #include "dialog_runner.h"
+#include "event_gap_probe.h"
 #include "first_paint_probe.h"
 #include "qt_translation.h"
 #include "stream_errors.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     TForm1 form(*ansi, dialogs, FileArguments(argc, argv));
     QApplication::setWindowIcon(form.windowIcon());
     new FirstPaintProbe(&form, since_start);
+    new EventGapProbe(&form);
     form.show();
     return app.exec();
 }

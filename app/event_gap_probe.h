@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+// Measures how long a conversion run keeps the window's event loop waiting: with
+// QUORVEX_REPORT_EVENT_GAPS set, a timer ticks every few milliseconds, and after each run
+// the longest time between two ticks that ended during it (while the busy cursor was up)
+// is written to standard error. A run lets paint events through in the same calls
+// that deliver the ticks, so this is the longest the window went without a chance to
+// repaint.
+class EventGapProbe : public QObject {
+  public:
+    // Does nothing unless the variable is set.
+    explicit EventGapProbe(QObject* parent);
+
+  private:
+    void Tick();
+    void Report() const;
+
+    QTimer timer_;
+    QElapsedTimer since_last_;
+    qint64 longest_ms_ = 0;
+    bool was_running_ = false;
+};
