@@ -1,6 +1,7 @@
 #include "file_conversion.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "stream_errors.h"
 
@@ -28,9 +29,13 @@ ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ans
     return steps;
 }
 
-FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
-                       const FileProgress& progress) {
-    SourceFile source = ReadSourceFile(path, steps.unmarked, steps.piece_size);
+namespace {
+
+// Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
+// not to be UTF-8 (the new content is dropped then and the file is as it was).
+std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& source,
+                                        const ConversionSteps& steps,
+                                        const FileProgress& progress) {
     std::unique_ptr<StreamReplacer> replacer = steps.replace_in_content(source.kind);
     std::unique_ptr<ExportedOutput> output = steps.write_output(path, source);
     const std::size_t capacity = PieceCapacity(steps.piece_size, *replacer);
@@ -38,6 +43,9 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
     std::string replaced;
     // The last piece is finished in the same step, so a small file is one write.
     for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
+        if (source.TrustBroken()) {
+            return std::nullopt;
+        }
         if (more) {
             replacer->Feed(piece, replaced);
         }
@@ -54,7 +62,23 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
         }
     }
     output->Finish();
-    return {source.kind, source.has_mark, replacer->Count(), output->Losses()};
+    return FileReport{source.kind, source.has_mark, replacer->Count(), output->Losses()};
+}
+
+}  // namespace
+
+// An unmarked file whose first piece is UTF-8 is converted as UTF-8 straight away rather
+// than read through once more to be sure; should a later piece prove it is not, it is
+// converted again from the start as ANSI text, which it then is.
+FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
+                       const FileProgress& progress) {
+    SourceFile source =
+        ReadSourceFile(path, steps.unmarked, steps.piece_size, Recognition::FirstPiece);
+    if (std::optional<FileReport> report = ConvertSource(path, source, steps, progress)) {
+        return *report;
+    }
+    SourceFile as_ansi = ReadSourceFile(path, UnmarkedText::AssumeAnsi, steps.piece_size);
+    return *ConvertSource(path, as_ansi, steps, progress);
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

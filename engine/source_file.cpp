@@ -55,21 +55,26 @@ UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
     return file;
 }
 
-// Whether the content reads as UTF-8: one pass that stops at the first byte that cannot
-// be UTF-8, which in GBK text is its first Chinese character. `first_piece` keeps the first
-// piece read.
-bool ContentIsNonAsciiUtf8(SourceFile& probe, std::size_t piece_size, std::string& first_piece) {
-    Utf8Validator validator;
+enum class Reading { Ansi, Utf8, Utf8OnTrust };
+
+// Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
+// UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
+// first piece that is UTF-8 with a non-ASCII byte. `first_piece` keeps the first piece read.
+Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Validator& validator,
+                  std::string& first_piece) {
     std::string piece;
     for (bool first = true; probe.Next(piece, piece_size); first = false) {
         if (first) {
             first_piece = piece;
         }
         if (!validator.Feed(piece)) {
-            return false;
+            return Reading::Ansi;
+        }
+        if (first && trust && validator.SawNonAscii() && !probe.AtEnd()) {
+            return Reading::Utf8OnTrust;
         }
     }
-    return validator.Finish() && validator.SawNonAscii();
+    return validator.Finish() && validator.SawNonAscii() ? Reading::Utf8 : Reading::Ansi;
 }
 
 }  // namespace
@@ -81,6 +86,10 @@ void SwapBytes(std::uint16_t& word) {
 SourceFile::SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_start)
     : file_(std::move(file)), content_start_(content_start), position_(content_start), end_(size) {}
 
+bool SourceFile::TrustBroken() const {
+    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
+}
+
 bool SourceFile::Next(std::string& piece, std::size_t capacity) {
     if (!read_ahead_.empty() && read_ahead_.size() <= capacity) {
         piece.swap(read_ahead_);
@@ -91,6 +100,7 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
         // Too large for this caller: read it again in pieces it can take.
         read_ahead_.clear();
         Rewind();
+        trust_check_ = Utf8Validator();
     }
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
@@ -102,6 +112,9 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
         throw ReadError();
     }
     position_ += length;
+    if (on_trust_) {
+        trust_check_.Feed(piece);
+    }
     return true;
 }
 
@@ -115,7 +128,8 @@ std::string SourceFile::ReadAll() {
     return content;
 }
 
-SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size) {
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size,
+                          Recognition recognition) {
     struct stat status {};
     UniqueFd file = OpenRegularFile(path, status);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
@@ -130,9 +144,10 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
         return source;
     }
     std::string first_piece;
-    if (ContentIsNonAsciiUtf8(source, piece_size, first_piece)) {
-        source.kind = ekUtf8;
-    }
+    const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
+                                      source.trust_check_, first_piece);
+    source.kind = reading == Reading::Ansi ? ekAnsi : ekUtf8;
+    source.on_trust_ = reading == Reading::Utf8OnTrust;
     // The first piece need not be read twice.
     source.Rewind();
     if (!first_piece.empty()) {

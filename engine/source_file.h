@@ -8,6 +8,7 @@
 #include "encoding_kind.h"
 #include "piece_size.h"
 #include "unique_fd.h"
+#include "utf8_validation.h"
 
 namespace quorvex {
 
@@ -19,6 +20,14 @@ struct FileOwnership {
     mode_t permissions = 0644;
     uid_t owner = 0;
     gid_t group = 0;
+};
+
+// How much of an unmarked file is read to tell UTF-8 from ANSI text before its conversion.
+enum class Recognition : std::uint8_t {
+    WholeFile,  // all of it, unless it shows itself as ANSI text earlier
+    // The first piece; when that is UTF-8 with a non-ASCII byte, the file is taken as UTF-8
+    // on trust, and the rest is checked as it is read (see TrustBroken).
+    FirstPiece,
 };
 
 // An open file whose byte-order mark has been recognised; its content (the bytes after the
@@ -47,13 +56,18 @@ class SourceFile {
 
     // True once every content byte has been read.
     bool AtEnd() const { return position_ == end_; }
+    // For a file taken as UTF-8 on trust: true once the content read so far (all of it, at
+    // the end) is no longer well-formed UTF-8. The file must then be read again as ANSI text.
+    bool TrustBroken() const;
 
   private:
-    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t);
+    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition);
 
     UniqueFd file_;
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
     std::string read_ahead_;
+    bool on_trust_ = false;
+    Utf8Validator trust_check_;
     std::uint64_t content_start_;
     std::uint64_t position_;
     std::uint64_t end_;
@@ -67,6 +81,7 @@ class SourceFile {
 // ends before its size.
 // `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
 SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
-                          std::size_t piece_size = kPieceSize);
+                          std::size_t piece_size = kPieceSize,
+                          Recognition recognition = Recognition::WholeFile);
 
 }  // namespace quorvex

@@ -15,6 +15,8 @@ class Utf8Validator {
     bool Feed(std::string_view bytes);
     // True when everything fed is well-formed UTF-8 and ends on a whole character.
     bool Finish() const { return state_ == kComplete; }
+    // True once the bytes fed cannot be the start of well-formed UTF-8.
+    bool Broken() const { return state_ == kMalformed; }
     // True when some byte fed was 0x80 or above.
     bool SawNonAscii() const { return saw_non_ascii_; }
 
