@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "stream_errors.h"
 
 namespace quorvex {
 namespace {
@@ -19,6 +22,11 @@ bool HasNoHardLinks(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 std::string BackupName(const std::string& path) {
@@ -30,10 +38,17 @@ Backup KeepBackup(const std::string& path) {
     if (::link(path.c_str(), backup.c_str()) == 0) {
         return Backup::Linked;
     }
-    if (HasNoHardLinks(errno) && RenameNoReplace(path, backup)) {
-        return Backup::Renamed;
+    int error = errno;
+    if (HasNoHardLinks(error)) {
+        if (RenameNoReplace(path, backup)) {
+            return Backup::Renamed;
+        }
+        error = errno;
     }
-    return Backup::None;
+    if (error == EEXIST && IsRegularFile(backup)) {
+        return Backup::None;
+    }
+    throw CreateError(backup, error);
 }
 
 void UndoBackup(const std::string& path, Backup backup) {

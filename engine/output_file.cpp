@@ -32,36 +32,6 @@ void TakeOwnership(int fd, const FileOwnership& ownership) {
     ::fchmod(fd, ownership.permissions);
 }
 
-// Rewrites the file itself, for a folder that takes no new file. No backup holds the old
-// content then, so it is kept in memory and put back should the write fail halfway.
-void WriteInPlace(const std::string& path, std::string_view bytes) {
-    UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
-        throw CreateError(path, errno);
-    }
-    std::string old_content(static_cast<std::size_t>(status.st_size), '\0');
-    if (!ReadExactlyAt(file.get(), old_content.data(), old_content.size(), 0)) {
-        throw WriteError();
-    }
-    // Reserve the space before the first byte is overwritten, so a full disk is found
-    // while the old content is still whole.
-    const auto new_size = static_cast<off_t>(bytes.size());
-    if (new_size > 0 && ::fallocate(file.get(), FALLOC_FL_KEEP_SIZE, 0, new_size) != 0 &&
-        errno != EOPNOTSUPP) {
-        throw WriteError();
-    }
-    if (!WriteAllAt(file.get(), bytes, 0) || ::ftruncate(file.get(), new_size) != 0 ||
-        ::fdatasync(file.get()) != 0) {
-        WriteAllAt(file.get(), old_content, 0);
-        (void)::ftruncate(file.get(), status.st_size);
-        throw WriteError();
-    }
-    if (!file.Close()) {
-        throw WriteError();
-    }
-}
-
 }  // namespace
 
 class OutputFile::TemporaryFile {
@@ -107,8 +77,8 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
     }
     temporary_ = std::make_unique<TemporaryFile>(path);
     if (!temporary_->valid()) {
-        temporary_.reset();
-        return;
+        // The file is never rewritten in place: a failure halfway would lose it.
+        throw CreateError(path, errno);
     }
     TakeOwnership(temporary_->fd(), ownership);
     if (write_behind) {
@@ -119,8 +89,7 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
 OutputFile::~OutputFile() = default;
 
 void OutputFile::Reserve(std::uint64_t size) {
-    if (temporary_ && size > 0 &&
-        ::fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
+    if (size > 0 && ::fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
         reserved_ = size;
     }
 }
@@ -142,10 +111,6 @@ void OutputFile::Write(std::string_view bytes) {
         Take(copy);
         return;
     }
-    if (!temporary_) {
-        in_place_content_.append(bytes);
-        return;
-    }
     if (!WriteAllAt(temporary_->fd(), bytes, static_cast<off_t>(written_))) {
         throw WriteError();
     }
@@ -153,10 +118,6 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Commit() {
-    if (!temporary_) {
-        WriteInPlace(path_, in_place_content_);
-        return;
-    }
     if (write_behind_) {
         const bool written = write_behind_->Drain();
         written_ += write_behind_->Written();

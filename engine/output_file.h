@@ -18,12 +18,10 @@ namespace quorvex {
 // taken) and the temporary file takes the path in one step, so the path always holds either
 // the old or the new content. Without a backup the new content reaches the disk before it
 // replaces the only copy of the old one. Dropped before Commit, it leaves the file as it was.
+// A file is never rewritten in place.
 //
-// Where the folder takes no new file, the content is gathered in memory and the file is
-// rewritten in place on Commit (no backup can be made there): the space is reserved first
-// and the old content is put back if the write fails.
-//
-// Errors: EFCreateError when the file may not be written or can be created neither way,
+// Errors: EFCreateError when the file may not be written, its folder takes no temporary
+// file or the file cannot get its backup (naming the backup then),
 // EWriteError when writing fails or is short (disk full, quota, I/O error). Messages name
 // the path, never the temporary file.
 class OutputFile {
@@ -50,11 +48,10 @@ class OutputFile {
     class TemporaryFile;
 
     std::string path_;
-    std::unique_ptr<TemporaryFile> temporary_;  // none when writing in place
+    std::unique_ptr<TemporaryFile> temporary_;
     std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;
-    std::string in_place_content_;
 };
 
 // Writes a whole new content at once.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "backup.h"
@@ -357,7 +358,9 @@ TEST_F(FileConversionDeathTest, ReadOnlyFileIsACreateErrorBeforeAnythingChanges)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(FileConversionDeathTest, UnwritableFolderRewritesTheFileInPlace) {
+// A file is never rewritten in place: where its folder takes no new file, the run stops
+// at it before anything changes.
+TEST_F(FileConversionDeathTest, UnwritableFolderStopsBeforeTheFileIsTouched) {
     WriteFileBytes(path_, "a a");
     ::chmod(path_.c_str(), 0644);
     testing::GiveToOrdinaryUser(path_);
@@ -365,32 +368,73 @@ TEST_F(FileConversionDeathTest, UnwritableFolderRewritesTheFileInPlace) {
     EXPECT_EXIT(
         {
             testing::BecomeOrdinaryUser();
-            ConvertFile(path_, Settings(u"a", u"bcd"), gbk_);
-            bool rewritten = ReadFileBytes(path_) == "bcd bcd" && !Exists(backup_);
-            std::exit(rewritten ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(FileConversionDeathTest, FailedInPlaceWritePutsTheOldContentBack) {
-    const std::string original(3000, 'a');
-    WriteFileBytes(path_, original);
-    ::chmod(path_.c_str(), 0644);
-    testing::GiveToOrdinaryUser(path_);
-    ::chmod(dir_.path().c_str(), 0555);
-    EXPECT_EXIT(
-        {
-            testing::BecomeOrdinaryUser();
-            FileSizeLimit limit(4096);  // the new content, twice as long, cannot fit
             try {
-                ConvertFile(path_, Settings(u"a", u"bb"), gbk_);
-            } catch (const EWriteError&) {
-                std::exit(ReadFileBytes(path_) == original ? 0 : 1);
+                ConvertFile(path_, Settings(u"a", u"bcd"), gbk_);
+            } catch (const EFCreateError& error) {
+                const std::string expected =
+                    "Cannot create file \"" + path_ + "\". Permission denied";
+                const bool untouched = ReadFileBytes(path_) == "a a" && !Exists(backup_);
+                std::exit(error.what() == expected && untouched ? 0 : 1);
             }
             std::exit(2);
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// What stands under the backup name decides: an earlier backup (a regular file) stays and
+// the conversion goes on; anything else, or a name too long for a backup, stops the
+// conversion before the file is touched, naming the backup.
+struct BackupNameCase {
+    const char* name;
+    std::string file_name;
+    std::function<void(const std::string& backup)> occupy;
+    const char* error;  // nullptr: the conversion goes on
+};
+
+void PrintTo(const BackupNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BackupName : public FileConversion, public ::testing::WithParamInterface<BackupNameCase> {};
+
+TEST_P(BackupName, OnlyAnEarlierBackupLetsTheConversionGoOn) {
+    const BackupNameCase& c = GetParam();
+    const std::string path = dir_.File(c.file_name);
+    const std::string backup = path + ".bak";
+    WriteFileBytes(path, "old");
+    c.occupy(backup);
+    if (c.error == nullptr) {
+        ConvertFile(path, Settings(u"old", u"new"), gbk_);
+        EXPECT_EQ(ReadFileBytes(path), "new");
+        return;
+    }
+    const std::size_t entries_before = CountEntries(dir_.path());
+    try {
+        ConvertFile(path, Settings(u"old", u"new"), gbk_);
+        ADD_FAILURE() << "the missing backup was not reported";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.what(), "Cannot create file \"" + backup + "\". " + c.error);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(CountEntries(dir_.path()), entries_before) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupName,
+    ::testing::Values(
+        BackupNameCase{"EarlierBackup", "a.txt",
+                       [](const std::string& backup) { WriteFileBytes(backup, "older"); }, nullptr},
+        BackupNameCase{"Directory", "a.txt",
+                       [](const std::string& backup) { ::mkdir(backup.c_str(), 0755); },
+                       "File exists"},
+        BackupNameCase{"DanglingLink", "a.txt",
+                       [](const std::string& backup) { ::symlink("nowhere", backup.c_str()); },
+                       "File exists"},
+        BackupNameCase{"NameTooLong", std::string(252, 'n'), [](const std::string&) {},
+                       "File name too long"}),
+    [](const ::testing::TestParamInfo<BackupNameCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace quorvex

@@ -115,6 +115,9 @@ void CapAddressSpace(rlim_t headroom) {
 // A file many times larger than the memory the conversion may take converts in full: the
 // child's address space is capped a little above what it uses before the conversion.
 TEST_F(Streaming, ConvertsAFileLargerThanItsMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory; no address-space cap fits";
+#endif
     constexpr std::size_t kFileSize = 256u << 20;
     constexpr rlim_t kHeadroom = 64u << 20;
     std::size_t per_block = 0;
