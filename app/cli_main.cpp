@@ -1,6 +1,7 @@
 // quorvex-cli: the batch conversion without a window, for scripts and terminals.
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -89,6 +90,9 @@ int Run(const cli::Options& options, const CodePage& ansi) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    // A file grown past the size limit would otherwise kill the program without a word;
+    // ignored, the write fails and the file is reported like any that cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
     int exit_code = 0;
     std::optional<cli::Options> options = cli::ParseCommandLine(argc, argv, exit_code);
     if (!options) {

@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <clocale>
+#include <csignal>
 #include <exception>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ std::vector<std::string> FileArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit would otherwise end the program without a word;
+    // ignored, the write fails and the error box names the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QElapsedTimer since_start;
     since_start.start();
     // The system's reasons in error messages ("No such file or directory") follow the

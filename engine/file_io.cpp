@@ -33,9 +33,15 @@ bool ReadExactlyAt(int fd, char* buffer, std::size_t size, off_t offset) {
 }
 
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {
-    return TransferAll([&](std::size_t done, std::size_t left,
-                           off_t at) { return ::pwrite(fd, data.data() + done, left, at); },
-                       data.size(), offset);
+    return TransferAll(
+        [&](std::size_t done, std::size_t left, off_t at) {
+            const ssize_t written = ::pwrite(fd, data.data() + done, left, at);
+            if (written == 0) {
+                errno = EIO;  // no progress and no reason given
+            }
+            return written;
+        },
+        data.size(), offset);
 }
 
 }  // namespace quorvex

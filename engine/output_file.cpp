@@ -101,7 +101,7 @@ void OutputFile::Take(std::string& buffer) {
         return;
     }
     if (!write_behind_->Push(buffer)) {
-        throw WriteError();
+        throw WriteError(path_, write_behind_->Error());
     }
 }
 
@@ -112,7 +112,7 @@ void OutputFile::Write(std::string_view bytes) {
         return;
     }
     if (!WriteAllAt(temporary_->fd(), bytes, static_cast<off_t>(written_))) {
-        throw WriteError();
+        throw WriteError(path_, errno);
     }
     written_ += bytes.size();
 }
@@ -120,19 +120,21 @@ void OutputFile::Write(std::string_view bytes) {
 void OutputFile::Commit() {
     if (write_behind_) {
         const bool written = write_behind_->Drain();
+        const int error = write_behind_->Error();
         written_ += write_behind_->Written();
         write_behind_.reset();
         if (!written) {
-            throw WriteError();
+            throw WriteError(path_, error);
         }
     }
     if (written_ < reserved_ && ::ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
-        throw WriteError();
+        throw WriteError(path_, errno);
     }
     const Backup backup = KeepBackup(path_);
     if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {
+        const int error = errno;
         UndoBackup(path_, backup);
-        throw WriteError();
+        throw WriteError(path_, error);
     }
     if (!temporary_->RenameTo(path_)) {
         const int error = errno;

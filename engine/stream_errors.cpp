@@ -33,8 +33,8 @@ EReadError ReadError() {
     return EReadError("Stream read error");
 }
 
-EWriteError WriteError() {
-    return EWriteError("Stream write error");
+EWriteError WriteError(std::string_view path, int error_number) {
+    return EWriteError(FileMessage("write", path, SystemErrorText(error_number)));
 }
 
 std::string ErrorBoxText(std::string_view message) {

@@ -49,6 +49,11 @@ std::uint64_t WriteBehind::Written() {
     return offset_ - start_;
 }
 
+int WriteBehind::Error() {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
 void WriteBehind::WriteQueued() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -63,6 +68,7 @@ void WriteBehind::WriteQueued() {
         const std::uint64_t at = offset_;
         lock.unlock();
         const bool written = skip || WriteAllAt(fd_, buffer, static_cast<off_t>(at));
+        const int error = written ? 0 : errno;
         const std::size_t size = buffer.size();
         buffer.clear();
         lock.lock();
@@ -70,7 +76,10 @@ void WriteBehind::WriteQueued() {
             offset_ += size;
         }
         writing_ = false;
-        failed_ = failed_ || !written;
+        if (!written && !failed_) {
+            failed_ = true;
+            error_ = error;
+        }
         spare_.push_back(std::move(buffer));
         changed_.notify_all();
     }

@@ -27,6 +27,8 @@ class WriteBehind {
     bool Drain();
     // Bytes written so far; after Drain, all of them.
     std::uint64_t Written();
+    // Why the failed write failed (an errno value).
+    int Error();
 
   private:
     void WriteQueued();
@@ -41,6 +43,7 @@ class WriteBehind {
     bool writing_ = false;
     bool stopping_ = false;
     bool failed_ = false;
+    int error_ = 0;
     std::thread thread_;
 };
 

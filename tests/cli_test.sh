@@ -104,6 +104,13 @@ printf 'a' > seven.txt
 check "unwritable output exit 1" test $? -eq 1
 check "file converted all the same" test "$(cat seven.txt)" = b
 
+# A file that grows past the size limit is a write error naming it; the file stays as it was.
+head -c 20000 /dev/zero | tr '\0' 'a' > limited.txt
+(ulimit -f 16; "$cli" --find a --replace bb limited.txt > out.txt 2> err.txt)
+check "size limit exit 1" test $? -eq 1
+check "size limit message" test "$(cat err.txt)" = "Cannot write file \"$work/limited.txt\". File too large."
+check "size limit leaves the file" test "$(tr -d a < limited.txt | wc -c)" -eq 0 -a ! -e limited.txt.bak
+
 # Usage.
 "$cli" > out.txt 2> err.txt
 check "no files exit 2" test $? -eq 2

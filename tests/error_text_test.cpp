@@ -72,12 +72,13 @@ TEST(StreamErrors, MessagesAndFamily) {
     EFCreateError create = CreateError("/ro/file.txt", EACCES);
     EXPECT_STREQ(create.what(), "Cannot create file \"/ro/file.txt\". Permission denied");
     EXPECT_STREQ(ReadError().what(), "Stream read error");
-    EXPECT_STREQ(WriteError().what(), "Stream write error");
+    EXPECT_STREQ(WriteError("/full/disk.txt", ENOSPC).what(),
+                 "Cannot write file \"/full/disk.txt\". No space left on device");
 
     EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&open));
     EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&create));
     EReadError read = ReadError();
-    EWriteError write = WriteError();
+    EWriteError write = WriteError("/f", EIO);
     EXPECT_TRUE(dynamic_cast<const EFilerError*>(&read));
     EXPECT_TRUE(dynamic_cast<const EFilerError*>(&write));
     EXPECT_TRUE(dynamic_cast<const EStreamError*>(&write));

@@ -292,7 +292,7 @@ TEST_F(FileConversion, WriteThatDoesNotFitLeavesTheFileAndMakesNoBackup) {
                 ConvertFile(path_, Settings(u"a", u"bb"), gbk_);
                 ADD_FAILURE() << "the short write of " << size << " bytes was not reported";
             } catch (const EWriteError& error) {
-                EXPECT_STREQ(error.what(), "Stream write error");
+                EXPECT_EQ(error.what(), "Cannot write file \"" + path_ + "\". File too large");
             }
         }
         EXPECT_EQ(ReadFileBytes(path_), original);
