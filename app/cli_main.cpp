@@ -12,6 +12,7 @@
 #include "code_page.h"
 #include "locale_text.h"
 #include "loss_warnings.h"
+#include "output_record.h"
 #include "progress_bar.h"
 #include "stream_errors.h"
 
@@ -22,12 +23,9 @@ using namespace quorvex;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
-void PrintLine(std::string_view head, std::string_view path) {
-    std::string line(head);
-    line += '\t';
-    line += path;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+void PrintRecord(std::string_view head, std::string_view path, const cli::Options& options) {
+    const std::string record = cli::OutputRecord(head, path, options.null_ended);
+    std::fwrite(record.data(), 1, record.size(), stdout);
 }
 
 bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
@@ -58,16 +56,16 @@ int Run(const cli::Options& options, const CodePage& ansi) {
         const std::string& path = options.files[index];
         progress.Print([&] {
             if (options.dry_run) {
-                PrintLine(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
-                              std::to_string(report.replacements) + "\t" +
-                              std::to_string(cli::LostCount(report)),
-                          path);
+                PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
+                                std::to_string(report.replacements) + "\t" +
+                                std::to_string(cli::LostCount(report)),
+                            path, options);
                 return;
             }
             for (const std::string& warning : cli::LossWarnings(path, report, ansi)) {
                 std::cerr << warning << "\n";
             }
-            PrintLine("OK", path);
+            PrintRecord("OK", path, options);
         });
     };
     try {

@@ -39,6 +39,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     app.add_flag("--assume-ansi", options.assume_ansi,
                  "Read every file without a byte-order mark as the ANSI code page, even when it "
                  "is valid UTF-8");
+    app.add_flag("-z,--null", options.null_ended,
+                 "End each output record with a NUL instead of a newline and write paths as "
+                 "they are (without -z a newline, tab or backslash in a path is written as "
+                 "\\n, \\t or \\\\)");
     app.add_option("files", options.files, "Files to convert, in this order");
     app.footer(
         "A file without a byte-order mark is read as UTF-8 when all of it is valid UTF-8 "

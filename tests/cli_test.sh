@@ -98,6 +98,14 @@ check "dash file converted" test "$(cat -- -x.txt)" = b
 check "GBK-named file converted" test "$(cat "$(printf '\xd6\xd0.txt')")" = b
 check "GBK name printed as bytes" test "$(tail -n 1 out.txt | od -An -tx1 | tr -s ' \n' ' ')" = " 4f 4b 09 d6 d0 2e 74 78 74 0a "
 
+# Names with a newline, tab or backslash: escaped on a line each, or as they are with -z.
+odd="$(printf 'a\nb\tc\\d.txt')"
+printf 'a' > "$odd"
+"$cli" --find a --replace b -- "$odd" > out.txt
+check "odd name escaped on one line" test "$(cat out.txt)" = "$(printf 'OK\ta\\nb\\tc\\\\d.txt')"
+"$cli" -z --find b --replace c -- "$odd" five.txt > out.txt
+check "-z ends records with NUL" test "$(od -An -c out.txt | tr -s ' \n' ' ')" = " O K \t a \n b \t c \\ d . t x t \0 O K \t f i v e . t x t \0 "
+
 # A report that cannot be written is a failure, even when the files were converted.
 printf 'a' > seven.txt
 "$cli" --find a --replace b seven.txt > /dev/full 2> err.txt
