@@ -67,9 +67,6 @@ class OutputFile::TemporaryFile {
     UniqueFd fd_;
 };
 
-OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership)
-    : OutputFile(path, ownership, false) {}
-
 OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind)
     : path_(path) {
     if (::access(path.c_str(), W_OK) != 0) {
@@ -141,14 +138,6 @@ void OutputFile::Commit() {
         UndoBackup(path_, backup);
         throw CreateError(path_, error);
     }
-}
-
-void WriteWithBackup(const std::string& path, const OutputBytes& bytes,
-                     const FileOwnership& ownership) {
-    OutputFile output(path, ownership);
-    output.Write(bytes.mark);
-    output.Write(bytes.body);
-    output.Commit();
 }
 
 }  // namespace quorvex

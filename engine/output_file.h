@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "backup.h"
-#include "export_content.h"
 #include "source_file.h"
 #include "write_behind.h"
 
@@ -21,18 +20,16 @@ namespace quorvex {
 // A file is never rewritten in place.
 //
 // Errors: EFCreateError when the file may not be written, its folder takes no temporary
-// file or the file cannot get its backup (naming the backup then),
-// EWriteError when writing fails or is short (disk full, quota, I/O error). Messages name
-// the path, never the temporary file.
+// file or the file cannot get its backup (naming the backup then); EWriteError when writing
+// fails or is short (disk full, quota, I/O error). Messages name the path, never the
+// temporary file.
 class OutputFile {
   public:
-    OutputFile(const std::string& path, const FileOwnership& ownership);
+    // `write_behind`: write on a thread of its own while the caller prepares the next piece.
+    OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-
-    // `write_behind`: write on a thread of its own while the caller prepares the next piece.
-    OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind);
 
     // Allocates room for about `size` bytes up front: the file system lays the file out in
     // one go, and ext4 need not flush it when it replaces the old file. A wrong guess costs
@@ -53,9 +50,5 @@ class OutputFile {
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;
 };
-
-// Writes a whole new content at once.
-void WriteWithBackup(const std::string& path, const OutputBytes& bytes,
-                     const FileOwnership& ownership);
 
 }  // namespace quorvex

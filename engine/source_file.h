@@ -51,8 +51,6 @@ class SourceFile {
     bool Next(std::string& piece, std::size_t capacity = kPieceSize);
     // The rest of the content in one string.
     std::string ReadAll();
-    // Goes back to the first content byte.
-    void Rewind() { position_ = content_start_; }
 
     // True once every content byte has been read.
     bool AtEnd() const { return position_ == end_; }
@@ -62,6 +60,9 @@ class SourceFile {
 
   private:
     friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition);
+
+    // Goes back to the first content byte.
+    void Rewind() { position_ = content_start_; }
 
     UniqueFd file_;
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
