@@ -32,6 +32,22 @@ void TakeOwnership(int fd, const FileOwnership& ownership) {
     ::fchmod(fd, ownership.permissions);
 }
 
+// A listed symbolic link stays a link: the file it leads to gets the new content and its
+// backup beside itself.
+std::string FileBehind(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return path;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        return path;
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 }  // namespace
 
 class OutputFile::TemporaryFile {
@@ -68,11 +84,11 @@ class OutputFile::TemporaryFile {
 };
 
 OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind)
-    : path_(path) {
+    : path_(path), target_(FileBehind(path)) {
     if (::access(path.c_str(), W_OK) != 0) {
         throw CreateError(path, errno);
     }
-    temporary_ = std::make_unique<TemporaryFile>(path);
+    temporary_ = std::make_unique<TemporaryFile>(target_);
     if (!temporary_->valid()) {
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
@@ -127,15 +143,15 @@ void OutputFile::Commit() {
     if (written_ < reserved_ && ::ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
         throw WriteError(path_, errno);
     }
-    const Backup backup = KeepBackup(path_);
+    const Backup backup = KeepBackup(target_);
     if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {
         const int error = errno;
-        UndoBackup(path_, backup);
+        UndoBackup(target_, backup);
         throw WriteError(path_, error);
     }
-    if (!temporary_->RenameTo(path_)) {
+    if (!temporary_->RenameTo(target_)) {
         const int error = errno;
-        UndoBackup(path_, backup);
+        UndoBackup(target_, backup);
         throw CreateError(path_, error);
     }
 }

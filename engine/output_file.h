@@ -17,7 +17,8 @@ namespace quorvex {
 // taken) and the temporary file takes the path in one step, so the path always holds either
 // the old or the new content. Without a backup the new content reaches the disk before it
 // replaces the only copy of the old one. Dropped before Commit, it leaves the file as it was.
-// A file is never rewritten in place.
+// A file is never rewritten in place. A symbolic link stays a link: the file it leads to is
+// rewritten and backed up beside itself.
 //
 // Errors: EFCreateError when the file may not be written, its folder takes no temporary
 // file or the file cannot get its backup (naming the backup then); EWriteError when writing
@@ -44,7 +45,8 @@ class OutputFile {
   private:
     class TemporaryFile;
 
-    std::string path_;
+    std::string path_;    // as listed, for messages
+    std::string target_;  // the file itself: the path, or the file a link leads to
     std::unique_ptr<TemporaryFile> temporary_;
     std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;

@@ -253,6 +253,39 @@ TEST_F(FileConversion, UnencodableReplacementLeavesTheFileUntouched) {
     EXPECT_FALSE(Exists(backup_));
 }
 
+// A listed link is followed: the file it leads to is converted and backed up beside
+// itself, and the link stays a link to it.
+TEST_F(FileConversion, LinkStaysALinkAndItsFileIsConverted) {
+    const std::string target = dir_.File("sub/target.txt");
+    std::filesystem::create_directory(dir_.path() / "sub");
+    WriteFileBytes(target, "old");
+    ASSERT_EQ(::symlink("sub/target.txt", path_.c_str()), 0);
+    ConvertFile(path_, Settings(u"old", u"new"), gbk_);
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(std::filesystem::read_symlink(path_), "sub/target.txt");
+    EXPECT_EQ(ReadFileBytes(target), "new");
+    EXPECT_EQ(ReadFileBytes(target + ".bak"), "old");
+    EXPECT_FALSE(std::filesystem::is_symlink(target + ".bak"));
+    EXPECT_FALSE(Exists(backup_)) << "the backup belongs beside the file, not the link";
+}
+
+// A dangling link and a loop of links are files that cannot be opened, named as listed.
+TEST_F(FileConversion, DanglingLinkAndLinkLoopAreOpenErrors) {
+    ASSERT_EQ(::symlink("nowhere.txt", path_.c_str()), 0);
+    const std::string loop = dir_.File("loop.txt");
+    ASSERT_EQ(::symlink("loop.txt", loop.c_str()), 0);
+    for (const std::string& path : {path_, loop}) {
+        try {
+            ConvertFile(path, Settings(u"a", u"b"), gbk_);
+            ADD_FAILURE() << path << " was converted";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot open file \"" + path + "\". ", 0), 0u)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(CountEntries(dir_.path()), 2u);
+}
+
 TEST_F(FileConversion, MissingFileIsAnOpenError) {
     EXPECT_THROW(ConvertFile(path_, Settings(u"a", u"b"), gbk_), EFOpenError);
     EXPECT_FALSE(Exists(backup_));
