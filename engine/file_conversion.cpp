@@ -31,6 +31,36 @@ ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ans
 
 namespace {
 
+// Feeds the content through the replacer piece by piece and hands each replaced piece to
+// `take`, with `last` on the final one (so a small file is one step). False when the file,
+// taken as UTF-8 on trust, turned out not to be UTF-8.
+template <class Take>
+bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece_size,
+                 const FileProgress& progress, Take take) {
+    const std::size_t capacity = PieceCapacity(piece_size, replacer);
+    std::string piece;
+    std::string replaced;
+    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
+        if (source.TrustBroken()) {
+            return false;
+        }
+        if (more) {
+            replacer.Feed(piece, replaced);
+        }
+        const bool last = !more || source.AtEnd();
+        if (last) {
+            replacer.Finish(replaced);
+        }
+        take(replaced, last);
+        if (last) {
+            return true;
+        }
+        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
+            throw EConversionStopped();
+        }
+    }
+}
+
 // Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
 // not to be UTF-8 (the new content is dropped then and the file is as it was).
 std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& source,
@@ -38,28 +68,11 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
                                         const FileProgress& progress) {
     std::unique_ptr<StreamReplacer> replacer = steps.replace_in_content(source.kind);
     std::unique_ptr<ExportedOutput> output = steps.write_output(path, source);
-    const std::size_t capacity = PieceCapacity(steps.piece_size, *replacer);
-    std::string piece;
-    std::string replaced;
-    // The last piece is finished in the same step, so a small file is one write.
-    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
-        if (source.TrustBroken()) {
-            return std::nullopt;
-        }
-        if (more) {
-            replacer->Feed(piece, replaced);
-        }
-        const bool last = !more || source.AtEnd();
-        if (last) {
-            replacer->Finish(replaced);
-        }
-        output->Take(replaced, last);
-        if (last) {
-            break;
-        }
-        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
-            throw EConversionStopped();
-        }
+    const bool complete =
+        PumpContent(source, *replacer, steps.piece_size, progress,
+                    [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
+    if (!complete) {
+        return std::nullopt;
     }
     output->Finish();
     return FileReport{source.kind, source.has_mark, replacer->Count(), output->Losses()};
@@ -91,23 +104,12 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
     SourceFile source = ReadSourceFile(path, settings.unmarked);
     std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.kind, settings.texts, ansi);
     ContentExporter exporter(source.kind, settings.format, ansi);
-    const std::size_t capacity = PieceCapacity(kPieceSize, *replacer);
-    std::string piece;
-    std::string replaced;
     std::string exported;
-    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
-        replaced.clear();
-        if (more) {
-            replacer->Feed(piece, replaced);
-        } else {
-            replacer->Finish(replaced);
-        }
+    PumpContent(source, *replacer, kPieceSize, {}, [&](std::string& replaced, bool last) {
         exported.clear();
-        exporter.Convert(replaced, !more, exported);
-        if (!more) {
-            break;
-        }
-    }
+        exporter.Convert(replaced, last, exported);
+        replaced.clear();
+    });
     return {source.kind, source.has_mark, replacer->Count(), exporter.Losses()};
 }
 
