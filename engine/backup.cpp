@@ -8,12 +8,13 @@
 #include <cerrno>
 
 #include "stream_errors.h"
+#include "system_calls.h"
 
 namespace quorvex {
 namespace {
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    return Sys().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 // link() fails on a name that exists, as the backup demands; these errors say only that
@@ -24,7 +25,7 @@ bool HasNoHardLinks(int error) {
 
 bool IsRegularFile(const std::string& path) {
     struct stat status {};
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return Sys().lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ std::string BackupName(const std::string& path) {
 
 Backup KeepBackup(const std::string& path) {
     const std::string backup = BackupName(path);
-    if (::link(path.c_str(), backup.c_str()) == 0) {
+    if (Sys().link(path.c_str(), backup.c_str()) == 0) {
         return Backup::Linked;
     }
     int error = errno;
@@ -54,7 +55,7 @@ Backup KeepBackup(const std::string& path) {
 void UndoBackup(const std::string& path, Backup backup) {
     switch (backup) {
         case Backup::Linked:
-            ::unlink(BackupName(path).c_str());
+            Sys().unlink(BackupName(path).c_str());
             break;
         case Backup::Renamed:
             RenameNoReplace(BackupName(path), path);

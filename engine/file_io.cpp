@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "system_calls.h"
+
 namespace quorvex {
 namespace {
 
@@ -28,14 +30,14 @@ bool TransferAll(Transfer transfer, std::size_t size, off_t offset) {
 
 bool ReadExactlyAt(int fd, char* buffer, std::size_t size, off_t offset) {
     return TransferAll([&](std::size_t done, std::size_t left,
-                           off_t at) { return ::pread(fd, buffer + done, left, at); },
+                           off_t at) { return Sys().pread(fd, buffer + done, left, at); },
                        size, offset);
 }
 
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {
     return TransferAll(
         [&](std::size_t done, std::size_t left, off_t at) {
-            const ssize_t written = ::pwrite(fd, data.data() + done, left, at);
+            const ssize_t written = Sys().pwrite(fd, data.data() + done, left, at);
             if (written == 0) {
                 errno = EIO;  // no progress and no reason given
             }

@@ -42,8 +42,8 @@ MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
 
 UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
     // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
+    UniqueFd file(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+    if (!file.valid() || Sys().fstat(file.get(), &status) != 0) {
         throw OpenError(path, errno);
     }
     if (S_ISDIR(status.st_mode)) {

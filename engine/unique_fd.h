@@ -1,6 +1,6 @@
 #pragma once
 
-#include <unistd.h>
+#include "system_calls.h"
 
 namespace quorvex {
 
@@ -13,7 +13,7 @@ class UniqueFd {
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     ~UniqueFd() {
         if (fd_ >= 0) {
-            ::close(fd_);
+            Sys().close(fd_);
         }
     }
 
@@ -23,7 +23,7 @@ class UniqueFd {
     bool Close() {
         int fd = fd_;
         fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
+        return fd < 0 || Sys().close(fd) == 0;
     }
 
   private:

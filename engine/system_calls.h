@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace quorvex {
+
+// Every system call that reads, backs up or writes a file goes through this table, so that a
+// test can make any one of them fail (or come up short) and prove that no file is lost.
+struct SystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* status);
+    int (*stat)(const char* path, struct stat* status);
+    int (*lstat)(const char* path, struct stat* status);
+    int (*access)(const char* path, int mode);
+    int (*flock)(int fd, int operation);
+    ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
+    ssize_t (*pwrite)(int fd, const void* buffer, std::size_t size, off_t offset);
+    int (*fallocate)(int fd, int mode, off_t offset, off_t length);
+    int (*ftruncate)(int fd, off_t length);
+    int (*fdatasync)(int fd);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t owner, gid_t group);
+    ssize_t (*flistxattr)(int fd, char* names, std::size_t size);
+    ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
+    int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    int (*mkostemp)(char* name_template, int flags);
+    int (*link)(const char* from, const char* to);
+    int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
+    int (*rename)(const char* from, const char* to);
+    int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
+                     unsigned flags);
+    int (*unlink)(const char* path);
+};
+
+// The operating system's own calls.
+const SystemCalls& RealSystemCalls();
+
+// The calls in use: the real ones unless a test put others in their place.
+const SystemCalls& Sys();
+
+// Puts other calls in place for as long as it lives (tests only; not while a conversion runs).
+class ScopedSystemCalls {
+  public:
+    explicit ScopedSystemCalls(const SystemCalls& replacement);
+    ~ScopedSystemCalls();
+    ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+    ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+  private:
+    SystemCalls previous_;
+};
+
+}  // namespace quorvex
