@@ -90,8 +90,9 @@ FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
     if (std::optional<FileReport> report = ConvertSource(path, source, steps, progress)) {
         return *report;
     }
-    SourceFile as_ansi = ReadSourceFile(path, UnmarkedText::AssumeAnsi, steps.piece_size);
-    return *ConvertSource(path, as_ansi, steps, progress);
+    // The same open file, so that it stays locked throughout.
+    source.RestartAsAnsi();
+    return *ConvertSource(path, source, steps, progress);
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

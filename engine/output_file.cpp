@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
 
 #include "file_io.h"
 #include "stream_errors.h"
+#include "system_calls.h"
 #include "unique_fd.h"
 
 namespace quorvex {
@@ -23,13 +25,13 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void TakeOwnership(int fd, const FileOwnership& ownership) {
+bool TakeOwnership(int fd, const FileOwnership& ownership) {
     // Changing the owner succeeds only for a privileged user; the group only where the user
     // belongs to it. Either way the permission bits must follow.
-    if (::fchown(fd, ownership.owner, ownership.group) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), ownership.group);
+    if (Sys().fchown(fd, ownership.owner, ownership.group) != 0) {
+        (void)Sys().fchown(fd, static_cast<uid_t>(-1), ownership.group);
     }
-    ::fchmod(fd, ownership.permissions);
+    return Sys().fchmod(fd, ownership.permissions) == 0;
 }
 
 // A listed symbolic link stays a link: the file it leads to gets the new content and its
@@ -50,28 +52,56 @@ std::string FileBehind(const std::string& path) {
 
 }  // namespace
 
+// The new content, written into a file of the target's folder that has no name until it is
+// complete: a process killed halfway leaves nothing behind. File systems without unnamed
+// files get a named one, removed again should the content not be put in place.
 class OutputFile::TemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& path)
-        : name_(FolderOf(path) + "/.quorvex-XXXXXX"), fd_(::mkostemp(name_.data(), O_CLOEXEC)) {
-        if (!fd_.valid()) {
-            name_.clear();
+    explicit TemporaryFile(const std::string& target) : folder_(FolderOf(target)) {
+        fd_ = UniqueFd(Sys().open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
+            std::string name = folder_ + "/.quorvex-XXXXXX";
+            fd_ = UniqueFd(Sys().mkostemp(name.data(), O_CLOEXEC));
+            if (fd_.valid()) {
+                name_ = std::move(name);
+            }
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (!name_.empty()) {
-            ::unlink(name_.c_str());
+            Sys().unlink(name_.c_str());
         }
     }
 
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
+
+    // Gives the complete file a name in its folder, the one step before it replaces the
+    // target.
+    bool Name() {
+        if (!name_.empty()) {
+            return true;
+        }
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = folder_ + "/.quorvex-" + RandomSuffix();
+            if (Sys().linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(),
+                             AT_SYMLINK_FOLLOW) == 0) {
+                name_ = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        return false;
+    }
     bool Close() { return fd_.Close(); }
     // After this the file is no longer removed on destruction.
     bool RenameTo(const std::string& path) {
-        if (::rename(name_.c_str(), path.c_str()) != 0) {
+        if (Sys().rename(name_.c_str(), path.c_str()) != 0) {
             return false;
         }
         name_.clear();
@@ -79,13 +109,31 @@ class OutputFile::TemporaryFile {
     }
 
   private:
-    std::string name_;
+    // What open() says of O_TMPFILE where the file system (or an old kernel) has no
+    // unnamed files.
+    static bool HasNoUnnamedFiles(int error) {
+        return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+    }
+    static std::string RandomSuffix() {
+        static constexpr char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        thread_local std::mt19937 generator{std::random_device{}()};
+        std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+        std::string suffix(6, ' ');
+        for (char& letter : suffix) {
+            letter = kLetters[pick(generator)];
+        }
+        return suffix;
+    }
+
+    std::string folder_;
+    std::string name_;  // empty while the file has none
     UniqueFd fd_;
 };
 
-OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind)
-    : path_(path), target_(FileBehind(path)) {
-    if (::access(path.c_str(), W_OK) != 0) {
+OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
+    : path_(path), target_(FileBehind(path)), source_(source) {
+    if (Sys().access(path.c_str(), W_OK) != 0) {
         throw CreateError(path, errno);
     }
     temporary_ = std::make_unique<TemporaryFile>(target_);
@@ -93,7 +141,9 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
     }
-    TakeOwnership(temporary_->fd(), ownership);
+    if (!TakeOwnership(temporary_->fd(), source.ownership)) {
+        throw WriteError(path, errno);
+    }
     if (write_behind) {
         write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
     }
@@ -102,7 +152,7 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
 OutputFile::~OutputFile() = default;
 
 void OutputFile::Reserve(std::uint64_t size) {
-    if (size > 0 && ::fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
+    if (size > 0 && Sys().fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
         reserved_ = size;
     }
 }
@@ -131,6 +181,18 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Commit() {
+    FinishWriting();
+    RefuseIfChanged(true);
+    const Backup backup = KeepBackup(target_);
+    try {
+        PutInPlace(backup);
+    } catch (...) {
+        UndoBackup(target_, backup);
+        throw;
+    }
+}
+
+void OutputFile::FinishWriting() {
     if (write_behind_) {
         const bool written = write_behind_->Drain();
         const int error = write_behind_->Error();
@@ -140,19 +202,52 @@ void OutputFile::Commit() {
             throw WriteError(path_, error);
         }
     }
-    if (written_ < reserved_ && ::ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
+    if (written_ < reserved_ &&
+        Sys().ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
         throw WriteError(path_, errno);
     }
-    const Backup backup = KeepBackup(target_);
-    if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {
-        const int error = errno;
-        UndoBackup(target_, backup);
-        throw WriteError(path_, error);
+}
+
+// Without a backup the new content reaches the disk before it replaces the only copy of
+// the old one.
+void OutputFile::PutInPlace(Backup backup) {
+    if (backup == Backup::None && Sys().fdatasync(temporary_->fd()) != 0) {
+        throw WriteError(path_, errno);
+    }
+    // Checked once more, as late as can be: what was written to the file since went only
+    // to the old file, which the backup keeps.
+    RefuseIfChanged(false);
+    // From here to the rename the new content has a name of its own: a process killed in
+    // that moment leaves it beside the untouched file.
+    if (!temporary_->Name()) {
+        throw CreateError(path_, errno);
+    }
+    if (!temporary_->Close()) {
+        throw WriteError(path_, errno);
     }
     if (!temporary_->RenameTo(target_)) {
-        const int error = errno;
-        UndoBackup(target_, backup);
-        throw CreateError(path_, error);
+        throw CreateError(path_, errno);
+    }
+}
+
+// A file written to (or replaced) by someone else while it was converted keeps what they
+// wrote: the new content, made from what was read before, does not replace it.
+void OutputFile::RefuseIfChanged(bool check_path) const {
+    const struct stat& opened = source_.Status();
+    struct stat now {};
+    if (Sys().fstat(source_.Descriptor(), &now) != 0) {
+        throw WriteError(path_, errno);
+    }
+    bool changed = now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
+                   now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
+    if (check_path && !changed) {
+        if (Sys().stat(target_.c_str(), &now) != 0) {
+            throw WriteError(path_, errno);
+        }
+        changed = now.st_dev != opened.st_dev || now.st_ino != opened.st_ino;
+    }
+    if (changed) {
+        throw WriteError(path_, "The file was changed while it was converted");
     }
 }
 

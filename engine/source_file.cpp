@@ -1,6 +1,7 @@
 #include "source_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +41,17 @@ MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
     return {ekAnsi, 0};
 }
 
-UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
+UniqueFd OpenRegularFile(const std::string& path) {
     // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
     UniqueFd file(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
-    if (!file.valid() || Sys().fstat(file.get(), &status) != 0) {
+    if (!file.valid()) {
+        throw OpenError(path, errno);
+    }
+    return file;
+}
+
+void RequireRegularFile(const std::string& path, int fd, struct stat& status) {
+    if (Sys().fstat(fd, &status) != 0) {
         throw OpenError(path, errno);
     }
     if (S_ISDIR(status.st_mode)) {
@@ -52,7 +60,36 @@ UniqueFd OpenRegularFile(const std::string& path, struct stat& status) {
     if (!S_ISREG(status.st_mode)) {
         throw OpenError(path, "Not a regular file");
     }
-    return file;
+}
+
+// Another run of the program converting the same file holds its lock until the file is
+// replaced; this one then goes on with the new file. Where the file system refuses the
+// lock (some network file systems, for a file open only for reading) the file is converted
+// unlocked: the check for changes before it is replaced still guards it.
+void LockFile(int fd) {
+    while (Sys().flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+bool StillUnder(const std::string& path, const struct stat& opened) {
+    struct stat now {};
+    if (Sys().stat(path.c_str(), &now) != 0) {
+        throw OpenError(path, errno);
+    }
+    return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+}
+
+// Opens the file under `path` and holds its lock; when the file was replaced while this
+// waited for the lock, the one now under the path is opened instead.
+UniqueFd OpenLockedFile(const std::string& path, struct stat& status) {
+    for (;;) {
+        UniqueFd file = OpenRegularFile(path);
+        LockFile(file.get());
+        RequireRegularFile(path, file.get(), status);
+        if (StillUnder(path, status)) {
+            return file;
+        }
+    }
 }
 
 enum class Reading { Ansi, Utf8, Utf8OnTrust };
@@ -118,6 +155,13 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
     return true;
 }
 
+void SourceFile::RestartAsAnsi() {
+    kind = ekAnsi;
+    on_trust_ = false;
+    read_ahead_.clear();
+    Rewind();
+}
+
 std::string SourceFile::ReadAll() {
     std::string content;
     content.reserve(static_cast<std::size_t>(end_ - position_));
@@ -131,13 +175,14 @@ std::string SourceFile::ReadAll() {
 SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size,
                           Recognition recognition) {
     struct stat status {};
-    UniqueFd file = OpenRegularFile(path, status);
+    UniqueFd file = OpenLockedFile(path, status);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
     const MarkTest mark = RecogniseMark(file.get(), file_size);
     SourceFile source(std::move(file), file_size, mark.length);
     source.kind = mark.kind;
     source.has_mark = mark.length > 0;
     source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
+    source.status_ = status;
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
     // sign of its encoding is handled as it always was.
     if (source.has_mark || unmarked != UnmarkedText::Detect) {

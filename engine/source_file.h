@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -42,6 +43,10 @@ class SourceFile {
 
     // The number of content bytes, as the file's size promised when it was opened.
     std::uint64_t ContentSize() const { return end_ - content_start_; }
+    // The open file, and what it was when opened (after its lock was taken).
+    int Descriptor() const { return file_.get(); }
+    const struct stat& Status() const { return status_; }
+
     // Content bytes read so far.
     std::uint64_t ContentRead() const { return position_ - content_start_; }
 
@@ -58,6 +63,9 @@ class SourceFile {
     // the end) is no longer well-formed UTF-8. The file must then be read again as ANSI text.
     bool TrustBroken() const;
 
+    // For a file whose trust broke: its content is read again from the start as ANSI text.
+    void RestartAsAnsi();
+
   private:
     friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition);
 
@@ -65,6 +73,7 @@ class SourceFile {
     void Rewind() { position_ = content_start_; }
 
     UniqueFd file_;
+    struct stat status_ {};
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
     std::string read_ahead_;
     bool on_trust_ = false;
@@ -80,6 +89,8 @@ class SourceFile {
 // otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the file
 // cannot be opened or is no regular file, and EReadError when reading fails or the file
 // ends before its size.
+// The file stays locked (flock) while it is open, so that two runs of the program convert
+// it one after the other; the second then reads what the first wrote.
 // `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
 SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
                           std::size_t piece_size = kPieceSize,

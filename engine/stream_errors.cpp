@@ -37,6 +37,10 @@ EWriteError WriteError(std::string_view path, int error_number) {
     return EWriteError(FileMessage("write", path, SystemErrorText(error_number)));
 }
 
+EWriteError WriteError(std::string_view path, std::string_view reason) {
+    return EWriteError(FileMessage("write", path, reason));
+}
+
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {

@@ -59,6 +59,7 @@ EFCreateError CreateError(std::string_view path, int error_number);
 EReadError ReadError();
 // "Cannot write file "<full path>". <system text>"
 EWriteError WriteError(std::string_view path, int error_number);
+EWriteError WriteError(std::string_view path, std::string_view reason);
 
 // The text the error box shows for an exception message: a "." is appended when the
 // message is not empty and its last byte is above 0x2E, so a message ending in a

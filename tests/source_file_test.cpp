@@ -86,10 +86,12 @@ TEST_P(UnmarkedFiles, AreUtf8OnlyWhenWellFormedAndNotAscii) {
     TempDir dir;
     const std::string path = dir.File("f.txt");
     WriteFileBytes(path, c.file);
-    SourceFile source = ReadSourceFile(path);
-    EXPECT_EQ(source.kind, c.kind);
-    EXPECT_FALSE(source.has_mark);
-    EXPECT_EQ(Hex(source.ReadAll()), Hex(c.file));
+    {
+        SourceFile source = ReadSourceFile(path);
+        EXPECT_EQ(source.kind, c.kind);
+        EXPECT_FALSE(source.has_mark);
+        EXPECT_EQ(Hex(source.ReadAll()), Hex(c.file));
+    }
     EXPECT_EQ(ReadSourceFile(path, UnmarkedText::AssumeAnsi).kind, ekAnsi);
 }
 

@@ -58,4 +58,12 @@ std::string Hex(std::string_view bytes) {
     return text;
 }
 
+std::set<std::string> FolderNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 }  // namespace quorvex::testing

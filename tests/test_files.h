@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ class TempDir {
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
 bool Exists(const std::string& path);
+// The names of the entries of a folder, hidden ones included.
+std::set<std::string> FolderNames(const std::filesystem::path& folder);
 
 // Readable hex of a byte string, for assertion messages: "d6 d0 61".
 std::string Hex(std::string_view bytes);

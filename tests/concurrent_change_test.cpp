@@ -1,0 +1,143 @@
+// Someone else touching a file while it is converted: another run of the program waits
+// for it, any other change makes the conversion stand back.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "code_page.h"
+#include "fault_injection.h"
+#include "file_conversion.h"
+#include "stream_errors.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Call;
+using testing::Fault;
+using testing::FaultInjector;
+using testing::FolderNames;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// 中文abc, in GBK.
+const std::string kOld =
+    "\xD6\xD0\xCE\xC4"
+    "abc\n";
+
+ConversionSettings Replacing(std::u16string find, std::u16string replacement) {
+    return {{std::move(find), std::move(replacement)}, ExportFormat::Keep};
+}
+
+struct Change {
+    const char* name;
+    void (*make)(const std::string& path);
+    std::string content_after;  // what the other writer left under the path
+};
+
+const Change kChanges[] = {
+    {"LineAppended",
+     [](const std::string& path) { std::ofstream(path, std::ios::app) << "appended\n"; },
+     kOld + "appended\n"},
+    {"SameSizeRewritten",
+     [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         ASSERT_EQ(::pwrite(fd, "X", 1, 6), 1);
+         ::close(fd);
+     },
+     "\xD6\xD0\xCE\xC4"
+     "abX\n"},
+    {"ReplacedByAnotherFile",
+     [](const std::string& path) {
+         WriteFileBytes(path + ".other", "saved by an editor\n");
+         ASSERT_EQ(::rename((path + ".other").c_str(), path.c_str()), 0);
+     },
+     "saved by an editor\n"},
+};
+
+class ChangedWhileConverted : public ::testing::TestWithParam<Change> {};
+
+// The change is made just as the new content is first written, after the old was read.
+TEST_P(ChangedWhileConverted, IsRefusedAndKeepsWhatTheOtherWriterMade) {
+    const Change& change = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path, kOld);
+    const Fault fault{Call::Pwrite, 0, 0, [&] { change.make(path); }};
+    FaultInjector injector({}, &fault);
+    try {
+        ConvertFile(path, Replacing(u"中", u"之"), CodePage::Open("936"));
+        ADD_FAILURE() << "a file changed during its conversion was replaced";
+    } catch (const EWriteError& error) {
+        EXPECT_NE(std::string(error.what()).find("changed"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(injector.Fired());
+    EXPECT_EQ(ReadFileBytes(path), change.content_after);
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"a.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileConverted, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether some process waits for the lock of the file with this inode.
+bool SomeoneWaitsForLock(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string inode_field = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos &&
+            line.find(inode_field) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A second run on the same file starts while the first is writing; it must wait for the
+// first and then convert what the first wrote, so that neither edit is lost.
+TEST(ConcurrentRuns, TwoRunsOnOneFileBothLand) {
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path, kOld);
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    const CodePage gbk = CodePage::Open("936");
+    std::future<void> second;
+    bool second_waited = false;
+    const Fault fault{
+        Call::Pwrite, 0, 0, [&] {
+            second = std::async(std::launch::async,
+                                [&] { ConvertFile(path, Replacing(u"文", u"字"), gbk); });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!(second_waited = SomeoneWaitsForLock(status.st_ino)) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }};
+    {
+        FaultInjector injector({}, &fault);
+        ConvertFile(path, Replacing(u"中", u"之"), gbk);
+        ASSERT_TRUE(second.valid());
+        second.get();
+    }
+    EXPECT_TRUE(second_waited) << "the second run did not wait for the first";
+    EXPECT_EQ(ReadFileBytes(path),
+              "\xD6\xAE\xD7\xD6"
+              "abc\n");  // 之字abc
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), kOld);
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"a.txt", "a.txt.bak"}));
+}
+
+}  // namespace
+}  // namespace quorvex

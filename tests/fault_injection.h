@@ -1,0 +1,82 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "system_calls.h"
+
+namespace quorvex::testing {
+
+// The system calls a conversion makes, as the fault injector counts them.
+enum class Call {
+    Open,
+    Close,
+    Fstat,
+    Stat,
+    Lstat,
+    Access,
+    Flock,
+    Pread,
+    Pwrite,
+    Fallocate,
+    Ftruncate,
+    Fdatasync,
+    Fchmod,
+    Fchown,
+    Flistxattr,
+    Fgetxattr,
+    Fsetxattr,
+    Mkostemp,
+    Link,
+    Linkat,
+    Rename,
+    Renameat2,
+    Unlink,
+};
+constexpr int kCallKinds = static_cast<int>(Call::Unlink) + 1;
+const char* CallName(Call call);
+
+// An error for a read or write that moves fewer bytes than asked instead of failing.
+constexpr int kShortCount = 0;
+
+// Which file a call was about, where that decides what its failure must lead to.
+enum class Role {
+    Source,  // the file being converted
+    Output,  // the new content, not yet in place
+    Other,
+};
+
+struct Fault {
+    Call call;
+    int nth;    // counted from 0 among the calls of that kind
+    int error;  // an errno value or kShortCount
+    // When set, the call is not failed: this runs first (say, another process touching
+    // the file at that moment), then the call is made.
+    std::function<void()> meanwhile;
+};
+
+// What the file system under test lacks, for every call.
+struct Limits {
+    bool no_unnamed_files = false;  // open(O_TMPFILE) says EOPNOTSUPP
+    bool no_hard_links = false;     // link() says EPERM
+};
+
+// Replaces the system calls while it lives: counts every call by kind and role, and makes
+// the one the fault names fail with its error (or come up short) without doing anything.
+// A failing close() still releases its descriptor, as the kernel's does.
+class FaultInjector {
+  public:
+    explicit FaultInjector(Limits limits, const Fault* fault = nullptr);
+    ~FaultInjector();
+    FaultInjector(const FaultInjector&) = delete;
+    FaultInjector& operator=(const FaultInjector&) = delete;
+
+    bool Fired() const;
+    // The role of each call of this kind so far, in order.
+    std::vector<Role> Roles(Call call) const;
+    // Descriptors of new content still open.
+    int OpenOutputs() const;
+};
+
+}  // namespace quorvex::testing

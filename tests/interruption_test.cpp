@@ -1,0 +1,175 @@
+// A run killed outright (kill -9) at any moment: every file's old bytes are still under
+// its name or its NAME.bak, no file is cut off, and no temporary file is left behind.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch.h"
+#include "code_page.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// 中文abc中, in GBK, and what it becomes with 中 → 之.
+const std::string kOldLine =
+    "\xD6\xD0\xCE\xC4"
+    "abc\xD6\xD0\n";
+const std::string kNewLine =
+    "\xD6\xAE\xCE\xC4"
+    "abc\xD6\xAE\n";
+
+constexpr int kSmallFiles = 200;
+constexpr std::size_t kLargeLines = 800'000;  // about 9 MiB, several pieces
+
+std::string Lines(const std::string& line, std::size_t count) {
+    std::string text;
+    text.reserve(line.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += line;
+    }
+    return text;
+}
+
+struct Batch {
+    explicit Batch(const std::filesystem::path& folder) {
+        for (int i = 0; i < kSmallFiles; ++i) {
+            Add(folder, "small" + std::to_string(i) + ".txt", 1 + i % 7);
+        }
+        Add(folder, "large.txt", kLargeLines);
+    }
+    void Add(const std::filesystem::path& folder, const std::string& name, std::size_t lines) {
+        const std::string path = (folder / name).string();
+        WriteFileBytes(path, Lines(kOldLine, lines));
+        paths.push_back(path);
+        line_counts[name] = lines;
+    }
+    std::vector<std::string> paths;
+    std::map<std::string, std::size_t> line_counts;
+};
+
+// Converts the batch in a child process.
+pid_t StartConversion(const Batch& batch) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const CodePage gbk = CodePage::Open("936");
+        ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep}, gbk, {});
+        ::_exit(0);
+    }
+    return child;
+}
+
+// How the child ended: killed, or its own exit once done.
+int WaitFor(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+struct Leftovers {
+    int converted = 0;
+    // New content under a temporary name beside its untouched file: what a kill between
+    // naming the new file and the rename leaves (one step, but not an atomic one).
+    int named_not_renamed = 0;
+};
+
+// Whether `stray` is the complete new content of a file of the batch that still holds its
+// old content.
+bool IsNewContentNotYetInPlace(const std::filesystem::path& folder, const Batch& batch,
+                               const std::string& stray) {
+    const std::string content = ReadFileBytes((folder / stray).string());
+    for (const auto& [name, lines] : batch.line_counts) {
+        if (content == Lines(kNewLine, lines) &&
+            ReadFileBytes((folder / name).string()) == Lines(kOldLine, lines)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Leftovers CheckFolder(const std::filesystem::path& folder, const Batch& batch) {
+    Leftovers found;
+    for (const auto& [name, lines] : batch.line_counts) {
+        const std::string path = (folder / name).string();
+        const std::string content = ReadFileBytes(path);
+        const std::string old_content = Lines(kOldLine, lines);
+        const bool backed_up = std::filesystem::exists(path + ".bak");
+        if (backed_up) {
+            EXPECT_TRUE(ReadFileBytes(path + ".bak") == old_content) << name << ".bak is not whole";
+        }
+        if (content == old_content) {
+            continue;
+        }
+        EXPECT_TRUE(content == Lines(kNewLine, lines)) << name << " is neither old nor new";
+        EXPECT_TRUE(backed_up) << name << " was converted without its backup";
+        ++found.converted;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.ends_with(".bak")) {
+            name.resize(name.size() - 4);
+        }
+        if (batch.line_counts.count(name)) {
+            continue;
+        }
+        if (found.named_not_renamed == 0 && IsNewContentNotYetInPlace(folder, batch, name)) {
+            ++found.named_not_renamed;
+        } else {
+            ADD_FAILURE() << "left behind: " << entry.path().filename();
+        }
+    }
+    return found;
+}
+
+TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
+    // How long an uninterrupted run takes here, to spread the kills over it.
+    std::chrono::microseconds whole_run;
+    {
+        TempDir dir;
+        const Batch batch(dir.path());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(WaitFor(StartConversion(batch)), 0) << "the run failed";
+        whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+        EXPECT_EQ(CheckFolder(dir.path(), batch).converted, kSmallFiles + 1);
+    }
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<long> moment(0, whole_run.count());
+    int killed_midway = 0;
+    int named_not_renamed = 0;
+    for (int round = 0; round < 25 && !HasFailure(); ++round) {
+        TempDir dir;
+        const Batch batch(dir.path());
+        const std::chrono::microseconds delay(moment(random));
+        SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " µs");
+        const pid_t child = StartConversion(batch);
+        std::this_thread::sleep_for(delay);
+        ::kill(child, SIGKILL);
+        const int status = WaitFor(child);
+        const Leftovers found = CheckFolder(dir.path(), batch);
+        if (WIFSIGNALED(status) && found.converted <= kSmallFiles) {
+            ++killed_midway;
+        }
+        named_not_renamed += found.named_not_renamed;
+    }
+    RecordProperty("killed_between_naming_and_rename", named_not_renamed);
+    // Kills that all came too late would prove nothing.
+    EXPECT_GE(killed_midway, 5);
+}
+
+}  // namespace
+}  // namespace quorvex

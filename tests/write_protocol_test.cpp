@@ -1,0 +1,250 @@
+// Every system call of a conversion is made to fail in turn, with every error it can
+// return, and after each run the files must be whole: the path holds the old or the new
+// content in full, NAME.bak exists exactly when it should and holds the old content, no
+// temporary file is left, and a failure reaches the caller.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "code_page.h"
+#include "fault_injection.h"
+#include "file_conversion.h"
+#include "piece_size.h"
+#include "stream_errors.h"
+#include "test_files.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Call;
+using testing::CallName;
+using testing::Fault;
+using testing::FaultInjector;
+using testing::FolderNames;
+using testing::kCallKinds;
+using testing::kShortCount;
+using testing::Limits;
+using testing::ReadFileBytes;
+using testing::Role;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// 中文abc中, in GBK; 中 becomes 之.
+const std::string kOld =
+    "\xD6\xD0\xCE\xC4"
+    "abc\xD6\xD0\n";
+const std::string kNew =
+    "\xD6\xAE\xCE\xC4"
+    "abc\xD6\xAE\n";
+const std::string kEarlierBackup = "an earlier backup\n";
+
+std::string Repeated(const std::string& text, std::size_t bytes) {
+    std::string result;
+    while (result.size() < bytes) {
+        result += text;
+    }
+    return result;
+}
+
+struct Scenario {
+    const char* name;
+    Limits limits;
+    bool earlier_backup;
+    std::size_t size;  // of the file; above two pieces the writing runs on its own thread
+};
+
+const Scenario kScenarios[] = {
+    {"first_run", {}, false, kOld.size()},
+    {"earlier_backup_kept", {}, true, kOld.size()},
+    {"no_unnamed_files", {.no_unnamed_files = true}, false, kOld.size()},
+    {"no_hard_links", {.no_hard_links = true}, false, kOld.size()},
+    {"no_hard_links_earlier_backup", {.no_hard_links = true}, true, kOld.size()},
+    {"written_behind", {}, false, 3 * kPieceSize + 5 * kOld.size()},
+};
+
+const int kErrors[] = {ENOSPC,       EDQUOT, EIO,   EINTR,      EACCES,     EPERM,
+                       ENAMETOOLONG, EEXIST, EXDEV, EOPNOTSUPP, kShortCount};
+
+enum class Outcome { Succeeds, Fails };
+
+bool Among(int error, std::initializer_list<int> errors) {
+    return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+// What a fault must lead to: only what the protocol can take in its stride succeeds.
+Outcome Expected(const Scenario& scenario, Call call, Role role, int error) {
+    if (error == kShortCount) {
+        return Outcome::Succeeds;  // the transfer goes on where it stopped
+    }
+    switch (call) {
+        case Call::Pread:
+        case Call::Pwrite:
+            return error == EINTR ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Flock:      // unlocked, still guarded by the check for changes
+        case Call::Fchown:     // ownership is kept where permitted
+        case Call::Fallocate:  // only a reservation
+            return Outcome::Succeeds;
+        case Call::Open:  // a file system without unnamed files gets a named one
+            return role == Role::Output && error == EOPNOTSUPP ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Close:  // closing the file that was read loses nothing
+            return role == Role::Output ? Outcome::Fails : Outcome::Succeeds;
+        case Call::Link:  // a file system without hard links: the backup is renamed
+            return Among(error, {EPERM, EOPNOTSUPP}) || (error == EEXIST && scenario.earlier_backup)
+                       ? Outcome::Succeeds
+                       : Outcome::Fails;
+        case Call::Renameat2:  // the backup name holds an earlier backup, which stays
+            return error == EEXIST && scenario.earlier_backup ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Linkat:  // the name was taken: another one
+            return error == EEXIST ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Flistxattr:
+        case Call::Fgetxattr:
+        case Call::Fsetxattr:  // what the user may not copy is left out
+            return Among(error, {EPERM, EACCES, EOPNOTSUPP}) ? Outcome::Succeeds : Outcome::Fails;
+        default:
+            return Outcome::Fails;
+    }
+}
+
+struct Fixture {
+    explicit Fixture(const Scenario& scenario)
+        : old_content(Repeated(kOld, scenario.size)), new_content(Repeated(kNew, scenario.size)) {
+        WriteFileBytes(path, old_content);
+        ::chmod(path.c_str(), 0640);
+        if (::geteuid() == 0) {
+            // Someone else's file, converted by root, stays theirs.
+            EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        // An extended attribute, so that copying them is part of the walk (where the file
+        // system has them).
+        ::setxattr(path.c_str(), "user.quorvex.origin", "walk", 4, 0);
+        if (scenario.earlier_backup) {
+            WriteFileBytes(backup, kEarlierBackup);
+        }
+        ::stat(path.c_str(), &before);
+    }
+
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    const std::string backup = dir.File("a.txt.bak");
+    const std::string old_content;
+    const std::string new_content;
+    struct stat before {};
+};
+
+ConversionSettings Settings() {
+    return {{u"中", u"之"}, ExportFormat::Keep};
+}
+
+std::string Describe(const Scenario& scenario, const Fault& fault) {
+    std::ostringstream text;
+    text << scenario.name << ": " << CallName(fault.call) << " #" << fault.nth << " -> "
+         << (fault.error == kShortCount ? "short count" : std::strerror(fault.error));
+    return text.str();
+}
+
+// The state the files must be in after a run that failed or succeeded.
+// `ownership_kept`: false where changing the owner was refused, as it is to an ordinary user.
+void CheckFiles(const Fixture& files, const Scenario& scenario, bool succeeded,
+                bool ownership_kept = true) {
+    const std::string backup_content = scenario.earlier_backup ? kEarlierBackup : files.old_content;
+    const bool backup_expected = scenario.earlier_backup || succeeded;
+    std::set<std::string> expected_names{"a.txt"};
+    if (backup_expected) {
+        expected_names.insert("a.txt.bak");
+    }
+    EXPECT_EQ(FolderNames(files.dir.path()), expected_names)
+        << "a temporary file or backup is astray";
+    EXPECT_TRUE(ReadFileBytes(files.path) == (succeeded ? files.new_content : files.old_content))
+        << "the file holds neither its old nor its new content in full";
+    if (backup_expected) {
+        EXPECT_TRUE(ReadFileBytes(files.backup) == backup_content) << "the backup is wrong";
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(files.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, files.before.st_mode);
+    if (ownership_kept) {
+        EXPECT_EQ(after.st_uid, files.before.st_uid);
+        EXPECT_EQ(after.st_gid, files.before.st_gid);
+    }
+}
+
+// Runs one conversion under the fault; false when the fault was never reached.
+bool RunUnderFault(const Scenario& scenario, const Fault& fault, Outcome expected) {
+    Fixture files(scenario);
+    const CodePage gbk = CodePage::Open("936");
+    bool succeeded = false;
+    std::string failure;
+    bool names_file = true;
+    bool fired = false;
+    {
+        FaultInjector injector(scenario.limits, &fault);
+        try {
+            ConvertFile(files.path, Settings(), gbk);
+            succeeded = true;
+        } catch (const EReadError& error) {
+            failure = error.what();  // the read error's message names no file
+        } catch (const EStreamError& error) {
+            failure = error.what();
+            names_file = failure.find("a.txt") != std::string::npos;
+        }
+        fired = injector.Fired();
+        EXPECT_EQ(injector.OpenOutputs(), 0) << "the new content's file was not closed";
+    }
+    if (!fired) {
+        return false;
+    }
+    EXPECT_EQ(succeeded, expected == Outcome::Succeeds) << failure;
+    EXPECT_TRUE(names_file) << failure;
+    CheckFiles(files, scenario, succeeded, fault.call != Call::Fchown);
+    return true;
+}
+
+class WriteProtocol : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
+    const Scenario& scenario = GetParam();
+    std::array<std::vector<Role>, kCallKinds> roles;
+    {
+        Fixture files(scenario);
+        FaultInjector injector(scenario.limits);
+        ConvertFile(files.path, Settings(), CodePage::Open("936"));
+        CheckFiles(files, scenario, true);
+        for (int kind = 0; kind < kCallKinds; ++kind) {
+            roles[kind] = injector.Roles(static_cast<Call>(kind));
+        }
+    }
+    int runs = 0;
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+        const Call call = static_cast<Call>(kind);
+        for (int nth = 0; nth < static_cast<int>(roles[kind].size()); ++nth) {
+            for (int error : kErrors) {
+                if (error == kShortCount && call != Call::Pread && call != Call::Pwrite) {
+                    continue;
+                }
+                const Fault fault{call, nth, error};
+                SCOPED_TRACE(Describe(scenario, fault));
+                runs += RunUnderFault(scenario, fault,
+                                      Expected(scenario, call, roles[kind][nth], error));
+                if (::testing::Test::HasFailure()) {
+                    return;  // the first broken case says enough
+                }
+            }
+        }
+    }
+    EXPECT_GT(runs, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvex
