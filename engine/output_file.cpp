@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "file_io.h"
+#include "file_metadata.h"
 #include "stream_errors.h"
 #include "unique_fd.h"
 
@@ -21,15 +22,6 @@ std::string FolderOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-void TakeOwnership(int fd, const FileOwnership& ownership) {
-    // Changing the owner succeeds only for a privileged user; the group only where the user
-    // belongs to it. Either way the permission bits must follow.
-    if (::fchown(fd, ownership.owner, ownership.group) != 0) {
-        (void)::fchown(fd, static_cast<uid_t>(-1), ownership.group);
-    }
-    ::fchmod(fd, ownership.permissions);
 }
 
 // A listed symbolic link stays a link: the file it leads to gets the new content and its
@@ -83,8 +75,11 @@ class OutputFile::TemporaryFile {
     UniqueFd fd_;
 };
 
-OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind)
-    : path_(path), target_(FileBehind(path)) {
+OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
+    : path_(path),
+      target_(FileBehind(path)),
+      source_fd_(source.Descriptor()),
+      source_status_(source.Status()) {
     if (::access(path.c_str(), W_OK) != 0) {
         throw CreateError(path, errno);
     }
@@ -93,7 +88,6 @@ OutputFile::OutputFile(const std::string& path, const FileOwnership& ownership, 
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
     }
-    TakeOwnership(temporary_->fd(), ownership);
     if (write_behind) {
         write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
     }
@@ -143,6 +137,8 @@ void OutputFile::Commit() {
     if (written_ < reserved_ && ::ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
         throw WriteError(path_, errno);
     }
+    // Only now: writing to the file would clear setuid, setgid and file capabilities.
+    CopyMetadata(source_fd_, source_status_, temporary_->fd(), path_);
     const Backup backup = KeepBackup(target_);
     if ((backup == Backup::None && ::fdatasync(temporary_->fd()) != 0) || !temporary_->Close()) {
         const int error = errno;

@@ -12,22 +12,25 @@
 namespace quorvex {
 
 // The new content of a file, written piece by piece and put in place once complete. The
-// pieces go to a temporary file in the same folder, which takes the old file's ownership
-// and permission bits; on Commit the old file gets its backup name (unless that name is
-// taken) and the temporary file takes the path in one step, so the path always holds either
-// the old or the new content. Without a backup the new content reaches the disk before it
-// replaces the only copy of the old one. Dropped before Commit, it leaves the file as it was.
-// A file is never rewritten in place. A symbolic link stays a link: the file it leads to is
-// rewritten and backed up beside itself.
+// pieces go to a temporary file in the same folder, which takes the old file's owner,
+// permission bits and extended attributes (its ACL among them) once complete; on Commit the
+// old file gets its backup name (unless that name is taken) and the temporary file takes
+// the path in one step, so the path always holds either the old or the new content. Without
+// a backup the new content reaches the disk before it replaces the only copy of the old
+// one. Dropped before Commit, it leaves the file as it was. A file is never rewritten in
+// place. A symbolic link stays a link: the file it leads to is rewritten and backed up
+// beside itself.
 //
 // Errors: EFCreateError when the file may not be written, its folder takes no temporary
 // file or the file cannot get its backup (naming the backup then); EWriteError when writing
-// fails or is short (disk full, quota, I/O error). Messages name the path, never the
-// temporary file.
+// fails or is short (disk full, quota, I/O error) or the new file cannot take the old one's
+// permission bits or extended attributes. Messages name the path, never the temporary file.
 class OutputFile {
   public:
     // `write_behind`: write on a thread of its own while the caller prepares the next piece.
-    OutputFile(const std::string& path, const FileOwnership& ownership, bool write_behind);
+    // `source` (the file's old content) must stay open until Commit, which gives its
+    // metadata to the new file.
+    OutputFile(const std::string& path, const SourceFile& source, bool write_behind);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -47,6 +50,8 @@ class OutputFile {
 
     std::string path_;    // as listed, for messages
     std::string target_;  // the file itself: the path, or the file a link leads to
+    int source_fd_;
+    struct stat source_status_;
     std::unique_ptr<TemporaryFile> temporary_;
     std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,13 +15,6 @@ namespace quorvex {
 
 // Exchanges the two bytes of a 16-bit value in place.
 void SwapBytes(std::uint16_t& word);
-
-// Who owns a file and its permission bits, so that a rewritten file keeps them.
-struct FileOwnership {
-    mode_t permissions = 0644;
-    uid_t owner = 0;
-    gid_t group = 0;
-};
 
 // How much of an unmarked file is read to tell UTF-8 from ANSI text before its conversion.
 enum class Recognition : std::uint8_t {
@@ -38,7 +32,11 @@ class SourceFile {
 
     EncodingKind kind = ekAnsi;
     bool has_mark = false;
-    FileOwnership ownership;
+
+    // The open file and its status as opened, so that its new content can take over its
+    // owner, permissions and extended attributes.
+    int Descriptor() const { return file_.get(); }
+    const struct stat& Status() const { return status_; }
 
     // The number of content bytes, as the file's size promised when it was opened.
     std::uint64_t ContentSize() const { return end_ - content_start_; }
@@ -65,6 +63,7 @@ class SourceFile {
     void Rewind() { position_ = content_start_; }
 
     UniqueFd file_;
+    struct stat status_ {};
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
     std::string read_ahead_;
     bool on_trust_ = false;

@@ -23,7 +23,7 @@ std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exp
 
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
-    : exporter_(source.kind, format, ansi), file_(path, source.ownership, WritesBehind(source)) {
+    : exporter_(source.kind, format, ansi), file_(path, source, WritesBehind(source)) {
     file_.Reserve(EstimatedSize(source, exporter_));
     file_.Write(exporter_.Mark());
 }
