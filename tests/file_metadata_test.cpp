@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "file_conversion.h"
@@ -183,6 +184,10 @@ struct OwnerCase {
     mode_t expected;
 };
 
+void PrintTo(const OwnerCase& c, std::ostream* out) {
+    *out << "owner " << c.owner << ", group " << c.group << ", mode " << Octal(c.mode);
+}
+
 class OrdinaryUserDeathTest : public FileMetadata,
                               public ::testing::WithParamInterface<OwnerCase> {};
 
@@ -248,6 +253,10 @@ struct NarrowingCase {
     std::string acl;
     mode_t expected;
 };
+
+void PrintTo(const NarrowingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AclThatCannotBeSet : public FileMetadata,
                            public ::testing::WithParamInterface<NarrowingCase> {};
@@ -355,6 +364,10 @@ struct FailureCase {
     Fault fault;
     bool fails;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class MetadataFailure : public FileMetadata, public ::testing::WithParamInterface<FailureCase> {};
 
