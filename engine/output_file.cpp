@@ -10,6 +10,7 @@
 #include <random>
 
 #include "file_io.h"
+#include "file_metadata.h"
 #include "stream_errors.h"
 #include "system_calls.h"
 #include "unique_fd.h"
@@ -23,15 +24,6 @@ std::string FolderOf(const std::string& path) {
         return ".";
     }
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool TakeOwnership(int fd, const FileOwnership& ownership) {
-    // Changing the owner succeeds only for a privileged user; the group only where the user
-    // belongs to it. Either way the permission bits must follow.
-    if (Sys().fchown(fd, ownership.owner, ownership.group) != 0) {
-        (void)Sys().fchown(fd, static_cast<uid_t>(-1), ownership.group);
-    }
-    return Sys().fchmod(fd, ownership.permissions) == 0;
 }
 
 // A listed symbolic link stays a link: the file it leads to gets the new content and its
@@ -141,9 +133,6 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
     }
-    if (!TakeOwnership(temporary_->fd(), source.ownership)) {
-        throw WriteError(path, errno);
-    }
     if (write_behind) {
         write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
     }
@@ -206,6 +195,8 @@ void OutputFile::FinishWriting() {
         Sys().ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
         throw WriteError(path_, errno);
     }
+    // Only now: writing to the file would clear setuid, setgid and file capabilities.
+    CopyMetadata(source_.Descriptor(), source_.Status(), temporary_->fd(), path_);
 }
 
 // Without a backup the new content reaches the disk before it replaces the only copy of

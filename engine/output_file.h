@@ -12,23 +12,26 @@
 namespace quorvex {
 
 // The new content of a file, written piece by piece and put in place once complete. The
-// pieces go to a temporary file in the same folder that has no name yet, which takes the old
-// file's ownership and permission bits; on Commit the old file gets its backup name (unless
-// that name is taken), the temporary file gets a name and takes the path in one step, so the
-// path always holds either the old or the new content. Without a backup the new content reaches the
-// disk before it replaces the only copy of the old one. Dropped before Commit, it leaves the file
-// as it was. A file is never rewritten in place. A symbolic link stays a link: the file it leads to
-// is rewritten and backed up beside itself.
+// pieces go to a temporary file in the same folder that has no name yet; once complete it
+// takes the old file's owner, permission bits and extended attributes (its ACL among them).
+// On Commit the old file gets its backup name (unless that name is taken), the temporary
+// file gets a name and takes the path in one step, so the path always holds either the old
+// or the new content. Without a backup the new content reaches the disk before it replaces
+// the only copy of the old one. Dropped before Commit, it leaves the file as it was. A file
+// is never rewritten in place. A symbolic link stays a link: the file it leads to is
+// rewritten and backed up beside itself.
 //
 // Errors: EFCreateError when the file may not be written, its folder takes no temporary
 // file or the file cannot get its backup (naming the backup then); EWriteError when writing
-// fails or is short (disk full, quota, I/O error), or when the file was written to or
-// replaced by someone else since it was opened (it is left as they made it). Messages name
-// the path, never the temporary file.
+// fails or is short (disk full, quota, I/O error), when the new file cannot take the old
+// one's permission bits or extended attributes, or when the file was written to or replaced
+// by someone else since it was opened (it is left as they made it). Messages name the path,
+// never the temporary file.
 class OutputFile {
   public:
     // `write_behind`: write on a thread of its own while the caller prepares the next piece.
-    // `source`, the file as it was read, must outlive this.
+    // `source`, the file as it was read, must stay open until Commit, which gives its
+    // metadata to the new file and checks it for changes.
     OutputFile(const std::string& path, const SourceFile& source, bool write_behind);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

@@ -181,7 +181,6 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
     SourceFile source(std::move(file), file_size, mark.length);
     source.kind = mark.kind;
     source.has_mark = mark.length > 0;
-    source.ownership = {status.st_mode & 07777, status.st_uid, status.st_gid};
     source.status_ = status;
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
     // sign of its encoding is handled as it always was.

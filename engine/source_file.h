@@ -16,13 +16,6 @@ namespace quorvex {
 // Exchanges the two bytes of a 16-bit value in place.
 void SwapBytes(std::uint16_t& word);
 
-// Who owns a file and its permission bits, so that a rewritten file keeps them.
-struct FileOwnership {
-    mode_t permissions = 0644;
-    uid_t owner = 0;
-    gid_t group = 0;
-};
-
 // How much of an unmarked file is read to tell UTF-8 from ANSI text before its conversion.
 enum class Recognition : std::uint8_t {
     WholeFile,  // all of it, unless it shows itself as ANSI text earlier
@@ -39,14 +32,15 @@ class SourceFile {
 
     EncodingKind kind = ekAnsi;
     bool has_mark = false;
-    FileOwnership ownership;
 
-    // The number of content bytes, as the file's size promised when it was opened.
-    std::uint64_t ContentSize() const { return end_ - content_start_; }
-    // The open file, and what it was when opened (after its lock was taken).
+    // The open file and its status as opened (after its lock was taken), so that its new
+    // content can take over its owner, permissions and extended attributes, and so that a
+    // change by someone else shows.
     int Descriptor() const { return file_.get(); }
     const struct stat& Status() const { return status_; }
 
+    // The number of content bytes, as the file's size promised when it was opened.
+    std::uint64_t ContentSize() const { return end_ - content_start_; }
     // Content bytes read so far.
     std::uint64_t ContentRead() const { return position_ - content_start_; }
 

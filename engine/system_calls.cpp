@@ -29,6 +29,7 @@ SystemCalls MakeRealSystemCalls() {
     calls.flistxattr = ::flistxattr;
     calls.fgetxattr = ::fgetxattr;
     calls.fsetxattr = ::fsetxattr;
+    calls.fremovexattr = ::fremovexattr;
     calls.mkostemp = ::mkostemp;
     calls.link = ::link;
     calls.linkat = ::linkat;

@@ -27,6 +27,7 @@ struct SystemCalls {
     ssize_t (*flistxattr)(int fd, char* names, std::size_t size);
     ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
     int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
+    int (*fremovexattr)(int fd, const char* name);
     int (*mkostemp)(char* name_template, int flags);
     int (*link)(const char* from, const char* to);
     int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);

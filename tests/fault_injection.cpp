@@ -160,6 +160,7 @@ SystemCalls InjectingCalls() {
     QUORVEX_ON_DESCRIPTOR(flistxattr, Flistxattr)
     QUORVEX_ON_DESCRIPTOR(fgetxattr, Fgetxattr)
     QUORVEX_ON_DESCRIPTOR(fsetxattr, Fsetxattr)
+    QUORVEX_ON_DESCRIPTOR(fremovexattr, Fremovexattr)
     QUORVEX_ON_NAME(stat, Stat)
     QUORVEX_ON_NAME(lstat, Lstat)
     QUORVEX_ON_NAME(access, Access)
@@ -181,10 +182,10 @@ std::optional<ScopedSystemCalls>& Installed() {
 
 const char* CallName(Call call) {
     static constexpr const char* kNames[kCallKinds] = {
-        "open",   "close",  "fstat",      "stat",      "lstat",     "access",
-        "flock",  "pread",  "pwrite",     "fallocate", "ftruncate", "fdatasync",
-        "fchmod", "fchown", "flistxattr", "fgetxattr", "fsetxattr", "mkostemp",
-        "link",   "linkat", "rename",     "renameat2", "unlink"};
+        "open",     "close",  "fstat",      "stat",      "lstat",     "access",
+        "flock",    "pread",  "pwrite",     "fallocate", "ftruncate", "fdatasync",
+        "fchmod",   "fchown", "flistxattr", "fgetxattr", "fsetxattr", "fremovexattr",
+        "mkostemp", "link",   "linkat",     "rename",    "renameat2", "unlink"};
     return kNames[static_cast<int>(call)];
 }
 

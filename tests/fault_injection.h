@@ -27,6 +27,7 @@ enum class Call {
     Flistxattr,
     Fgetxattr,
     Fsetxattr,
+    Fremovexattr,
     Mkostemp,
     Link,
     Linkat,

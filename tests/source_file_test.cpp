@@ -129,7 +129,7 @@ TEST(ReadSourceFile, KeepsPermissionBits) {
     const std::string path = dir.File("f.txt");
     WriteFileBytes(path, "x");
     ::chmod(path.c_str(), 0640);
-    EXPECT_EQ(ReadSourceFile(path).ownership.permissions, 0640u);
+    EXPECT_EQ(ReadSourceFile(path).Status().st_mode & 07777, 0640u);
 }
 
 TEST(ReadSourceFile, TakesPathBytesThatAreNotUtf8) {

@@ -105,6 +105,8 @@ Outcome Expected(const Scenario& scenario, Call call, Role role, int error) {
             return error == EEXIST && scenario.earlier_backup ? Outcome::Succeeds : Outcome::Fails;
         case Call::Linkat:  // the name was taken: another one
             return error == EEXIST ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Fremovexattr:  // an ACL the folder gave the new file must go
+            return error == EOPNOTSUPP ? Outcome::Succeeds : Outcome::Fails;
         case Call::Flistxattr:
         case Call::Fgetxattr:
         case Call::Fsetxattr:  // what the user may not copy is left out
