@@ -147,11 +147,11 @@ check "no progress bar off a terminal" test ! -s err.txt
 # before it are converted and backed up, and the program says so and exits with 128 + the
 # signal's number. The signal is sent once the first file's record has been read, while a
 # large file is likely in progress. It cannot come too late: the records that follow fill
-# far more than a pipe holds and are not read until the signal is sent, so the program can
-# be neither finished nor gone by then.
+# far more than a pipe holds (150 KB against 64 KB) and are not read until the signal is
+# sent, so the program can be neither finished nor gone by then.
 stop_files=(first.txt big.txt)
-long=$(printf 'n%.0s' $(seq 200))
-for i in $(seq 300); do
+long=$(printf 'n%.0s' $(seq 240))
+for i in $(seq 600); do
     stop_files+=("$long-$i.txt")
 done
 big_content() { yes "$1" | head -c 32M; }
