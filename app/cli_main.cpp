@@ -14,6 +14,7 @@
 #include "loss_warnings.h"
 #include "output_record.h"
 #include "progress_bar.h"
+#include "stop_signals.h"
 #include "stream_errors.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr int kBadUsage = 2;
 void PrintRecord(std::string_view head, std::string_view path, const cli::Options& options) {
     const std::string record = cli::OutputRecord(head, path, options.null_ended);
     std::fwrite(record.data(), 1, record.size(), stdout);
+    // Out at once, not when a buffer fills: a second stop signal ends the program without
+    // a chance to flush, and the records of the files already done must not be lost then.
+    std::fflush(stdout);
 }
 
 bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
@@ -40,6 +44,16 @@ bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
     return true;
 }
 
+// The run ended at a stop signal: the file at work then is left as it was. The records of
+// the files before it are out already; this says what happened and how far it got.
+int ReportStop(const cli::Options& options, std::size_t done) {
+    const int signal = CaughtStopSignal();
+    std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal) << ": " << done << " of "
+              << options.files.size() << " files " << (options.dry_run ? "examined" : "converted")
+              << "\n";
+    return StopSignalExitCode(signal);
+}
+
 int Run(const cli::Options& options, const CodePage& ansi) {
     ConversionSettings settings;
     settings.format = options.format;
@@ -49,11 +63,17 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     }
     cli::ProgressBar progress(options.files.size());
     BatchCallbacks callbacks;
+    std::size_t done = 0;
+    callbacks.stop_requested = [] { return CaughtStopSignal() != 0; };
+    callbacks.file_progress = [](std::size_t, std::uint64_t, std::uint64_t) {
+        return CaughtStopSignal() == 0;
+    };
     callbacks.file_started = [&](std::size_t index) {
         progress.FileStarted(index, options.files[index]);
     };
     callbacks.file_done = [&](std::size_t index, const FileReport& report) {
         const std::string& path = options.files[index];
+        ++done;
         progress.Print([&] {
             if (options.dry_run) {
                 PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
@@ -71,11 +91,20 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     try {
         ConvertAll(options.files, settings, ansi, callbacks,
                    options.dry_run ? BatchMode::Preview : BatchMode::Convert);
+    } catch (const EConversionStopped&) {
+        progress.Stop();
+        return ReportStop(options, done);
     } catch (const std::exception& error) {
         progress.Stop();
         std::fflush(stdout);
         std::cerr << ErrorBoxText(error.what()) << "\n";
         return kFailed;
+    }
+    // A signal after the last file's last piece found nothing left to stop, but the caller
+    // asked for a stop and learns from the exit code that it was seen.
+    if (CaughtStopSignal() != 0) {
+        progress.Stop();
+        return ReportStop(options, done);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "quorvex-cli: cannot write to standard output\n";
@@ -91,6 +120,7 @@ int main(int argc, char** argv) {
     // A file grown past the size limit would otherwise kill the program without a word;
     // ignored, the write fails and the file is reported like any that cannot be written.
     std::signal(SIGXFSZ, SIG_IGN);
+    CatchStopSignals();
     int exit_code = 0;
     std::optional<cli::Options> options = cli::ParseCommandLine(argc, argv, exit_code);
     if (!options) {

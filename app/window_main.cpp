@@ -4,8 +4,10 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "event_gap_probe.h"
 #include "first_paint_probe.h"
 #include "qt_translation.h"
+#include "stop_signals.h"
 #include "stream_errors.h"
 #include "tform1.h"
 #include "web_sandbox.h"
@@ -40,6 +43,24 @@ std::vector<std::string> FileArguments(int argc, char** argv) {
         }
     }
     return files;
+}
+
+// A stop signal stops a run as a "Yes" to "停止转换？" does, without the question, and the
+// program then ends with 128 + the signal's number; at once when no run is going. A run
+// lets the window's events through between its pieces, so the pipe is heard during one.
+void StopOnSignals(TForm1& form) {
+    const int pipe = quorvex::CatchStopSignalsThroughPipe();
+    if (pipe < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(pipe, QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form, notifier] {
+        notifier->setEnabled(false);
+        form.StopRun();
+        // Every event loop ends, those of a question or message box too; the application's
+        // own returns as soon as the run has stopped and handed control back to it.
+        QApplication::exit(quorvex::StopSignalExitCode(quorvex::CaughtStopSignal()));
+    });
 }
 
 }  // namespace
@@ -72,8 +93,15 @@ int main(int argc, char** argv) {
     DialogRunner dialogs;
     TForm1 form(*ansi, dialogs, FileArguments(argc, argv));
     QApplication::setWindowIcon(form.windowIcon());
+    StopOnSignals(form);
     new FirstPaintProbe(&form, since_start);
     new EventGapProbe(&form);
     form.show();
-    return app.exec();
+    const int exit_code = app.exec();
+    // Started from a terminal or a service, the program says why it ended without the
+    // user's word, as quorvex-cli does.
+    if (const int signal = quorvex::CaughtStopSignal(); signal != 0) {
+        std::fprintf(stderr, "quorvex: stopped by %s\n", quorvex::StopSignalName(signal));
+    }
+    return exit_code;
 }

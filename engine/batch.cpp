@@ -1,8 +1,25 @@
 #include "batch.h"
 
+#include <cerrno>
+#include <new>
+
 #include "stream_errors.h"
 
 namespace quorvex {
+namespace {
+
+// Running out of memory says nothing of where it happened; the user is told which file
+// could not be written, as for any other failed write.
+FileReport ConvertNaming(const std::string& path, const FileConverter& convert_file,
+                         const FileProgress& progress) {
+    try {
+        return convert_file(path, progress);
+    } catch (const std::bad_alloc&) {
+        throw WriteError(path, ENOMEM);
+    }
+}
+
+}  // namespace
 
 void ConvertAll(std::span<const std::string> paths, const FileConverter& convert_file,
                 const BatchCallbacks& callbacks) {
@@ -20,7 +37,7 @@ void ConvertAll(std::span<const std::string> paths, const FileConverter& convert
                 return callbacks.file_progress(index, done, total);
             };
         }
-        FileReport report = convert_file(paths[index], progress);
+        FileReport report = ConvertNaming(paths[index], convert_file, progress);
         if (callbacks.file_done) {
             callbacks.file_done(index, report);
         }

@@ -26,7 +26,8 @@ using FileConverter =
 
 // Converts the files in list order, one completely before the next is touched; the same
 // path listed twice is converted twice. The first error ends the run and propagates: the
-// files before it are done, it and those after it are untouched.
+// files before it are done, it and those after it are untouched. Memory running out while
+// a file is converted ends the run as a failed write of that file (EWriteError, ENOMEM).
 void ConvertAll(std::span<const std::string> paths, const FileConverter& convert_file,
                 const BatchCallbacks& callbacks);
 

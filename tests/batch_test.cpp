@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <new>
 #include <vector>
 
 #include "stream_errors.h"
@@ -79,6 +82,40 @@ TEST_F(Batch, PreviewTouchesNothing) {
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{3}));
     EXPECT_EQ(ReadFileBytes(path), "aaa");
     EXPECT_FALSE(Exists(path + ".bak"));
+}
+
+// Memory running out halfway through a file is a failed write of that file, named as any
+// other: the file stays as it was, with no backup and no temporary file, and the run ends.
+TEST_F(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
+    const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("2.txt"),
+                                         dir_.File("3.txt")};
+    for (const std::string& path : paths) {
+        WriteFileBytes(path, "aaaa");
+    }
+    ConversionSteps steps = StepsFor(settings_, gbk_);
+    steps.piece_size = 1;
+    const FileConverter run_out_in_the_second = [&](const std::string& path, const FileProgress&) {
+        return ConvertFile(path, steps, [&](std::uint64_t, std::uint64_t) -> bool {
+            if (path == paths[1]) {
+                throw std::bad_alloc();
+            }
+            return true;
+        });
+    };
+    try {
+        ConvertAll(paths, run_out_in_the_second, Recorder());
+        FAIL() << "running out of memory was not reported";
+    } catch (const EWriteError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot write file \"" + paths[1] + "\". Cannot allocate memory");
+    }
+    EXPECT_EQ(done_, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(ReadFileBytes(paths[1]), "aaaa");
+    EXPECT_FALSE(Exists(paths[1] + ".bak"));
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 4) << "1.txt, its backup, 2.txt and 3.txt; nothing else";
 }
 
 }  // namespace

@@ -143,5 +143,87 @@ check "big file exit 0" test $? -eq 0
 check "big file converted" test -z "$(tr -d b < big.txt)"
 check "no progress bar off a terminal" test ! -s err.txt
 
+# A stop signal ends the run at the file being converted, which stays as it was; the files
+# before it are converted and backed up, and the program says so and exits with 128 + the
+# signal's number. The signal is sent once the first file's record has been read, while a
+# large file is likely in progress. It cannot come too late: the records that follow fill
+# far more than a pipe holds (150 KB against 64 KB) and are not read until the signal is
+# sent, so the program can be neither finished nor gone by then.
+stop_files=(first.txt big.txt)
+long=$(printf 'n%.0s' $(seq 240))
+for i in $(seq 600); do
+    stop_files+=("$long-$i.txt")
+done
+big_content() { yes "$1" | head -c 32M; }
+declare -A big_sum=([abc]=$(big_content abc | md5sum) [xyz]=$(big_content xyz | md5sum))
+# holds FILE TEXT: the file holds TEXT, or big.txt (and its backup) TEXT repeated.
+holds() {
+    local content=
+    case $1 in
+        big.txt*) [ "$(md5sum < "$1")" = "${big_sum[$2]}" ] ;;
+        *) IFS= read -r -d "" content < "$1"; [ "$content" = "$2" ] ;;
+    esac
+}
+
+# converted_prefix COUNT: the first COUNT files converted with their old bytes in the
+# backup, all the others untouched and without one.
+converted_prefix() {
+    local i name
+    for i in "${!stop_files[@]}"; do
+        name=${stop_files[$i]}
+        if [ "$i" -lt "$1" ]; then
+            holds "$name" xyz && holds "$name.bak" abc ||
+                { echo "$name is not converted" >&2; return 1; }
+        else
+            holds "$name" abc && [ ! -e "$name.bak" ] ||
+                { echo "$name is not as it was" >&2; return 1; }
+        fi
+    done
+}
+
+# signalled_run SIGNAL DISPOSITION: in a fresh folder, a run over the files with the
+# signal's DISPOSITION (default or ignore) at start, sent SIGNAL after the first record;
+# sets $code and $done_count.
+signalled_run() {
+    mkdir "$work/stop-$1" && cd "$work/stop-$1" || exit 1
+    printf abc > first.txt
+    big_content abc > big.txt
+    for name in "${stop_files[@]:2}"; do
+        printf abc > "$name"
+    done
+    mkfifo records
+    # A script's background command starts with SIGINT ignored, which would be kept.
+    env --default-signal=INT "--$2-signal=$1" "$cli" --find abc --replace xyz \
+        -- "${stop_files[@]}" > records 2> err.txt &
+    local cli_pid=$! first_record
+    exec 3< records
+    read -r first_record <&3
+    kill -s "$1" "$cli_pid"
+    { echo "$first_record"; cat <&3; } > out.txt
+    exec 3<&-
+    wait "$cli_pid"
+    code=$?
+    done_count=$(grep -c '^OK' out.txt)
+}
+
+for signal in INT TERM HUP; do
+    signalled_run "$signal" default
+    expected_code=$((128 + $(kill -l "$signal")))
+    check "SIG$signal exit $expected_code" test "$code" -eq "$expected_code"
+    check "SIG$signal stopped before the end" test "$done_count" -lt "${#stop_files[@]}"
+    check "SIG$signal stopped line" test "$(cat err.txt)" = \
+        "quorvex-cli: stopped by SIG$signal: $done_count of ${#stop_files[@]} files converted"
+    check "SIG$signal files converted or as they were" converted_prefix "$done_count"
+    check "SIG$signal no temporary file" test -z "$(find . -name '.quorvex-*')"
+    cd "$work" && rm -rf "$work/stop-$signal"
+done
+
+# A signal ignored at start, as nohup leaves SIGHUP, stays ignored: the run goes on.
+signalled_run HUP ignore
+check "ignored SIGHUP exit 0" test "$code" -eq 0
+check "ignored SIGHUP says nothing" test ! -s err.txt
+check "ignored SIGHUP converts all" converted_prefix "${#stop_files[@]}"
+cd "$work" && rm -rf "$work/stop-HUP"
+
 echo "cli: $passed passed, $failed failed"
 test "$failed" -eq 0

@@ -27,11 +27,9 @@ fail() {
 passed=0
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
-# start_window DIR: the program with DIR's two files listed; sets $window.
-start_window() {
-    printf '\xd6\xd0\xce\xc4abc' > "$1/gbk.txt"            # 中文abc in GBK
-    printf '\xef\xbb\xbfabc\xe4\xb8\xad' > "$1/utf8.txt"   # abc中 in UTF-8 with a mark
-    "$app" "$1/gbk.txt" "$1/utf8.txt" > "$work/app.log" 2>&1 &
+# launch FILE...: the program with the files listed; sets $app_pid and $window.
+launch() {
+    "$app" "$@" > "$work/app.log" 2>&1 &
     app_pid=$!
     window=$(x11_window '^QuorvexV1\.0 $')
     [ -n "$window" ] || fail "the main window did not appear"
@@ -39,6 +37,13 @@ start_window() {
     # the window's surface, Qt creates the window anew then, so its id is looked up again.
     sleep 1
     window=$(x11_window '^QuorvexV1\.0 $')
+}
+
+# start_window DIR: the program with DIR's two files listed.
+start_window() {
+    printf '\xd6\xd0\xce\xc4abc' > "$1/gbk.txt"            # 中文abc in GBK
+    printf '\xef\xbb\xbfabc\xe4\xb8\xad' > "$1/utf8.txt"   # abc中 in UTF-8 with a mark
+    launch "$1/gbk.txt" "$1/utf8.txt"
 }
 
 # finish_run DIR: answers the information box with Enter, checks DIR's files, ends the
@@ -94,5 +99,63 @@ xdotool key --delay 80 Tab                   # Edit2
 xdotool type --delay 30 xyz
 xdotool key --delay 80 Tab Return            # "开始转换", pressed with Enter
 finish_run "$work/keys"
+
+# SIGTERM during a run stops it at the file being converted, without a question, and ends
+# the program with 143; every file is converted and backed up, or as it was. The program
+# is frozen (SIGSTOP) while the converted files are counted and the signal is sent, so it
+# cannot get beyond the next file: the one it was converting then.
+mkdir "$work/signal"
+signal_files=("$work/signal/first.txt")
+printf abc > "${signal_files[0]}"
+for i in $(seq 8); do
+    signal_files+=("$work/signal/big$i.txt")
+    yes abc | head -c 16M > "$work/signal/big$i.txt"
+done
+old_sum=$(md5sum < "$work/signal/big1.txt")
+launch "${signal_files[@]}"
+click 130 15
+xdotool type --delay 30 abc
+click 364 15
+xdotool type --delay 30 xyz
+xdotool mousemove --window "$window" 400 284 click 1   # at once, without click's pause
+for _ in $(seq 400); do
+    [ -e "${signal_files[0]}.bak" ] && break
+    sleep 0.05
+done
+kill -STOP "$app_pid"
+converted_before=$(ls "$work/signal" | grep -c '\.bak$')
+[ "$converted_before" -ge 1 ] || fail "the run did not start"
+[ "$converted_before" -lt $((${#signal_files[@]} - 1)) ] ||
+    fail "the run was too far on to be stopped before its end; the files are too small"
+kill -TERM "$app_pid"
+kill -CONT "$app_pid"
+for _ in $(seq 400); do
+    kill -0 "$app_pid" 2> /dev/null || break
+    sleep 0.05
+done
+kill -0 "$app_pid" 2> /dev/null && fail "the program did not end after SIGTERM"
+wait "$app_pid"
+code=$?
+app_pid=
+[ "$code" -eq 143 ] || fail "SIGTERM during a run: exit $code, not 143"
+grep -qx 'quorvex: stopped by SIGTERM' "$work/app.log" || fail "SIGTERM ended the program unheard"
+converted=$(ls "$work/signal" | grep -c '\.bak$')
+[ "$converted" -le $((converted_before + 1)) ] ||
+    fail "the run went on after SIGTERM: $converted_before files converted, then $converted"
+new_sum=$(yes xyz | head -c 16M | md5sum)
+for i in "${!signal_files[@]}"; do
+    name=${signal_files[$i]} old=$old_sum new=$new_sum
+    [ "$i" -eq 0 ] && old=$(printf abc | md5sum) new=$(printf xyz | md5sum)
+    if [ "$i" -lt "$converted" ]; then
+        [ "$(md5sum < "$name")" = "$new" ] && [ "$(md5sum < "$name.bak")" = "$old" ] ||
+            fail "$name is not converted with its backup"
+    else
+        [ "$(md5sum < "$name")" = "$old" ] && [ ! -e "$name.bak" ] ||
+            fail "$name is not as it was"
+    fi
+done
+[ -z "$(find "$work/signal" -name '.quorvex-*')" ] || fail "a temporary file was left"
+echo "e2e: SIGTERM: $converted_before files converted when it was sent, $converted at the end"
+passed=$((passed + 1))
 
 echo "e2e: $passed passed, 0 failed"

@@ -258,6 +258,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void TForm1::StopRun() {
+    if (running_) {
+        stop_requested_ = true;
+    }
+}
+
 void TForm1::AddFile(const std::string& path) {
     list_.Add(path, kWaiting);
 }

@@ -38,6 +38,10 @@ class TForm1 : public QWidget {
     void m_delallClick();
     void WebBrowser1DocumentComplete();
 
+    // Stops a run at the file it is converting, as a "Yes" to "停止转换？" does, without
+    // asking; the file is left as it was. Nothing happens when no run is going.
+    void StopRun();
+
     FileList& Files() { return list_; }
     // Converts each file of a run in place of the engine's own conversion, for trying the
     // window with conversions of any length.

@@ -119,4 +119,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"No", QMessageBox::No, {"OK", "OK", "OK"}, false}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
+// StopRun, which a stop signal calls, stops at the file being converted as a "Yes" to
+// "停止转换？" does, with no question and no completion message; called again outside a
+// run, it does not reach into the next one.
+TEST_F(Window, StopRunStopsWithoutAsking) {
+    auto form = Open({"1.txt", "2.txt", "3.txt"});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    bool stop_in_2 = true;
+    form->SetFileConverter([&](const std::string& path, const quorvex::FileProgress& progress) {
+        if (path != "2.txt") {
+            return quorvex::FileReport{};
+        }
+        return SlowConversion(progress, std::chrono::milliseconds(1), [&](int done) {
+            if (done == 3 && stop_in_2) {
+                form->StopRun();
+            }
+        });
+    });
+    Click(*form, "Button1");
+    QTest::qWait(20);
+
+    EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
+    EXPECT_FALSE(form->isVisible());
+
+    stop_in_2 = false;
+    form->StopRun();
+    form->Button1Click();
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK", "OK"}));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
+}
+
 }  // namespace
