@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing Quorvex needs on Debian 12, then configures and builds.
+# With --for-tests it also installs what only the sanitizer and fuzzing runs need, so that
+# merely building and starting the program does not pull a second compiler.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+for_tests=false
+case "${1:-}" in
+    "") ;;
+    --for-tests) for_tests=true ;;
+    *) echo "usage: $0 [--for-tests]" >&2; exit 2 ;;
+esac
 
 packages=(
     g++ cmake ninja-build pkg-config
@@ -12,6 +21,11 @@ packages=(
     xvfb xauth xdotool libgl1-mesa-dri
     desktop-file-utils
 )
+if $for_tests; then
+    # clang only recommends its runtimes (libFuzzer, clang's ASan), and we install without
+    # recommends; llvm puts llvm-symbolizer on the PATH, so a fuzzer's report names source lines.
+    packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
