@@ -243,6 +243,7 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
         }
     }
     EXPECT_GT(runs, 0);
+    RecordProperty("faulty_runs", runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),
