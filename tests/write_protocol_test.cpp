@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "code_page.h"
 #include "fault_injection.h"
@@ -60,6 +61,9 @@ struct Scenario {
     Limits limits;
     bool earlier_backup;
     std::size_t size;  // of the file; above two pieces the writing runs on its own thread
+    // The calls walked; all when empty. A large file walks only what its writing thread
+    // changes, the rest being the same as for a small one.
+    std::vector<Call> calls = {};
 };
 
 const Scenario kScenarios[] = {
@@ -68,7 +72,11 @@ const Scenario kScenarios[] = {
     {"no_unnamed_files", {.no_unnamed_files = true}, false, kOld.size()},
     {"no_hard_links", {.no_hard_links = true}, false, kOld.size()},
     {"no_hard_links_earlier_backup", {.no_hard_links = true}, true, kOld.size()},
-    {"written_behind", {}, false, 3 * kPieceSize + 5 * kOld.size()},
+    {"written_behind",
+     {},
+     false,
+     3 * kPieceSize + 5 * kOld.size(),
+     {Call::Pwrite, Call::Fallocate, Call::Ftruncate}},
 };
 
 const int kErrors[] = {ENOSPC,       EDQUOT, EIO,   EINTR,      EACCES,     EPERM,
@@ -227,6 +235,10 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
     int runs = 0;
     for (int kind = 0; kind < kCallKinds; ++kind) {
         const Call call = static_cast<Call>(kind);
+        if (!scenario.calls.empty() &&
+            std::find(scenario.calls.begin(), scenario.calls.end(), call) == scenario.calls.end()) {
+            continue;
+        }
         for (int nth = 0; nth < static_cast<int>(roles[kind].size()); ++nth) {
             for (int error : kErrors) {
                 if (error == kShortCount && call != Call::Pread && call != Call::Pwrite) {
