@@ -244,7 +244,7 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
                 if (error == kShortCount && call != Call::Pread && call != Call::Pwrite) {
                     continue;
                 }
-                const Fault fault{call, nth, error};
+                const Fault fault{call, nth, error, {}};
                 SCOPED_TRACE(Describe(scenario, fault));
                 runs += RunUnderFault(scenario, fault,
                                       Expected(scenario, call, roles[kind][nth], error));
