@@ -5,7 +5,8 @@
 # on the result before their times are compared.
 #   bash bench/compare.sh [RESULT.md]
 #   SIZE_MIB=256 RUNS=5 SMALL_FILES=10000 BUILD=build GBK_SED=0 by default; GBK_SED=1 adds sed
-#   in a GBK locale (slow); PEAK_MIB=1024 adds a peak-memory row for a file of that size.
+#   in a GBK locale (slow); PEAK_MIB=1024 adds a peak-memory row for a file of that size;
+#   BASELINE_CLI=path/to/quorvex-cli adds rows for another build (say, an earlier commit's).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -23,6 +24,7 @@ replace_text=改
 hex_escapes() { printf '%s' "$1" | iconv -f UTF-8 -t GBK | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g'; }
 sed_script="s/$(hex_escapes "$find_text")/$(hex_escapes "$replace_text")/g"
 quorvex="$cli --find $find_text --replace $replace_text"
+baseline=${BASELINE_CLI:+$BASELINE_CLI --find $find_text --replace $replace_text}
 
 gbk=$work/gbk.txt
 utf8=$work/utf8.txt
@@ -60,6 +62,7 @@ large=("cp" "cp $gbk $work/copy.txt"
        "dd bs=4M" "dd if=$gbk of=$work/copy.txt bs=4M status=none"
        "quorvex-cli (keep)" "$quorvex $target"
        "quorvex-cli --export utf8" "$quorvex --export utf8 $target"
+       ${baseline:+"baseline (keep)" "$baseline $target"}
        "iconv GBK to UTF-8" "iconv -f GBK -t UTF-8 $gbk > $work/copy.txt"
        "sed -i (C locale)" "LC_ALL=C sed -i '$sed_script' $target"
        "perl -pi" "perl -pi -e '$sed_script' $target")
@@ -80,6 +83,7 @@ head -c 4096 "$gbk" > "$work/small.txt"
 for ((i = 0; i < small_files; i++)); do cp "$work/small.txt" "$work/small/$i.txt"; done
 timed "$small_files files of 4 KiB" "rm -rf $work/files && cp -r $work/small $work/files" \
     "quorvex-cli" "$quorvex $work/files/*.txt" \
+    ${baseline:+"baseline" "$baseline $work/files/*.txt"} \
     "sed -i.bak (C locale)" "LC_ALL=C sed -i.bak '$sed_script' $work/files/*.txt"
 
 peak() {  # peak FILE FORMAT: peak resident memory in MiB

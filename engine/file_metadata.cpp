@@ -102,9 +102,10 @@ const ExtendedAttribute* AccessAcl(const std::vector<ExtendedAttribute>& attribu
 // the user's own, as on any file the user writes. Returns the setuid and setgid bits that
 // still name who the old file named.
 mode_t CopyOwner(const struct stat& from, int to_fd, std::string_view path) {
-    if (Sys().fchown(to_fd, from.st_uid, from.st_gid) != 0) {
-        (void)Sys().fchown(to_fd, static_cast<uid_t>(-1), from.st_gid);
+    if (Sys().fchown(to_fd, from.st_uid, from.st_gid) == 0) {
+        return S_ISUID | S_ISGID;
     }
+    (void)Sys().fchown(to_fd, static_cast<uid_t>(-1), from.st_gid);
     struct stat to {};
     if (Sys().fstat(to_fd, &to) != 0) {
         throw WriteError(path, errno);
