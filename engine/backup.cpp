@@ -1,68 +1,131 @@
 #include "backup.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "file_io.h"
+#include "file_metadata.h"
 #include "stream_errors.h"
 #include "system_calls.h"
 
 namespace quorvex {
 namespace {
 
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-    return Sys().renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
-}
-
-// link() fails on a name that exists, as the backup demands; these errors say only that
+// linkat() fails on a name that exists, as the backup demands; these errors say only that
 // the file system has no hard links.
 bool HasNoHardLinks(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-bool IsRegularFile(const std::string& path) {
+bool IsEarlierBackup(const FileLocation& location) {
     struct stat status {};
-    return Sys().lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return Sys().fstatat(location.Folder(), location.BackupName().c_str(), &status,
+                         AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
+}
+
+// copy_file_range() lets the file system share or copy the blocks itself; where it cannot
+// (another file system, no support), the bytes go through memory.
+bool CopyContent(int from_fd, int to_fd, std::uint64_t size) {
+    off_t from = 0;
+    off_t to = 0;
+    while (static_cast<std::uint64_t>(from) < size) {
+        const ssize_t copied = Sys().copy_file_range(from_fd, &from, to_fd, &to,
+                                                     static_cast<std::size_t>(size - from), 0);
+        if (copied > 0) {
+            continue;
+        }
+        if (copied < 0 && errno == EINTR) {
+            continue;
+        }
+        if (copied == 0 || errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+            errno == EINVAL) {
+            break;
+        }
+        return false;
+    }
+    std::string buffer;
+    while (static_cast<std::uint64_t>(from) < size) {
+        buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size - from, 1 << 20)));
+        if (!ReadExactlyAt(from_fd, buffer.data(), buffer.size(), from)) {
+            if (errno == 0) {
+                errno = EIO;  // the file ended before its size
+            }
+            return false;
+        }
+        if (!WriteAllAt(to_fd, buffer, to)) {
+            return false;
+        }
+        from += static_cast<off_t>(buffer.size());
+        to += static_cast<off_t>(buffer.size());
+    }
+    return true;
+}
+
+// A second file with the old content and metadata, complete on disk before the old file is
+// replaced. Throws EFCreateError naming the backup (or returns false when the name is taken).
+bool CopyToBackup(const FileLocation& location, int fd, const struct stat& status) {
+    const std::string backup_path = location.PathOf(location.BackupName());
+    UniqueFd copy(Sys().openat(location.Folder(), location.BackupName().c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!copy.valid()) {
+        if (errno == EEXIST) {
+            return false;
+        }
+        throw CreateError(backup_path, errno);
+    }
+    int error = 0;
+    try {
+        if (!CopyContent(fd, copy.get(), static_cast<std::uint64_t>(status.st_size)) ||
+            Sys().fdatasync(copy.get()) != 0) {
+            error = errno;
+        } else {
+            CopyMetadata(fd, status, copy.get(), backup_path);
+            if (!copy.Close()) {
+                error = errno;
+            }
+        }
+    } catch (...) {
+        copy.Close();
+        Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0);
+        throw;
+    }
+    if (error != 0) {
+        copy.Close();
+        Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0);
+        throw CreateError(backup_path, error);
+    }
+    return true;
 }
 
 }  // namespace
 
-std::string BackupName(const std::string& path) {
-    return path + ".bak";
-}
-
-Backup KeepBackup(const std::string& path) {
-    const std::string backup = BackupName(path);
-    if (Sys().link(path.c_str(), backup.c_str()) == 0) {
+Backup KeepBackup(const FileLocation& location, int fd, const struct stat& status) {
+    const int folder = location.Folder();
+    if (Sys().linkat(folder, location.Name().c_str(), folder, location.BackupName().c_str(), 0) ==
+        0) {
         return Backup::Linked;
     }
     int error = errno;
     if (HasNoHardLinks(error)) {
-        if (RenameNoReplace(path, backup)) {
-            return Backup::Renamed;
+        if (CopyToBackup(location, fd, status)) {
+            return Backup::Copied;
         }
-        error = errno;
+        error = EEXIST;
     }
-    if (error == EEXIST && IsRegularFile(backup)) {
+    if (error == EEXIST && IsEarlierBackup(location)) {
         return Backup::None;
     }
-    throw CreateError(backup, error);
+    throw CreateError(location.PathOf(location.BackupName()), error);
 }
 
-void UndoBackup(const std::string& path, Backup backup) {
-    switch (backup) {
-        case Backup::Linked:
-            Sys().unlink(BackupName(path).c_str());
-            break;
-        case Backup::Renamed:
-            RenameNoReplace(BackupName(path), path);
-            break;
-        case Backup::None:
-            break;
+bool UndoBackup(const FileLocation& location, Backup backup) {
+    if (backup == Backup::None) {
+        return true;
     }
+    return Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0) == 0;
 }
 
 }  // namespace quorvex

@@ -85,8 +85,10 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
 // converted again from the start as ANSI text, which it then is.
 FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
                        const FileProgress& progress) {
-    SourceFile source =
-        ReadSourceFile(path, steps.unmarked, steps.piece_size, Recognition::FirstPiece);
+    // A stop asked for while another holds the file's lock ends the wait.
+    const KeepWaiting keep_waiting = [&progress] { return !progress || progress(0, 0); };
+    SourceFile source = ReadSourceFile(path, steps.unmarked, steps.piece_size,
+                                       Recognition::FirstPiece, keep_waiting);
     if (std::optional<FileReport> report = ConvertSource(path, source, steps, progress)) {
         return *report;
     }

@@ -45,7 +45,8 @@ struct ConversionSteps {
 // The stages for fixed settings.
 ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi);
 
-// Told after each piece of a file how many of its content bytes are done; returning false
+// Told after each piece of a file how many of its content bytes are done, and asked with
+// nothing done (0, 0) now and then while the file waits for another's lock; returning false
 // stops the conversion, which then throws EConversionStopped and leaves the file as it was.
 using FileProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 

@@ -19,10 +19,15 @@ struct ExtendedAttribute {
     std::string value;
 };
 
-// A failure that only says the file system or the user's rights do not allow it. ENOTSUP
-// and EOPNOTSUPP are one number on Linux.
+// A call the file system does not have (FUSE file systems answer ENOSYS). ENOTSUP and
+// EOPNOTSUPP are one number on Linux.
+bool Unsupported(int error) {
+    return error == ENOTSUP || error == ENOSYS;
+}
+
+// A failure that only says the file system or the user's rights do not allow it.
 bool NotAllowedOrSupported(int error) {
-    return error == EPERM || error == EACCES || error == ENOTSUP;
+    return error == EPERM || error == EACCES || Unsupported(error);
 }
 
 // Asks `call` for its answer's size, then for the answer; it may grow in between, in which
@@ -131,7 +136,7 @@ bool SetAttribute(int fd, const ExtendedAttribute& attribute, std::string_view p
 // A new file in a folder with a default ACL gets an ACL of its own; one the old file did
 // not have would give its named users access the old file withheld from them.
 void DropInheritedAcl(int fd, std::string_view path) {
-    if (Sys().fremovexattr(fd, kAccessAclName) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    if (Sys().fremovexattr(fd, kAccessAclName) != 0 && errno != ENODATA && !Unsupported(errno)) {
         throw WriteError(path, errno);
     }
 }
@@ -149,7 +154,9 @@ void CopyMetadata(int from_fd, const struct stat& from, int to_fd, std::string_v
     if (acl != nullptr) {
         mode = ModeWithinAcl(mode, acl->value);
     }
-    if (Sys().fchmod(to_fd, mode) != 0) {
+    // A file system without permission bits keeps the new file's own, which let only its
+    // owner in.
+    if (Sys().fchmod(to_fd, mode) != 0 && !Unsupported(errno)) {
         throw WriteError(path, errno);
     }
     bool acl_set = false;

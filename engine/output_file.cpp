@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "file_io.h"
 #include "file_metadata.h"
+#include "replaceable_entry.h"
 #include "stream_errors.h"
 #include "system_calls.h"
 #include "unique_fd.h"
@@ -18,28 +19,51 @@
 namespace quorvex {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
+std::string TemporaryName() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = ".quorvex-XXXXXX";
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = kLetters[pick(generator)];
     }
-    return slash == 0 ? "/" : path.substr(0, slash);
+    return name;
 }
 
-// A listed symbolic link stays a link: the file it leads to gets the new content and its
-// backup beside itself.
-std::string FileBehind(const std::string& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return path;
+// What open() says of O_TMPFILE where the file system (or an old kernel) has no unnamed
+// files.
+bool HasNoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// What renameat2() says where the file system cannot exchange two names.
+bool CannotExchange(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Rethrows the failure in flight with the files this run made but could not remove named
+// after its reason, so that the user can find them.
+[[noreturn]] void RethrowNaming(const std::vector<std::string>& leftovers) {
+    std::string tail;
+    for (const std::string& leftover : leftovers) {
+        tail += "; \"" + leftover + "\" could not be removed";
     }
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        return path;
+    try {
+        throw;
+    } catch (const EFCreateError& error) {
+        throw EFCreateError(error.what() + tail);
+    } catch (const EWriteError& error) {
+        throw EWriteError(error.what() + tail);
     }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
 }
 
 }  // namespace
@@ -49,37 +73,29 @@ std::string FileBehind(const std::string& path) {
 // files get a named one, removed again should the content not be put in place.
 class OutputFile::TemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& target) : folder_(FolderOf(target)) {
-        fd_ = UniqueFd(Sys().open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    explicit TemporaryFile(const FileLocation& location) : folder_(location.Folder()) {
+        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
-            std::string name = folder_ + "/.quorvex-XXXXXX";
-            fd_ = UniqueFd(Sys().mkostemp(name.data(), O_CLOEXEC));
-            if (fd_.valid()) {
-                name_ = std::move(name);
-            }
+            OpenNamed();
         }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!name_.empty()) {
-            Sys().unlink(name_.c_str());
-        }
-    }
+    ~TemporaryFile() { Remove(); }
 
     bool valid() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
+    const std::string& name() const { return name_; }
 
-    // Gives the complete file a name in its folder, the one step before it replaces the
-    // target.
+    // Gives the complete file a name in its folder, the step before it takes the target's.
     bool Name() {
         if (!name_.empty()) {
             return true;
         }
         const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string name = folder_ + "/.quorvex-" + RandomSuffix();
-            if (Sys().linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(),
+            std::string name = TemporaryName();
+            if (Sys().linkat(AT_FDCWD, descriptor.c_str(), folder_, name.c_str(),
                              AT_SYMLINK_FOLLOW) == 0) {
                 name_ = std::move(name);
                 return true;
@@ -91,44 +107,48 @@ class OutputFile::TemporaryFile {
         return false;
     }
     bool Close() { return fd_.Close(); }
-    // After this the file is no longer removed on destruction.
-    bool RenameTo(const std::string& path) {
-        if (Sys().rename(name_.c_str(), path.c_str()) != 0) {
-            return false;
+    // Whatever the name holds now is no longer this run's to remove.
+    void Release() { name_.clear(); }
+    // False when the name could not be removed.
+    bool Remove() {
+        if (name_.empty()) {
+            return true;
         }
-        name_.clear();
-        return true;
+        const bool removed = Sys().unlinkat(folder_, name_.c_str(), 0) == 0;
+        if (removed) {
+            name_.clear();
+        }
+        return removed;
     }
 
   private:
-    // What open() says of O_TMPFILE where the file system (or an old kernel) has no
-    // unnamed files.
-    static bool HasNoUnnamedFiles(int error) {
-        return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
-    }
-    static std::string RandomSuffix() {
-        static constexpr char kLetters[] =
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        thread_local std::mt19937 generator{std::random_device{}()};
-        std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-        std::string suffix(6, ' ');
-        for (char& letter : suffix) {
-            letter = kLetters[pick(generator)];
+    void OpenNamed() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = TemporaryName();
+            fd_ = UniqueFd(Sys().openat(
+                folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd_.valid()) {
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                return;
+            }
         }
-        return suffix;
     }
 
-    std::string folder_;
+    const int folder_;
     std::string name_;  // empty while the file has none
     UniqueFd fd_;
 };
 
 OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
-    : path_(path), target_(FileBehind(path)), source_(source) {
-    if (Sys().access(path.c_str(), W_OK) != 0) {
+    : path_(path), location_(source.Location()), source_(source) {
+    if (Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
         throw CreateError(path, errno);
     }
-    temporary_ = std::make_unique<TemporaryFile>(target_);
+    RefuseUnlessReplaceable(location_, source.Descriptor(), source.Status());
+    temporary_ = std::make_unique<TemporaryFile>(location_);
     if (!temporary_->valid()) {
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
@@ -171,12 +191,22 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Commit() {
     FinishWriting();
-    RefuseIfChanged(true);
-    const Backup backup = KeepBackup(target_);
+    RefuseIfChanged(source_.Status());
+    RefuseIfMoved();
+    const Backup backup = KeepBackup(location_, source_.Descriptor(), source_.Status());
     try {
         PutInPlace(backup);
     } catch (...) {
-        UndoBackup(target_, backup);
+        std::vector<std::string> leftovers;
+        if (!temporary_->Remove()) {
+            leftovers.push_back(location_.PathOf(temporary_->name()));
+        }
+        if (!UndoBackup(location_, backup)) {
+            leftovers.push_back(location_.PathOf(location_.BackupName()));
+        }
+        if (!leftovers.empty()) {
+            RethrowNaming(leftovers);
+        }
         throw;
     }
 }
@@ -199,46 +229,102 @@ void OutputFile::FinishWriting() {
     CopyMetadata(source_.Descriptor(), source_.Status(), temporary_->fd(), path_);
 }
 
-// Without a backup the new content reaches the disk before it replaces the only copy of
-// the old one.
+// Everything slow (the flush, naming the new file) comes before the last look at the old
+// one, so that what someone else does meanwhile is seen. The new content goes in by
+// exchanging names with the old file; if what came out is not the file that was read, or
+// it was changed, they are exchanged back.
 void OutputFile::PutInPlace(Backup backup) {
+    // Without a new backup, the new content reaches the disk before it replaces the only
+    // copy of the old one.
     if (backup == Backup::None && Sys().fdatasync(temporary_->fd()) != 0) {
         throw WriteError(path_, errno);
     }
-    // Checked once more, as late as can be: what was written to the file since went only
-    // to the old file, which the backup keeps.
-    RefuseIfChanged(false);
-    // From here to the rename the new content has a name of its own: a process killed in
-    // that moment leaves it beside the untouched file.
+    // The backup link changed the file's status time; only size and modification time
+    // still tell its content from before.
+    const struct stat settled = StatusOfSource();
+    if (settled.st_size != source_.Status().st_size ||
+        !SameTime(settled.st_mtim, source_.Status().st_mtim)) {
+        throw ChangedError(path_);
+    }
     if (!temporary_->Name()) {
         throw CreateError(path_, errno);
     }
     if (!temporary_->Close()) {
         throw WriteError(path_, errno);
     }
-    if (!temporary_->RenameTo(target_)) {
-        throw CreateError(path_, errno);
+    RefuseIfChanged(settled);
+    RefuseIfMoved();
+    const int folder = location_.Folder();
+    const char* name = location_.Name().c_str();
+    const char* temporary = temporary_->name().c_str();
+    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+        if (!CannotExchange(errno)) {
+            throw CreateError(path_, errno);
+        }
+        // The last look above is all there is: a few microseconds before the rename.
+        if (Sys().renameat2(folder, temporary, folder, name, 0) != 0) {
+            throw CreateError(path_, errno);
+        }
+        temporary_->Release();
+        return;
     }
+    // The temporary name holds what had the file's name until now. Nothing may throw
+    // before it is settled which of the two keeps the name.
+    struct stat moved_out {};
+    struct stat now {};
+    const bool ours = Sys().fstatat(folder, temporary, &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      SameFile(moved_out, source_.Status());
+    const bool unchanged = Sys().fstat(source_.Descriptor(), &now) == 0 &&
+                           now.st_size == settled.st_size && SameTime(now.st_mtim, settled.st_mtim);
+    if (ours && unchanged && temporary_->Remove()) {
+        return;
+    }
+    const int error = errno;
+    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+        // The other writer's file stays under the temporary name, for them to find.
+        const std::string kept = location_.PathOf(temporary_->name());
+        temporary_->Release();
+        throw EWriteError(std::string(ChangedError(path_).what()) + "; what they wrote is in \"" +
+                          kept + "\"");
+    }
+    if (ours && unchanged) {
+        throw WriteError(path_, error);  // the old file's temporary name could not go
+    }
+    throw ChangedError(path_);
 }
 
-// A file written to (or replaced) by someone else while it was converted keeps what they
-// wrote: the new content, made from what was read before, does not replace it.
-void OutputFile::RefuseIfChanged(bool check_path) const {
-    const struct stat& opened = source_.Status();
+struct stat OutputFile::StatusOfSource() const {
     struct stat now {};
     if (Sys().fstat(source_.Descriptor(), &now) != 0) {
         throw WriteError(path_, errno);
     }
-    bool changed = now.st_size != opened.st_size || now.st_mtim.tv_sec != opened.st_mtim.tv_sec ||
-                   now.st_mtim.tv_nsec != opened.st_mtim.tv_nsec;
-    if (check_path && !changed) {
-        if (Sys().stat(target_.c_str(), &now) != 0) {
-            throw WriteError(path_, errno);
-        }
-        changed = now.st_dev != opened.st_dev || now.st_ino != opened.st_ino;
+    return now;
+}
+
+// A file written to by someone else while it was converted keeps what they wrote: the new
+// content, made from what was read before, does not replace it. An edit that keeps the size
+// and sets the old modification time back (rsync --inplace does) still moves the status time.
+void OutputFile::RefuseIfChanged(const struct stat& before) const {
+    const struct stat now = StatusOfSource();
+    if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+        !SameTime(now.st_ctim, before.st_ctim)) {
+        throw ChangedError(path_);
     }
-    if (changed) {
-        throw WriteError(path_, "The file was changed while it was converted");
+}
+
+// A file replaced under its name (an editor saves by renaming a new file over the old one)
+// is another file: the name no longer leads to the one that was read.
+void OutputFile::RefuseIfMoved() const {
+    struct stat now {};
+    if (Sys().fstatat(location_.Folder(), location_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        if (errno == ENOENT) {
+            throw ChangedError(path_);
+        }
+        throw WriteError(path_, errno);
+    }
+    if (!SameFile(now, source_.Status())) {
+        throw ChangedError(path_);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,11 +42,17 @@ MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
     return {ekAnsi, 0};
 }
 
-UniqueFd OpenRegularFile(const std::string& path) {
-    // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
-    UniqueFd file(Sys().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0));
+// Non-blocking so that a FIFO cannot hang the open; only regular files are read. A name
+// that is a symbolic link now was no link when the path was looked up: someone put it there
+// since, and following it could lead anywhere.
+UniqueFd OpenRegularFile(const FileLocation& location) {
+    UniqueFd file(Sys().openat(location.Folder(), location.Name().c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
     if (!file.valid()) {
-        throw OpenError(path, errno);
+        if (errno == ELOOP) {
+            throw ChangedError(location.Listed());
+        }
+        throw OpenError(location.Listed(), errno);
     }
     return file;
 }
@@ -62,31 +69,55 @@ void RequireRegularFile(const std::string& path, int fd, struct stat& status) {
     }
 }
 
+// Waits between two tries for a lock someone else holds: short at first, for another run
+// of a small file, then longer, never so long that a stop goes unnoticed.
+void PauseBeforeRetry(int attempt) {
+    const long milliseconds = attempt < 6 ? 1L << attempt : 50;
+    struct timespec pause {
+        0, milliseconds * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+}
+
 // Another run of the program converting the same file holds its lock until the file is
-// replaced; this one then goes on with the new file. Where the file system refuses the
+// replaced; this one then goes on with the new file. The lock is tried rather than waited
+// for, so that a stop is not held up by whoever holds it. Where the file system refuses the
 // lock (some network file systems, for a file open only for reading) the file is converted
-// unlocked: the check for changes before it is replaced still guards it.
-void LockFile(int fd) {
-    while (Sys().flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// unlocked: the checks for changes before it is replaced still guard it.
+void LockFile(int fd, const KeepWaiting& keep_waiting) {
+    for (int attempt = 0; Sys().flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return;
+        }
+        if (keep_waiting && !keep_waiting()) {
+            throw EConversionStopped();
+        }
+        PauseBeforeRetry(attempt);
     }
 }
 
-bool StillUnder(const std::string& path, const struct stat& opened) {
+// Whether the file's name still leads to the file that was opened. A symbolic link there
+// now is a change: it is never followed.
+bool StillUnder(const FileLocation& location, const struct stat& opened) {
     struct stat now {};
-    if (Sys().stat(path.c_str(), &now) != 0) {
-        throw OpenError(path, errno);
+    if (Sys().fstatat(location.Folder(), location.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        throw OpenError(location.Listed(), errno);
+    }
+    if (S_ISLNK(now.st_mode)) {
+        throw ChangedError(location.Listed());
     }
     return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
 }
 
-// Opens the file under `path` and holds its lock; when the file was replaced while this
-// waited for the lock, the one now under the path is opened instead.
-UniqueFd OpenLockedFile(const std::string& path, struct stat& status) {
+// Opens the file and holds its lock; when the file was replaced while this waited for the
+// lock, the one now under its name is opened instead.
+UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
+                        const KeepWaiting& keep_waiting) {
     for (;;) {
-        UniqueFd file = OpenRegularFile(path);
-        LockFile(file.get());
-        RequireRegularFile(path, file.get(), status);
-        if (StillUnder(path, status)) {
+        UniqueFd file = OpenRegularFile(location);
+        LockFile(file.get(), keep_waiting);
+        RequireRegularFile(location.Listed(), file.get(), status);
+        if (StillUnder(location, status)) {
             return file;
         }
     }
@@ -120,8 +151,13 @@ void SwapBytes(std::uint16_t& word) {
     word = static_cast<std::uint16_t>(word << 8 | word >> 8);
 }
 
-SourceFile::SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_start)
-    : file_(std::move(file)), content_start_(content_start), position_(content_start), end_(size) {}
+SourceFile::SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
+                       std::uint64_t content_start)
+    : location_(std::move(location)),
+      file_(std::move(file)),
+      content_start_(content_start),
+      position_(content_start),
+      end_(size) {}
 
 bool SourceFile::TrustBroken() const {
     return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
@@ -173,12 +209,13 @@ std::string SourceFile::ReadAll() {
 }
 
 SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size,
-                          Recognition recognition) {
+                          Recognition recognition, const KeepWaiting& keep_waiting) {
+    FileLocation location = FileLocation::Resolve(path);
     struct stat status {};
-    UniqueFd file = OpenLockedFile(path, status);
+    UniqueFd file = OpenLockedFile(location, status, keep_waiting);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
     const MarkTest mark = RecogniseMark(file.get(), file_size);
-    SourceFile source(std::move(file), file_size, mark.length);
+    SourceFile source(std::move(location), std::move(file), file_size, mark.length);
     source.kind = mark.kind;
     source.has_mark = mark.length > 0;
     source.status_ = status;

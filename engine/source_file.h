@@ -4,9 +4,11 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "encoding_kind.h"
+#include "file_location.h"
 #include "piece_size.h"
 #include "unique_fd.h"
 #include "utf8_validation.h"
@@ -24,11 +26,16 @@ enum class Recognition : std::uint8_t {
     FirstPiece,
 };
 
+// Asked now and then while a file waits for its lock; false gives up the wait
+// (EConversionStopped).
+using KeepWaiting = std::function<bool()>;
+
 // An open file whose byte-order mark has been recognised; its content (the bytes after the
 // mark) is read piece by piece.
 class SourceFile {
   public:
-    SourceFile(UniqueFd file, std::uint64_t size, std::uint64_t content_start);
+    SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
+               std::uint64_t content_start);
 
     EncodingKind kind = ekAnsi;
     bool has_mark = false;
@@ -38,6 +45,8 @@ class SourceFile {
     // change by someone else shows.
     int Descriptor() const { return file_.get(); }
     const struct stat& Status() const { return status_; }
+    // The folder and name it was opened under, where its new content goes.
+    const FileLocation& Location() const { return location_; }
 
     // The number of content bytes, as the file's size promised when it was opened.
     std::uint64_t ContentSize() const { return end_ - content_start_; }
@@ -61,11 +70,13 @@ class SourceFile {
     void RestartAsAnsi();
 
   private:
-    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition);
+    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition,
+                                     const KeepWaiting&);
 
     // Goes back to the first content byte.
     void Rewind() { position_ = content_start_; }
 
+    FileLocation location_;
     UniqueFd file_;
     struct stat status_ {};
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
@@ -84,10 +95,14 @@ class SourceFile {
 // cannot be opened or is no regular file, and EReadError when reading fails or the file
 // ends before its size.
 // The file stays locked (flock) while it is open, so that two runs of the program convert
-// it one after the other; the second then reads what the first wrote.
+// it one after the other; the second then reads what the first wrote. While someone else
+// holds the lock, `keep_waiting` is asked whether to go on waiting.
+// The path is looked up once (see FileLocation). A file that turns into a symbolic link
+// meanwhile is not followed: EWriteError says it was changed while it was converted.
 // `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
 SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
                           std::size_t piece_size = kPieceSize,
-                          Recognition recognition = Recognition::WholeFile);
+                          Recognition recognition = Recognition::WholeFile,
+                          const KeepWaiting& keep_waiting = {});
 
 }  // namespace quorvex

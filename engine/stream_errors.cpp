@@ -41,6 +41,10 @@ EWriteError WriteError(std::string_view path, std::string_view reason) {
     return EWriteError(FileMessage("write", path, reason));
 }
 
+EWriteError ChangedError(std::string_view path) {
+    return WriteError(path, "The file was changed while it was converted");
+}
+
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {

@@ -60,6 +60,9 @@ EReadError ReadError();
 // "Cannot write file "<full path>". <system text>"
 EWriteError WriteError(std::string_view path, int error_number);
 EWriteError WriteError(std::string_view path, std::string_view reason);
+// "Cannot write file "<full path>". The file was changed while it was converted": someone
+// else wrote to, replaced or moved the file while it was converted; it keeps what they made.
+EWriteError ChangedError(std::string_view path);
 
 // The text the error box shows for an exception message: a "." is appended when the
 // message is not empty and its last byte is above 0x2E, so a message ending in a

@@ -1,9 +1,11 @@
 #include "system_calls.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -13,14 +15,19 @@ namespace {
 SystemCalls MakeRealSystemCalls() {
     SystemCalls calls{};
     calls.open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); };
+    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+        return ::openat(folder, name, flags, mode);
+    };
     calls.close = ::close;
     calls.fstat = ::fstat;
-    calls.stat = ::stat;
+    calls.fstatat = ::fstatat;
     calls.lstat = ::lstat;
-    calls.access = ::access;
+    calls.faccessat = ::faccessat;
     calls.flock = ::flock;
+    calls.get_inode_flags = [](int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); };
     calls.pread = ::pread;
     calls.pwrite = ::pwrite;
+    calls.copy_file_range = ::copy_file_range;
     calls.fallocate = ::fallocate;
     calls.ftruncate = ::ftruncate;
     calls.fdatasync = ::fdatasync;
@@ -30,12 +37,9 @@ SystemCalls MakeRealSystemCalls() {
     calls.fgetxattr = ::fgetxattr;
     calls.fsetxattr = ::fsetxattr;
     calls.fremovexattr = ::fremovexattr;
-    calls.mkostemp = ::mkostemp;
-    calls.link = ::link;
     calls.linkat = ::linkat;
-    calls.rename = ::rename;
     calls.renameat2 = ::renameat2;
-    calls.unlink = ::unlink;
+    calls.unlinkat = ::unlinkat;
     return calls;
 }
 

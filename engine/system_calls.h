@@ -9,16 +9,23 @@ namespace quorvex {
 
 // Every system call that reads, backs up or writes a file goes through this table, so that a
 // test can make any one of them fail (or come up short) and prove that no file is lost.
+// Names are looked up relative to the folder handle of the file being converted; only the
+// folder itself is opened by path.
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
+    int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*close)(int fd);
     int (*fstat)(int fd, struct stat* status);
-    int (*stat)(const char* path, struct stat* status);
+    int (*fstatat)(int folder, const char* name, struct stat* status, int flags);
     int (*lstat)(const char* path, struct stat* status);
-    int (*access)(const char* path, int mode);
+    int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*flock)(int fd, int operation);
+    // FS_IOC_GETFLAGS: the file's append-only and immutable flags, among others.
+    int (*get_inode_flags)(int fd, int* flags);
     ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
     ssize_t (*pwrite)(int fd, const void* buffer, std::size_t size, off_t offset);
+    ssize_t (*copy_file_range)(int from_fd, off_t* from_offset, int to_fd, off_t* to_offset,
+                               std::size_t size, unsigned flags);
     int (*fallocate)(int fd, int mode, off_t offset, off_t length);
     int (*ftruncate)(int fd, off_t length);
     int (*fdatasync)(int fd);
@@ -28,13 +35,10 @@ struct SystemCalls {
     ssize_t (*fgetxattr)(int fd, const char* name, void* value, std::size_t size);
     int (*fsetxattr)(int fd, const char* name, const void* value, std::size_t size, int flags);
     int (*fremovexattr)(int fd, const char* name);
-    int (*mkostemp)(char* name_template, int flags);
-    int (*link)(const char* from, const char* to);
     int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
-    int (*rename)(const char* from, const char* to);
     int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
                      unsigned flags);
-    int (*unlink)(const char* path);
+    int (*unlinkat)(int folder, const char* name, int flags);
 };
 
 // The operating system's own calls.

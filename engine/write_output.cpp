@@ -24,7 +24,11 @@ std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exp
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
     : exporter_(source.kind, format, ansi), file_(path, source, WritesBehind(source)) {
-    file_.Reserve(EstimatedSize(source, exporter_));
+    // Only a large file gains from being laid out in one go; for a small one the call
+    // costs more than it saves.
+    if (WritesBehind(source)) {
+        file_.Reserve(EstimatedSize(source, exporter_));
+    }
     file_.Write(exporter_.Mark());
 }
 

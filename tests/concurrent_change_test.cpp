@@ -91,42 +91,31 @@ TEST_P(ChangedWhileConverted, IsRefusedAndKeepsWhatTheOtherWriterMade) {
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileConverted, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whether some process waits for the lock of the file with this inode.
-bool SomeoneWaitsForLock(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    const std::string inode_field = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("-> FLOCK") != std::string::npos &&
-            line.find(inode_field) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A second run on the same file starts while the first is writing; it must wait for the
 // first and then convert what the first wrote, so that neither edit is lost.
 TEST(ConcurrentRuns, TwoRunsOnOneFileBothLand) {
     TempDir dir;
     const std::string path = dir.File("a.txt");
     WriteFileBytes(path, kOld);
-    struct stat status {};
-    ASSERT_EQ(::stat(path.c_str(), &status), 0);
     const CodePage gbk = CodePage::Open("936");
     std::future<void> second;
     bool second_waited = false;
+    FaultInjector* injector = nullptr;
+    // The first run takes the lock once; any try beyond the second run's first is a wait.
+    const auto lock_tries = [&] { return injector->Roles(Call::Flock).size(); };
     const Fault fault{
         Call::Pwrite, 0, 0, [&] {
             second = std::async(std::launch::async,
                                 [&] { ConvertFile(path, Replacing(u"文", u"字"), gbk); });
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!(second_waited = SomeoneWaitsForLock(status.st_ino)) &&
+            while (!(second_waited = lock_tries() > 2) &&
                    std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }};
     {
-        FaultInjector injector({}, &fault);
+        FaultInjector active({}, &fault);
+        injector = &active;
         ConvertFile(path, Replacing(u"中", u"之"), gbk);
         ASSERT_TRUE(second.valid());
         second.get();

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace quorvex::testing {
 namespace {
@@ -16,15 +17,24 @@ struct State {
     std::mutex mutex;
     Limits limits;
     std::optional<Fault> fault;
+    std::optional<Fault> also;
     bool fired = false;
     std::array<std::vector<Role>, kCallKinds> roles;
     std::set<int> outputs;
+    std::set<int> backups;
+    std::set<int> others;
 };
 
 State* g_state = nullptr;
 
 Role RoleOf(int fd) {
-    return g_state->outputs.count(fd) ? Role::Output : Role::Source;
+    if (g_state->outputs.count(fd)) {
+        return Role::Output;
+    }
+    if (g_state->backups.count(fd)) {
+        return Role::Backup;
+    }
+    return g_state->others.count(fd) ? Role::Other : Role::Source;
 }
 
 // Counts the call; returns the error it must fail with, or nothing.
@@ -35,15 +45,22 @@ std::optional<int> Hit(Call call, Role role) {
         std::vector<Role>& roles = g_state->roles[static_cast<int>(call)];
         const int nth = static_cast<int>(roles.size());
         roles.push_back(role);
+        const std::optional<Fault>& also = g_state->also;
+        if (also && also->call == call && also->nth == nth) {
+            meanwhile = also->meanwhile;
+        }
         const std::optional<Fault>& fault = g_state->fault;
         if (!fault || fault->call != call || fault->nth != nth) {
-            return std::nullopt;
-        }
-        g_state->fired = true;
-        if (!fault->meanwhile) {
+            if (!meanwhile) {
+                return std::nullopt;
+            }
+        } else if (!fault->meanwhile) {
+            g_state->fired = true;
             return fault->error;
+        } else {
+            g_state->fired = true;
+            meanwhile = fault->meanwhile;
         }
-        meanwhile = fault->meanwhile;
     }
     meanwhile();
     return std::nullopt;
@@ -58,11 +75,26 @@ std::optional<int> Hit(Call call, int fd) {
     return Hit(call, role);
 }
 
-void AddOutput(int fd) {
+void Add(std::set<int> State::*kind, int fd) {
     if (fd >= 0) {
         std::lock_guard lock(g_state->mutex);
-        g_state->outputs.insert(fd);
+        (g_state->*kind).insert(fd);
     }
+}
+
+bool IsTemporaryName(const char* name) {
+    return std::string_view(name).starts_with(".quorvex-");
+}
+
+// Which file an openat() is about, by what it asks for.
+Role RoleOfOpen(const char* name, int flags) {
+    if ((flags & O_TMPFILE) == O_TMPFILE || IsTemporaryName(name)) {
+        return Role::Output;
+    }
+    if (flags & O_CREAT) {
+        return Role::Backup;
+    }
+    return flags & O_DIRECTORY ? Role::Other : Role::Source;
 }
 
 const SystemCalls& Real() {
@@ -83,25 +115,35 @@ std::size_t Transferred(std::optional<int> error, std::size_t size) {
 SystemCalls InjectingCalls() {
     SystemCalls calls = Real();
     calls.open = [](const char* path, int flags, mode_t mode) {
-        const bool output = (flags & O_TMPFILE) == O_TMPFILE;
-        if (output && g_state->limits.no_unnamed_files) {
-            return Fail<int>(EOPNOTSUPP);
-        }
-        if (auto error = Hit(Call::Open, output ? Role::Output : Role::Source)) {
+        if (auto error = Hit(Call::Open, Role::Other)) {
             return Fail<int>(*error);
         }
         const int fd = Real().open(path, flags, mode);
-        if (output) {
-            AddOutput(fd);
-        }
+        Add(&State::others, fd);
         return fd;
     };
-    calls.mkostemp = [](char* name, int flags) {
-        if (auto error = Hit(Call::Mkostemp, Role::Output)) {
+    calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+        const Role role = RoleOfOpen(name, flags);
+        if ((flags & O_TMPFILE) == O_TMPFILE && g_state->limits.no_unnamed_files) {
+            return Fail<int>(EOPNOTSUPP);
+        }
+        if (auto error = Hit(Call::Openat, role)) {
             return Fail<int>(*error);
         }
-        const int fd = Real().mkostemp(name, flags);
-        AddOutput(fd);
+        const int fd = Real().openat(folder, name, flags, mode);
+        switch (role) {
+            case Role::Output:
+                Add(&State::outputs, fd);
+                break;
+            case Role::Backup:
+                Add(&State::backups, fd);
+                break;
+            case Role::Other:
+                Add(&State::others, fd);
+                break;
+            case Role::Source:
+                break;
+        }
         return fd;
     };
     calls.close = [](int fd) {
@@ -109,6 +151,8 @@ SystemCalls InjectingCalls() {
         {
             std::lock_guard lock(g_state->mutex);
             g_state->outputs.erase(fd);
+            g_state->backups.erase(fd);
+            g_state->others.erase(fd);
         }
         const int result = Real().close(fd);
         return error ? Fail<int>(*error) : result;
@@ -127,14 +171,26 @@ SystemCalls InjectingCalls() {
         }
         return Real().pwrite(fd, buffer, Transferred(error, size), offset);
     };
-    calls.link = [](const char* from, const char* to) {
-        if (g_state->limits.no_hard_links) {
+    calls.copy_file_range = [](int from, off_t* from_offset, int to, off_t* to_offset,
+                               std::size_t size, unsigned flags) {
+        const auto error = Hit(Call::CopyFileRange, to);
+        if (error && *error != kShortCount) {
+            return Fail<ssize_t>(*error);
+        }
+        return Real().copy_file_range(from, from_offset, to, to_offset, Transferred(error, size),
+                                      flags);
+    };
+    // The backup is linked by the file's name; the new content gets its name through
+    // /proc/self/fd.
+    calls.linkat = [](int from_folder, const char* from, int to_folder, const char* to, int flags) {
+        const bool backup = !IsTemporaryName(to);
+        if (backup && g_state->limits.no_hard_links) {
             return Fail<int>(EPERM);
         }
-        if (auto error = Hit(Call::Link, Role::Other)) {
+        if (auto error = Hit(Call::Linkat, backup ? Role::Backup : Role::Output)) {
             return Fail<int>(*error);
         }
-        return Real().link(from, to);
+        return Real().linkat(from_folder, from, to_folder, to, flags);
     };
 #define QUORVEX_ON_DESCRIPTOR(member, kind, ...)                       \
     calls.member = [](int fd, auto... rest) {                          \
@@ -161,13 +217,12 @@ SystemCalls InjectingCalls() {
     QUORVEX_ON_DESCRIPTOR(fgetxattr, Fgetxattr)
     QUORVEX_ON_DESCRIPTOR(fsetxattr, Fsetxattr)
     QUORVEX_ON_DESCRIPTOR(fremovexattr, Fremovexattr)
-    QUORVEX_ON_NAME(stat, Stat)
+    QUORVEX_ON_DESCRIPTOR(get_inode_flags, GetInodeFlags)
+    QUORVEX_ON_NAME(fstatat, Fstatat)
     QUORVEX_ON_NAME(lstat, Lstat)
-    QUORVEX_ON_NAME(access, Access)
-    QUORVEX_ON_NAME(linkat, Linkat)
-    QUORVEX_ON_NAME(rename, Rename)
+    QUORVEX_ON_NAME(faccessat, Faccessat)
     QUORVEX_ON_NAME(renameat2, Renameat2)
-    QUORVEX_ON_NAME(unlink, Unlink)
+    QUORVEX_ON_NAME(unlinkat, Unlinkat)
 #undef QUORVEX_ON_DESCRIPTOR
 #undef QUORVEX_ON_NAME
     return calls;
@@ -182,18 +237,25 @@ std::optional<ScopedSystemCalls>& Installed() {
 
 const char* CallName(Call call) {
     static constexpr const char* kNames[kCallKinds] = {
-        "open",     "close",  "fstat",      "stat",      "lstat",     "access",
-        "flock",    "pread",  "pwrite",     "fallocate", "ftruncate", "fdatasync",
-        "fchmod",   "fchown", "flistxattr", "fgetxattr", "fsetxattr", "fremovexattr",
-        "mkostemp", "link",   "linkat",     "rename",    "renameat2", "unlink"};
+        "open",      "openat",    "close",
+        "fstat",     "fstatat",   "lstat",
+        "faccessat", "flock",     "ioctl(FS_IOC_GETFLAGS)",
+        "pread",     "pwrite",    "copy_file_range",
+        "fallocate", "ftruncate", "fdatasync",
+        "fchmod",    "fchown",    "flistxattr",
+        "fgetxattr", "fsetxattr", "fremovexattr",
+        "linkat",    "renameat2", "unlinkat"};
     return kNames[static_cast<int>(call)];
 }
 
-FaultInjector::FaultInjector(Limits limits, const Fault* fault) {
+FaultInjector::FaultInjector(Limits limits, const Fault* fault, const Fault* also) {
     g_state = new State;
     g_state->limits = limits;
     if (fault != nullptr) {
         g_state->fault = *fault;
+    }
+    if (also != nullptr) {
+        g_state->also = *also;
     }
     Installed().emplace(InjectingCalls());
 }

@@ -11,14 +11,17 @@ namespace quorvex::testing {
 // The system calls a conversion makes, as the fault injector counts them.
 enum class Call {
     Open,
+    Openat,
     Close,
     Fstat,
-    Stat,
+    Fstatat,
     Lstat,
-    Access,
+    Faccessat,
     Flock,
+    GetInodeFlags,
     Pread,
     Pwrite,
+    CopyFileRange,
     Fallocate,
     Ftruncate,
     Fdatasync,
@@ -28,14 +31,11 @@ enum class Call {
     Fgetxattr,
     Fsetxattr,
     Fremovexattr,
-    Mkostemp,
-    Link,
     Linkat,
-    Rename,
     Renameat2,
-    Unlink,
+    Unlinkat,
 };
-constexpr int kCallKinds = static_cast<int>(Call::Unlink) + 1;
+constexpr int kCallKinds = static_cast<int>(Call::Unlinkat) + 1;
 const char* CallName(Call call);
 
 // An error for a read or write that moves fewer bytes than asked instead of failing.
@@ -45,6 +45,7 @@ constexpr int kShortCount = 0;
 enum class Role {
     Source,  // the file being converted
     Output,  // the new content, not yet in place
+    Backup,  // the backup: its link, or its copy where there are no hard links
     Other,
 };
 
@@ -60,7 +61,7 @@ struct Fault {
 // What the file system under test lacks, for every call.
 struct Limits {
     bool no_unnamed_files = false;  // open(O_TMPFILE) says EOPNOTSUPP
-    bool no_hard_links = false;     // link() says EPERM
+    bool no_hard_links = false;     // linkat() of the file's name says EPERM
 };
 
 // Replaces the system calls while it lives: counts every call by kind and role, and makes
@@ -68,7 +69,10 @@ struct Limits {
 // A failing close() still releases its descriptor, as the kernel's does.
 class FaultInjector {
   public:
-    explicit FaultInjector(Limits limits, const Fault* fault = nullptr);
+    // `also`, when given, is a second fault of the `meanwhile` kind: something another
+    // process does at that call of every run, whatever fault the run is made to meet.
+    explicit FaultInjector(Limits limits, const Fault* fault = nullptr,
+                           const Fault* also = nullptr);
     ~FaultInjector();
     FaultInjector(const FaultInjector&) = delete;
     FaultInjector& operator=(const FaultInjector&) = delete;

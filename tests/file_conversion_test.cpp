@@ -351,10 +351,11 @@ TEST_F(FileConversion, WriteThatDoesNotFitLeavesAnOlderBackupAlone) {
 // takes the backup back.
 TEST_F(FileConversion, BackupTakenBackLeavesTheFileUnderItsOwnNameOnly) {
     WriteFileBytes(path_, "old");
-    ASSERT_EQ(KeepBackup(path_), Backup::Linked);
+    const SourceFile source = ReadSourceFile(path_);
+    ASSERT_EQ(KeepBackup(source.Location(), source.Descriptor(), source.Status()), Backup::Linked);
     EXPECT_EQ(ReadFileBytes(backup_), "old");
     EXPECT_EQ(ReadFileBytes(path_), "old");
-    UndoBackup(path_, Backup::Linked);
+    EXPECT_TRUE(UndoBackup(source.Location(), Backup::Linked));
     EXPECT_FALSE(Exists(backup_));
     EXPECT_EQ(ReadFileBytes(path_), "old");
 }
@@ -362,8 +363,9 @@ TEST_F(FileConversion, BackupTakenBackLeavesTheFileUnderItsOwnNameOnly) {
 TEST_F(FileConversion, BackupNeverReplacesAnExistingOne) {
     WriteFileBytes(path_, "old");
     WriteFileBytes(backup_, "older backup");
-    ASSERT_EQ(KeepBackup(path_), Backup::None);
-    UndoBackup(path_, Backup::None);
+    const SourceFile source = ReadSourceFile(path_);
+    ASSERT_EQ(KeepBackup(source.Location(), source.Descriptor(), source.Status()), Backup::None);
+    EXPECT_TRUE(UndoBackup(source.Location(), Backup::None));
     EXPECT_EQ(ReadFileBytes(backup_), "older backup");
     EXPECT_EQ(ReadFileBytes(path_), "old");
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,8 +84,11 @@ int WaitFor(pid_t child) {
 struct Leftovers {
     int converted = 0;
     // New content under a temporary name beside its untouched file: what a kill between
-    // naming the new file and the rename leaves (one step, but not an atomic one).
+    // naming the new file and the exchange of names leaves (one step, but not an atomic one).
     int named_not_renamed = 0;
+    // The old file under a temporary name beside its new content, a second name of its
+    // backup: what a kill between the exchange and the removal of that name leaves.
+    int exchanged_not_removed = 0;
 };
 
 // Whether `stray` is the complete new content of a file of the batch that still holds its
@@ -95,6 +99,25 @@ bool IsNewContentNotYetInPlace(const std::filesystem::path& folder, const Batch&
     for (const auto& [name, lines] : batch.line_counts) {
         if (content == Lines(kNewLine, lines) &&
             ReadFileBytes((folder / name).string()) == Lines(kOldLine, lines)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether `stray` is the old file of a converted file of the batch, still under the name the
+// exchange gave it: the same file as its backup.
+bool IsOldFileNotYetRemoved(const std::filesystem::path& folder, const Batch& batch,
+                            const std::string& stray) {
+    struct stat moved_out {};
+    if (::stat((folder / stray).c_str(), &moved_out) != 0) {
+        return false;
+    }
+    for (const auto& [name, lines] : batch.line_counts) {
+        struct stat backup {};
+        if (::stat((folder / (name + ".bak")).c_str(), &backup) == 0 &&
+            backup.st_ino == moved_out.st_ino &&
+            ReadFileBytes((folder / name).string()) == Lines(kNewLine, lines)) {
             return true;
         }
     }
@@ -126,8 +149,11 @@ Leftovers CheckFolder(const std::filesystem::path& folder, const Batch& batch) {
         if (batch.line_counts.count(name)) {
             continue;
         }
-        if (found.named_not_renamed == 0 && IsNewContentNotYetInPlace(folder, batch, name)) {
+        const bool first_stray = found.named_not_renamed + found.exchanged_not_removed == 0;
+        if (first_stray && IsNewContentNotYetInPlace(folder, batch, name)) {
             ++found.named_not_renamed;
+        } else if (first_stray && IsOldFileNotYetRemoved(folder, batch, name)) {
+            ++found.exchanged_not_removed;
         } else {
             ADD_FAILURE() << "left behind: " << entry.path().filename();
         }
@@ -151,6 +177,7 @@ TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
     std::uniform_int_distribution<long> moment(0, whole_run.count());
     int killed_midway = 0;
     int named_not_renamed = 0;
+    int exchanged_not_removed = 0;
     for (int round = 0; round < 25 && !HasFailure(); ++round) {
         TempDir dir;
         const Batch batch(dir.path());
@@ -165,8 +192,10 @@ TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
             ++killed_midway;
         }
         named_not_renamed += found.named_not_renamed;
+        exchanged_not_removed += found.exchanged_not_removed;
     }
-    RecordProperty("killed_between_naming_and_rename", named_not_renamed);
+    RecordProperty("killed_between_naming_and_exchange", named_not_renamed);
+    RecordProperty("killed_between_exchange_and_removal", exchanged_not_removed);
     // Kills that all came too late would prove nothing.
     EXPECT_GE(killed_midway, 5);
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -64,19 +65,30 @@ struct Scenario {
     // The calls walked; all when empty. A large file walks only what its writing thread
     // changes, the rest being the same as for a small one.
     std::vector<Call> calls = {};
+    // Another writer appends to the file just before its name is exchanged, so that every
+    // run reaching the exchange must exchange back.
+    bool changed_at_exchange = false;
 };
+
+// What the other writer appends.
+const std::string kOtherWriters = "appended meanwhile\n";
 
 const Scenario kScenarios[] = {
     {"first_run", {}, false, kOld.size()},
     {"earlier_backup_kept", {}, true, kOld.size()},
     {"no_unnamed_files", {.no_unnamed_files = true}, false, kOld.size()},
-    {"no_hard_links", {.no_hard_links = true}, false, kOld.size()},
-    {"no_hard_links_earlier_backup", {.no_hard_links = true}, true, kOld.size()},
+    // File systems without hard links have no unnamed files either.
+    {"no_hard_links", {.no_unnamed_files = true, .no_hard_links = true}, false, kOld.size()},
+    {"no_hard_links_earlier_backup",
+     {.no_unnamed_files = true, .no_hard_links = true},
+     true,
+     kOld.size()},
     {"written_behind",
      {},
      false,
      3 * kPieceSize + 5 * kOld.size(),
      {Call::Pwrite, Call::Fallocate, Call::Ftruncate}},
+    {"changed_at_exchange", {}, false, kOld.size(), {}, true},
 };
 
 const int kErrors[] = {ENOSPC,       EDQUOT, EIO,   EINTR,      EACCES,     EPERM,
@@ -89,36 +101,59 @@ bool Among(int error, std::initializer_list<int> errors) {
 }
 
 // What a fault must lead to: only what the protocol can take in its stride succeeds.
-Outcome Expected(const Scenario& scenario, Call call, Role role, int error) {
+Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int error) {
+    const auto succeeds_if = [](bool condition) {
+        return condition ? Outcome::Succeeds : Outcome::Fails;
+    };
+    if (scenario.changed_at_exchange) {
+        // The other writer's change is seen whatever else happens, unless the exchange it
+        // waits for never comes: the file system has none, and the plain rename goes ahead.
+        return succeeds_if(call == Call::Renameat2 && nth == 0 && error == EOPNOTSUPP);
+    }
     if (error == kShortCount) {
         return Outcome::Succeeds;  // the transfer goes on where it stopped
     }
     switch (call) {
         case Call::Pread:
         case Call::Pwrite:
-            return error == EINTR ? Outcome::Succeeds : Outcome::Fails;
-        case Call::Flock:      // unlocked, still guarded by the check for changes
-        case Call::Fchown:     // ownership is kept where permitted
-        case Call::Fallocate:  // only a reservation
+            return succeeds_if(error == EINTR);
+        case Call::CopyFileRange:  // the bytes go through memory instead
+            return succeeds_if(Among(error, {EINTR, EXDEV, EOPNOTSUPP}));
+        case Call::Lstat:          // taken as no link; the file is then opened without following
+        case Call::Flock:          // unlocked, still guarded by the checks for changes
+        case Call::Fchown:         // ownership is kept where permitted
+        case Call::Fallocate:      // only a reservation
+        case Call::GetInodeFlags:  // flags not reported are taken as unset
             return Outcome::Succeeds;
-        case Call::Open:  // a file system without unnamed files gets a named one
-            return role == Role::Output && error == EOPNOTSUPP ? Outcome::Succeeds : Outcome::Fails;
-        case Call::Close:  // closing the file that was read loses nothing
-            return role == Role::Output ? Outcome::Fails : Outcome::Succeeds;
-        case Call::Link:  // a file system without hard links: the backup is renamed
-            return Among(error, {EPERM, EOPNOTSUPP}) || (error == EEXIST && scenario.earlier_backup)
-                       ? Outcome::Succeeds
-                       : Outcome::Fails;
-        case Call::Renameat2:  // the backup name holds an earlier backup, which stays
-            return error == EEXIST && scenario.earlier_backup ? Outcome::Succeeds : Outcome::Fails;
-        case Call::Linkat:  // the name was taken: another one
-            return error == EEXIST ? Outcome::Succeeds : Outcome::Fails;
+        case Call::Openat:
+            switch (role) {
+                case Role::Output:  // no unnamed files: a named one; a name taken: another
+                    return succeeds_if(scenario.limits.no_unnamed_files ? error == EEXIST
+                                                                        : error == EOPNOTSUPP);
+                case Role::Backup:  // the copy's name holds an earlier backup, which stays
+                    return succeeds_if(error == EEXIST && scenario.earlier_backup);
+                case Role::Other:  // the folder read for its flags, which are then unknown
+                    return Outcome::Succeeds;
+                default:
+                    return Outcome::Fails;
+            }
+        case Call::Close:  // closing what was only read loses nothing
+            return succeeds_if(role == Role::Source || role == Role::Other);
+        case Call::Linkat:
+            if (role == Role::Backup) {  // no hard links: a copy; an earlier backup: kept
+                return succeeds_if(Among(error, {EPERM, EOPNOTSUPP}) ||
+                                   (error == EEXIST && scenario.earlier_backup));
+            }
+            return succeeds_if(error == EEXIST);  // the name was taken: another one
+        case Call::Renameat2:                     // no exchange on this file system: a plain rename
+            return succeeds_if(error == EOPNOTSUPP);
+        case Call::Fchmod:        // no permission bits on this file system
         case Call::Fremovexattr:  // an ACL the folder gave the new file must go
-            return error == EOPNOTSUPP ? Outcome::Succeeds : Outcome::Fails;
+            return succeeds_if(error == EOPNOTSUPP);
         case Call::Flistxattr:
         case Call::Fgetxattr:
         case Call::Fsetxattr:  // what the user may not copy is left out
-            return Among(error, {EPERM, EACCES, EOPNOTSUPP}) ? Outcome::Succeeds : Outcome::Fails;
+            return succeeds_if(Among(error, {EPERM, EACCES, EOPNOTSUPP}));
         default:
             return Outcome::Fails;
     }
@@ -161,30 +196,53 @@ std::string Describe(const Scenario& scenario, const Fault& fault) {
     return text.str();
 }
 
-// The state the files must be in after a run that failed or succeeded.
+// The state the files must be in after a run that failed or succeeded. A file that the
+// failure's message names may be left (a clean-up call was the one that failed).
 // `ownership_kept`: false where changing the owner was refused, as it is to an ordinary user.
 void CheckFiles(const Fixture& files, const Scenario& scenario, bool succeeded,
-                bool ownership_kept = true) {
+                const std::string& failure, bool ownership_kept = true, bool mode_kept = true) {
     const std::string backup_content = scenario.earlier_backup ? kEarlierBackup : files.old_content;
     const bool backup_expected = scenario.earlier_backup || succeeded;
     std::set<std::string> expected_names{"a.txt"};
     if (backup_expected) {
         expected_names.insert("a.txt.bak");
     }
-    EXPECT_EQ(FolderNames(files.dir.path()), expected_names)
-        << "a temporary file or backup is astray";
-    EXPECT_TRUE(ReadFileBytes(files.path) == (succeeded ? files.new_content : files.old_content))
+    std::set<std::string> names = FolderNames(files.dir.path());
+    std::erase_if(names, [&](const std::string& name) {
+        return !expected_names.count(name) && failure.find("/" + name + "\"") != std::string::npos;
+    });
+    EXPECT_EQ(names, expected_names) << "a temporary file or backup is astray";
+    // The other writer's change lands only if the run reached the exchange.
+    const std::string content = ReadFileBytes(files.path);
+    const bool old_content =
+        content == files.old_content ||
+        (scenario.changed_at_exchange && content == files.old_content + kOtherWriters);
+    const bool other_writer_kept_elsewhere =
+        failure.find("what they wrote is in") != std::string::npos;
+    EXPECT_TRUE(succeeded || other_writer_kept_elsewhere ? content == files.new_content
+                                                         : old_content)
         << "the file holds neither its old nor its new content in full";
     if (backup_expected) {
         EXPECT_TRUE(ReadFileBytes(files.backup) == backup_content) << "the backup is wrong";
     }
     struct stat after {};
     ASSERT_EQ(::stat(files.path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode, files.before.st_mode);
+    // Where the bits could not be set (on the new file or on a backup copy), the new file
+    // may keep those it was made with, which let nobody else in.
+    EXPECT_TRUE(after.st_mode == files.before.st_mode || (!mode_kept && (after.st_mode & 077) == 0))
+        << std::oct << after.st_mode;
     if (ownership_kept) {
         EXPECT_EQ(after.st_uid, files.before.st_uid);
         EXPECT_EQ(after.st_gid, files.before.st_gid);
     }
+}
+
+// The other writer of the changed_at_exchange scenario.
+Fault AppendAtExchange(const std::string& path) {
+    return Fault{Call::Renameat2, 0, 0, [path] {
+                     std::ofstream out(path, std::ios::binary | std::ios::app);
+                     out << kOtherWriters;
+                 }};
 }
 
 // Runs one conversion under the fault; false when the fault was never reached.
@@ -195,8 +253,10 @@ bool RunUnderFault(const Scenario& scenario, const Fault& fault, Outcome expecte
     std::string failure;
     bool names_file = true;
     bool fired = false;
+    const Fault change = AppendAtExchange(files.path);
     {
-        FaultInjector injector(scenario.limits, &fault);
+        FaultInjector injector(scenario.limits, &fault,
+                               scenario.changed_at_exchange ? &change : nullptr);
         try {
             ConvertFile(files.path, Settings(), gbk);
             succeeded = true;
@@ -214,7 +274,8 @@ bool RunUnderFault(const Scenario& scenario, const Fault& fault, Outcome expecte
     }
     EXPECT_EQ(succeeded, expected == Outcome::Succeeds) << failure;
     EXPECT_TRUE(names_file) << failure;
-    CheckFiles(files, scenario, succeeded, fault.call != Call::Fchown);
+    CheckFiles(files, scenario, succeeded, failure, fault.call != Call::Fchown,
+               !(fault.call == Call::Fchmod && succeeded));
     return true;
 }
 
@@ -225,9 +286,17 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
     std::array<std::vector<Role>, kCallKinds> roles;
     {
         Fixture files(scenario);
-        FaultInjector injector(scenario.limits);
-        ConvertFile(files.path, Settings(), CodePage::Open("936"));
-        CheckFiles(files, scenario, true);
+        const Fault change = AppendAtExchange(files.path);
+        FaultInjector injector(scenario.limits, nullptr,
+                               scenario.changed_at_exchange ? &change : nullptr);
+        std::string failure;
+        try {
+            ConvertFile(files.path, Settings(), CodePage::Open("936"));
+        } catch (const EStreamError& error) {
+            failure = error.what();
+        }
+        EXPECT_EQ(failure.empty(), !scenario.changed_at_exchange) << failure;
+        CheckFiles(files, scenario, failure.empty(), failure);
         for (int kind = 0; kind < kCallKinds; ++kind) {
             roles[kind] = injector.Roles(static_cast<Call>(kind));
         }
@@ -247,7 +316,7 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
                 const Fault fault{call, nth, error, {}};
                 SCOPED_TRACE(Describe(scenario, fault));
                 runs += RunUnderFault(scenario, fault,
-                                      Expected(scenario, call, roles[kind][nth], error));
+                                      Expected(scenario, call, nth, roles[kind][nth], error));
                 if (::testing::Test::HasFailure()) {
                     return;  // the first broken case says enough
                 }
