@@ -1,0 +1,312 @@
+// A file's owner, or someone saving the file meanwhile, races a conversion (run as root,
+// say). Each case is an attack that worked once: whatever they do, nothing lands outside
+// the file's own folder, no edit of theirs is lost, and nothing is left behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "code_page.h"
+#include "fault_injection.h"
+#include "file_conversion.h"
+#include "stream_errors.h"
+#include "test_files.h"
+#include "unprivileged.h"
+
+namespace quorvex {
+namespace {
+
+using testing::Call;
+using testing::Fault;
+using testing::FaultInjector;
+using testing::FolderNames;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// 中文abc, in GBK; 中 becomes 之.
+const std::string kOld =
+    "\xD6\xD0\xCE\xC4"
+    "abc\n";
+const std::string kNew =
+    "\xD6\xAE\xCE\xC4"
+    "abc\n";
+const std::string kSecret = "root's own file\n";
+
+ConversionSettings Settings() {
+    return {{u"中", u"之"}, ExportFormat::Keep};
+}
+
+bool IsChangedError(const std::string& message) {
+    return message.find("The file was changed while it was converted") != std::string::npos;
+}
+
+// The owner's accomplice: waits (inotify) for the conversion to make a name in the folder
+// `watched` -- the backup, or the new content's temporary name -- and at that moment
+// exchanges the folder with a symbolic link to `elsewhere`. Returns its pid once it watches.
+pid_t SwapFolderWhenNamesAppear(const std::filesystem::path& watched,
+                                const std::filesystem::path& link) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int events = ::inotify_init1(0);
+        ::inotify_add_watch(events, watched.c_str(), IN_CREATE | IN_MOVED_TO);
+        ::close(ready[0]);
+        (void)::write(ready[1], "r", 1);
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(events, buffer, sizeof buffer);
+            if (length <= 0) {
+                ::_exit(1);
+            }
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (name.ends_with(".bak") || name.starts_with(".quorvex-")) {
+                    const bool swapped = ::renameat2(AT_FDCWD, watched.c_str(), AT_FDCWD,
+                                                     link.c_str(), RENAME_EXCHANGE) == 0;
+                    ::_exit(swapped ? 0 : 2);
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    return child;
+}
+
+// The owner swaps their folder for a link to a folder of root's the moment the backup or
+// the temporary name appears. Whatever the timing, the conversion finishes where it
+// started, and root's folder is never written.
+TEST(HostileOwner, FolderSwappedForALinkMidwayLandsNothingElsewhere) {
+    int swapped = 0;
+    for (int round = 0; round < 30 && !HasFailure(); ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        const std::filesystem::path users = dir.path() / "users";
+        const std::filesystem::path roots = dir.path() / "roots";
+        const std::filesystem::path link = dir.path() / "link";
+        std::filesystem::create_directory(users);
+        std::filesystem::create_directory(roots);
+        std::filesystem::create_directory_symlink(roots, link);
+        WriteFileBytes((users / "notes.txt").string(), kOld);
+        WriteFileBytes((roots / "notes.txt").string(), kSecret);
+        // Half the rounds with an earlier backup: then only the temporary name shows.
+        if (round % 2 == 1) {
+            WriteFileBytes((users / "notes.txt.bak").string(), "earlier\n");
+        }
+        const pid_t accomplice = SwapFolderWhenNamesAppear(users, link);
+        // The race is made winnable: the run gives the accomplice a moment before it puts
+        // the new content in place, the last step that could go astray.
+        const Fault pause{Call::Renameat2, 0, 0, [&] {
+                              const auto until =
+                                  std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                              while (!std::filesystem::is_symlink(users) &&
+                                     std::chrono::steady_clock::now() < until) {
+                                  std::this_thread::sleep_for(std::chrono::microseconds(100));
+                              }
+                          }};
+        std::string failure;
+        {
+            FaultInjector injector({}, &pause);
+            try {
+                ConvertFile((users / "notes.txt").string(), Settings(), CodePage::Open("936"));
+            } catch (const EStreamError& error) {
+                failure = error.what();
+            }
+        }
+        ::kill(accomplice, SIGKILL);
+        int status = 0;
+        ::waitpid(accomplice, &status, 0);
+        swapped += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        EXPECT_EQ(FolderNames(roots), std::set<std::string>{"notes.txt"});
+        EXPECT_EQ(ReadFileBytes((roots / "notes.txt").string()), kSecret);
+        // The user's folder, wherever it stands now, holds the conversion.
+        const std::filesystem::path real = std::filesystem::is_symlink(users) ? link : users;
+        EXPECT_TRUE(failure.empty()) << failure;
+        EXPECT_EQ(ReadFileBytes((real / "notes.txt").string()), kNew);
+        EXPECT_EQ(FolderNames(real), (std::set<std::string>{"notes.txt", "notes.txt.bak"}));
+    }
+    EXPECT_GE(swapped, 25) << "the accomplice seldom struck: the test proves little";
+}
+
+// The owner holds the lock, puts a link to root's file under the file's name, and lets go.
+// The run that waited must not follow the link.
+TEST(HostileOwner, LinkPutInPlaceDuringTheLockWaitIsNotFollowed) {
+    TempDir dir;
+    const std::string path = dir.File("notes.txt");
+    const std::string secret = dir.File("secret.conf");
+    WriteFileBytes(path, kOld);
+    WriteFileBytes(secret, kSecret);
+    const int held = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    FaultInjector injector({});
+    auto run = std::async(std::launch::async,
+                          [&] { ConvertFile(path, Settings(), CodePage::Open("936")); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (injector.Roles(Call::Flock).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(injector.Roles(Call::Flock).size(), 2u) << "the run never waited for the lock";
+    ASSERT_EQ(::symlink(secret.c_str(), dir.File("link").c_str()), 0);
+    ASSERT_EQ(::rename(dir.File("link").c_str(), path.c_str()), 0);
+    ::close(held);
+    try {
+        run.get();
+        ADD_FAILURE() << "the run converted what the link leads to";
+    } catch (const EWriteError& error) {
+        EXPECT_TRUE(IsChangedError(error.what())) << error.what();
+    }
+    EXPECT_EQ(ReadFileBytes(secret), kSecret);
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"notes.txt", "secret.conf"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+}
+
+// An editor saves (a new file renamed over the name) while the new content is being flushed
+// to disk, which is when a run without a new backup spends its longest moment.
+TEST(HostileOwner, SaveDuringTheFlushIsKept) {
+    TempDir dir;
+    const std::string path = dir.File("notes.txt");
+    WriteFileBytes(path, kOld);
+    WriteFileBytes(path + ".bak", "earlier\n");
+    const Fault save{Call::Fdatasync, 0, 0, [&] {
+                         WriteFileBytes(dir.File(".notes.txt.swp"), "the editor's save\n");
+                         ASSERT_EQ(::rename(dir.File(".notes.txt.swp").c_str(), path.c_str()), 0);
+                     }};
+    FaultInjector injector({}, &save);
+    try {
+        ConvertFile(path, Settings(), CodePage::Open("936"));
+        ADD_FAILURE() << "the save was overwritten";
+    } catch (const EWriteError& error) {
+        EXPECT_TRUE(IsChangedError(error.what())) << error.what();
+    }
+    EXPECT_TRUE(injector.Fired());
+    EXPECT_EQ(ReadFileBytes(path), "the editor's save\n");
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "earlier\n");
+    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"notes.txt", "notes.txt.bak"}));
+}
+
+// A stop asked for while someone else holds the file's lock ends the wait at once.
+TEST(HostileOwner, StopDuringTheLockWaitLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string path = dir.File("notes.txt");
+    WriteFileBytes(path, kOld);
+    const int held = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int asked = 0;
+    EXPECT_THROW(ConvertFile(path, Settings(), CodePage::Open("936"),
+                             [&](std::uint64_t, std::uint64_t) { return ++asked < 3; }),
+                 EConversionStopped);
+    ::close(held);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(ReadFileBytes(path), kOld);
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"notes.txt"});
+}
+
+// FS_IOC_SETFLAGS, where the file system has the flag; false otherwise.
+bool SetInodeFlag(const std::string& path, int flag, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flag : flags & ~flag;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return done;
+}
+
+struct FixedNameCase {
+    const char* name;
+    bool on_folder;  // else on the file
+    int flag;
+};
+
+class FixedName : public ::testing::TestWithParam<FixedNameCase> {};
+
+// A name that cannot be replaced (even root cannot) is refused before anything is made: a
+// backup link or a temporary file would stay there for good.
+TEST_P(FixedName, IsRefusedBeforeAnythingIsMade) {
+    const FixedNameCase& c = GetParam();
+    TempDir dir;
+    const std::string folder = dir.File("d");
+    std::filesystem::create_directory(folder);
+    const std::string path = folder + "/f.txt";
+    WriteFileBytes(path, kOld);
+    const std::string flagged = c.on_folder ? folder : path;
+    if (!SetInodeFlag(flagged, c.flag, true)) {
+        GTEST_SKIP() << "this file system has no such flag, or setting it needs privilege";
+    }
+    std::string failure;
+    try {
+        ConvertFile(path, Settings(), CodePage::Open("936"));
+    } catch (const EFCreateError& error) {
+        failure = error.what();
+    }
+    const std::set<std::string> names = FolderNames(folder);
+    const std::string content = ReadFileBytes(path);
+    SetInodeFlag(flagged, c.flag, false);
+    EXPECT_EQ(failure, "Cannot create file \"" + path + "\". Operation not permitted");
+    EXPECT_EQ(names, std::set<std::string>{"f.txt"});
+    EXPECT_EQ(content, kOld);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, FixedName,
+                         ::testing::Values(FixedNameCase{"AppendOnlyFolder", true, FS_APPEND_FL},
+                                           FixedNameCase{"ImmutableFolder", true, FS_IMMUTABLE_FL},
+                                           FixedNameCase{"AppendOnlyFile", false, FS_APPEND_FL}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HostileOwnerDeathTest = ::testing::Test;
+
+// In a sticky folder (such as /tmp) an ordinary user may write another's file but not
+// replace its name: refused before a backup link is made that the user could not remove.
+TEST_F(HostileOwnerDeathTest, StickyFolderOfSomeoneElsesIsRefusedBeforeAnythingIsMade) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the file and folder to two different users";
+    }
+    TempDir dir;
+    const std::string folder = dir.File("shared");
+    std::filesystem::create_directory(folder);
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 01777);
+    const std::string path = folder + "/rootw.txt";
+    WriteFileBytes(path, kOld);
+    ::chmod(path.c_str(), 0666);
+    EXPECT_EXIT(
+        {
+            testing::BecomeOrdinaryUser();
+            try {
+                ConvertFile(path, Settings(), CodePage::Open("936"));
+            } catch (const EFCreateError& error) {
+                const bool refused = std::string(error.what()) ==
+                                     "Cannot create file \"" + path + "\". Operation not permitted";
+                const bool untouched = ReadFileBytes(path) == kOld &&
+                                       FolderNames(folder) == std::set<std::string>{"rootw.txt"};
+                std::exit(refused && untouched ? 0 : 1);
+            }
+            std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quorvex
