@@ -225,5 +225,29 @@ check "ignored SIGHUP says nothing" test ! -s err.txt
 check "ignored SIGHUP converts all" converted_prefix "${#stop_files[@]}"
 cd "$work" && rm -rf "$work/stop-HUP"
 
+# Whoever holds a file's lock holds up the run, but not a stop: a stop signal during the
+# wait ends the run at once, the file as it was.
+mkdir "$work/locked" && cd "$work/locked" || exit 1
+printf 'abc' > held.txt
+flock held.txt sleep 60 &
+holder=$!
+for _ in $(seq 200); do flock -n held.txt true || break; sleep 0.05; done
+"$cli" --find abc --replace xyz held.txt > out.txt 2> err.txt &
+cli_pid=$!
+sleep 0.3
+kill -s TERM "$cli_pid"
+for _ in $(seq 40); do kill -0 "$cli_pid" 2> /dev/null || break; sleep 0.05; done
+kill -0 "$cli_pid" 2> /dev/null && kill -s KILL "$cli_pid"
+wait "$cli_pid"
+code=$?
+kill "$holder" 2> /dev/null
+wait "$holder" 2> /dev/null
+check "stop during a lock wait exits 143 within 2 s" test "$code" -eq 143
+check "stop during a lock wait says so" test "$(cat err.txt)" = \
+    "quorvex-cli: stopped by SIGTERM: 0 of 1 files converted"
+check "stop during a lock wait leaves the file" test "$(cat held.txt)" = abc
+check "stop during a lock wait makes nothing" test "$(ls -A | tr '\n' ' ')" = "err.txt held.txt out.txt "
+cd "$work" && rm -rf "$work/locked"
+
 echo "cli: $passed passed, $failed failed"
 test "$failed" -eq 0
