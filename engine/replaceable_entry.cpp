@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <linux/fs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 
 #include "stream_errors.h"
 #include "system_calls.h"
-#include "unique_fd.h"
 
 namespace quorvex {
 namespace {
@@ -24,31 +22,30 @@ bool MayActForAnyOwner() {
     return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
 }
 
-bool NameIsFixed(int fd) {
-    int flags = 0;
-    return Sys().get_inode_flags(fd, &flags) == 0 &&
-           (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+// Whether the file system says the file is append-only or immutable; a file system that
+// does not report these attributes leaves them unset.
+bool NameIsFixed(const struct statx& status) {
+    constexpr std::uint64_t kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (status.stx_attributes_mask & status.stx_attributes & kFixed) != 0;
 }
 
-// The folder's flags need a descriptor that can be read, which a folder the user may only
-// search cannot give; its flags are then unknown.
-bool FolderIsFixed(int folder) {
-    UniqueFd readable(
-        Sys().openat(folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0));
-    return readable.valid() && NameIsFixed(readable.get());
+struct statx StatusOf(int fd, const std::string& listed) {
+    struct statx status {};
+    if (Sys().statx(fd, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) != 0) {
+        throw CreateError(listed, errno);
+    }
+    return status;
 }
 
 }  // namespace
 
 void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status) {
-    struct stat folder {};
-    if (Sys().fstat(location.Folder(), &folder) != 0) {
-        throw CreateError(location.Listed(), errno);
-    }
+    const struct statx folder = StatusOf(location.Folder(), location.Listed());
+    const struct statx file = StatusOf(fd, location.Listed());
     const uid_t user = ::geteuid();
-    const bool sticky_refuses = (folder.st_mode & S_ISVTX) != 0 && user != status.st_uid &&
-                                user != folder.st_uid && !MayActForAnyOwner();
-    if (sticky_refuses || NameIsFixed(fd) || FolderIsFixed(location.Folder())) {
+    const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&
+                                user != folder.stx_uid && !MayActForAnyOwner();
+    if (sticky_refuses || NameIsFixed(file) || NameIsFixed(folder)) {
         throw CreateError(location.Listed(), EPERM);
     }
 }

@@ -1,11 +1,9 @@
 #include "system_calls.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -24,7 +22,7 @@ SystemCalls MakeRealSystemCalls() {
     calls.lstat = ::lstat;
     calls.faccessat = ::faccessat;
     calls.flock = ::flock;
-    calls.get_inode_flags = [](int fd, int* flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, flags); };
+    calls.statx = ::statx;
     calls.pread = ::pread;
     calls.pwrite = ::pwrite;
     calls.copy_file_range = ::copy_file_range;

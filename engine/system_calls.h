@@ -20,8 +20,7 @@ struct SystemCalls {
     int (*lstat)(const char* path, struct stat* status);
     int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*flock)(int fd, int operation);
-    // FS_IOC_GETFLAGS: the file's append-only and immutable flags, among others.
-    int (*get_inode_flags)(int fd, int* flags);
+    int (*statx)(int folder, const char* name, int flags, unsigned mask, struct statx* status);
     ssize_t (*pread)(int fd, void* buffer, std::size_t size, off_t offset);
     ssize_t (*pwrite)(int fd, const void* buffer, std::size_t size, off_t offset);
     ssize_t (*copy_file_range)(int from_fd, off_t* from_offset, int to_fd, off_t* to_offset,

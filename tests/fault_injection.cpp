@@ -217,7 +217,7 @@ SystemCalls InjectingCalls() {
     QUORVEX_ON_DESCRIPTOR(fgetxattr, Fgetxattr)
     QUORVEX_ON_DESCRIPTOR(fsetxattr, Fsetxattr)
     QUORVEX_ON_DESCRIPTOR(fremovexattr, Fremovexattr)
-    QUORVEX_ON_DESCRIPTOR(get_inode_flags, GetInodeFlags)
+    QUORVEX_ON_DESCRIPTOR(statx, Statx)
     QUORVEX_ON_NAME(fstatat, Fstatat)
     QUORVEX_ON_NAME(lstat, Lstat)
     QUORVEX_ON_NAME(faccessat, Faccessat)
@@ -237,14 +237,10 @@ std::optional<ScopedSystemCalls>& Installed() {
 
 const char* CallName(Call call) {
     static constexpr const char* kNames[kCallKinds] = {
-        "open",      "openat",    "close",
-        "fstat",     "fstatat",   "lstat",
-        "faccessat", "flock",     "ioctl(FS_IOC_GETFLAGS)",
-        "pread",     "pwrite",    "copy_file_range",
-        "fallocate", "ftruncate", "fdatasync",
-        "fchmod",    "fchown",    "flistxattr",
-        "fgetxattr", "fsetxattr", "fremovexattr",
-        "linkat",    "renameat2", "unlinkat"};
+        "open",      "openat",    "close",        "fstat",  "fstatat",   "lstat",
+        "faccessat", "flock",     "statx",        "pread",  "pwrite",    "copy_file_range",
+        "fallocate", "ftruncate", "fdatasync",    "fchmod", "fchown",    "flistxattr",
+        "fgetxattr", "fsetxattr", "fremovexattr", "linkat", "renameat2", "unlinkat"};
     return kNames[static_cast<int>(call)];
 }
 

@@ -18,7 +18,7 @@ enum class Call {
     Lstat,
     Faccessat,
     Flock,
-    GetInodeFlags,
+    Statx,
     Pread,
     Pwrite,
     CopyFileRange,

@@ -119,11 +119,10 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
             return succeeds_if(error == EINTR);
         case Call::CopyFileRange:  // the bytes go through memory instead
             return succeeds_if(Among(error, {EINTR, EXDEV, EOPNOTSUPP}));
-        case Call::Lstat:          // taken as no link; the file is then opened without following
-        case Call::Flock:          // unlocked, still guarded by the checks for changes
-        case Call::Fchown:         // ownership is kept where permitted
-        case Call::Fallocate:      // only a reservation
-        case Call::GetInodeFlags:  // flags not reported are taken as unset
+        case Call::Lstat:      // taken as no link; the file is then opened without following
+        case Call::Flock:      // unlocked, still guarded by the checks for changes
+        case Call::Fchown:     // ownership is kept where permitted
+        case Call::Fallocate:  // only a reservation
             return Outcome::Succeeds;
         case Call::Openat:
             switch (role) {
@@ -132,12 +131,10 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
                                                                         : error == EOPNOTSUPP);
                 case Role::Backup:  // the copy's name holds an earlier backup, which stays
                     return succeeds_if(error == EEXIST && scenario.earlier_backup);
-                case Role::Other:  // the folder read for its flags, which are then unknown
-                    return Outcome::Succeeds;
                 default:
                     return Outcome::Fails;
             }
-        case Call::Close:  // closing what was only read loses nothing
+        case Call::Close:  // closing what was only read (or the folder) loses nothing
             return succeeds_if(role == Role::Source || role == Role::Other);
         case Call::Linkat:
             if (role == Role::Backup) {  // no hard links: a copy; an earlier backup: kept
