@@ -91,13 +91,19 @@ const Scenario kScenarios[] = {
     {"changed_at_exchange", {}, false, kOld.size(), {}, true},
 };
 
-const int kErrors[] = {ENOSPC,       EDQUOT, EIO,   EINTR,      EACCES,     EPERM,
-                       ENAMETOOLONG, EEXIST, EXDEV, EOPNOTSUPP, kShortCount};
+// ENOSYS is what FUSE file systems say of a call they do not have.
+const int kErrors[] = {ENOSPC,       EDQUOT, EIO,   EINTR,      EACCES, EPERM,
+                       ENAMETOOLONG, EEXIST, EXDEV, EOPNOTSUPP, ENOSYS, kShortCount};
 
 enum class Outcome { Succeeds, Fails };
 
 bool Among(int error, std::initializer_list<int> errors) {
     return std::find(errors.begin(), errors.end(), error) != errors.end();
+}
+
+// The file system does not have the call.
+bool Unsupported(int error) {
+    return Among(error, {EOPNOTSUPP, ENOSYS});
 }
 
 // What a fault must lead to: only what the protocol can take in its stride succeeds.
@@ -108,7 +114,7 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
     if (scenario.changed_at_exchange) {
         // The other writer's change is seen whatever else happens, unless the exchange it
         // waits for never comes: the file system has none, and the plain rename goes ahead.
-        return succeeds_if(call == Call::Renameat2 && nth == 0 && error == EOPNOTSUPP);
+        return succeeds_if(call == Call::Renameat2 && nth == 0 && Unsupported(error));
     }
     if (error == kShortCount) {
         return Outcome::Succeeds;  // the transfer goes on where it stopped
@@ -118,7 +124,7 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
         case Call::Pwrite:
             return succeeds_if(error == EINTR);
         case Call::CopyFileRange:  // the bytes go through memory instead
-            return succeeds_if(Among(error, {EINTR, EXDEV, EOPNOTSUPP}));
+            return succeeds_if(Among(error, {EINTR, EXDEV}) || Unsupported(error));
         case Call::Lstat:      // taken as no link; the file is then opened without following
         case Call::Flock:      // unlocked, still guarded by the checks for changes
         case Call::Fchown:     // ownership is kept where permitted
@@ -138,19 +144,19 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
             return succeeds_if(role == Role::Source || role == Role::Other);
         case Call::Linkat:
             if (role == Role::Backup) {  // no hard links: a copy; an earlier backup: kept
-                return succeeds_if(Among(error, {EPERM, EOPNOTSUPP}) ||
+                return succeeds_if(error == EPERM || Unsupported(error) ||
                                    (error == EEXIST && scenario.earlier_backup));
             }
             return succeeds_if(error == EEXIST);  // the name was taken: another one
         case Call::Renameat2:                     // no exchange on this file system: a plain rename
-            return succeeds_if(error == EOPNOTSUPP);
+            return succeeds_if(nth == 0 && Unsupported(error));
         case Call::Fchmod:        // no permission bits on this file system
         case Call::Fremovexattr:  // an ACL the folder gave the new file must go
-            return succeeds_if(error == EOPNOTSUPP);
+            return succeeds_if(Unsupported(error));
         case Call::Flistxattr:
         case Call::Fgetxattr:
         case Call::Fsetxattr:  // what the user may not copy is left out
-            return succeeds_if(Among(error, {EPERM, EACCES, EOPNOTSUPP}));
+            return succeeds_if(Among(error, {EPERM, EACCES}) || Unsupported(error));
         default:
             return Outcome::Fails;
     }
