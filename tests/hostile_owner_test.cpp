@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "code_page.h"
 #include "fault_injection.h"
@@ -175,6 +178,9 @@ TEST(HostileOwner, LinkPutInPlaceDuringTheLockWaitIsNotFollowed) {
     } catch (const EWriteError& error) {
         EXPECT_TRUE(IsChangedError(error.what())) << error.what();
     }
+    // Refused when the lock came, before a byte of what the link leads to was read.
+    EXPECT_TRUE(injector.Roles(Call::Pread).empty());
+    EXPECT_TRUE(injector.Roles(Call::Pwrite).empty());
     EXPECT_EQ(ReadFileBytes(secret), kSecret);
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"notes.txt", "secret.conf"}));
     EXPECT_TRUE(std::filesystem::is_symlink(path));
@@ -199,6 +205,8 @@ TEST(HostileOwner, SaveDuringTheFlushIsKept) {
         EXPECT_TRUE(IsChangedError(error.what())) << error.what();
     }
     EXPECT_TRUE(injector.Fired());
+    // Seen by the last look, which comes after the flush: no exchange was needed to find it.
+    EXPECT_TRUE(injector.Roles(Call::Renameat2).empty());
     EXPECT_EQ(ReadFileBytes(path), "the editor's save\n");
     EXPECT_EQ(ReadFileBytes(path + ".bak"), "earlier\n");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"notes.txt", "notes.txt.bak"}));
@@ -211,14 +219,41 @@ TEST(HostileOwner, StopDuringTheLockWaitLeavesTheFileAsItWas) {
     WriteFileBytes(path, kOld);
     const int held = ::open(path.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    int asked = 0;
-    EXPECT_THROW(ConvertFile(path, Settings(), CodePage::Open("936"),
-                             [&](std::uint64_t, std::uint64_t) { return ++asked < 3; }),
-                 EConversionStopped);
-    ::close(held);
+    std::atomic<int> asked = 0;
+    auto run = std::async(std::launch::async, [&] {
+        ConvertFile(path, Settings(), CodePage::Open("936"),
+                    [&](std::uint64_t, std::uint64_t) { return ++asked < 3; });
+    });
+    const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::close(held);  // lets a run that ignored the stop finish
+    EXPECT_TRUE(ended) << "the stop did not end the wait";
+    EXPECT_THROW(run.get(), EConversionStopped);
     EXPECT_EQ(asked, 3);
     EXPECT_EQ(ReadFileBytes(path), kOld);
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"notes.txt"});
+}
+
+// Where there are no hard links the backup is a copy, and it is on disk before the old
+// file gives up its name: a crash right after the exchange still leaves the old content.
+TEST(HostileOwner, BackupCopyReachesTheDiskBeforeTheExchange) {
+    TempDir dir;
+    const std::string path = dir.File("notes.txt");
+    WriteFileBytes(path, kOld);
+    FaultInjector* injector = nullptr;
+    bool copy_flushed = false;
+    const Fault at_exchange{Call::Renameat2, 0, 0, [&] {
+                                const std::vector<testing::Role> flushed =
+                                    injector->Roles(Call::Fdatasync);
+                                copy_flushed = std::find(flushed.begin(), flushed.end(),
+                                                         testing::Role::Backup) != flushed.end();
+                            }};
+    FaultInjector active({.no_unnamed_files = true, .no_hard_links = true}, &at_exchange);
+    injector = &active;
+    ConvertFile(path, Settings(), CodePage::Open("936"));
+    EXPECT_TRUE(active.Fired());
+    EXPECT_TRUE(copy_flushed);
+    EXPECT_EQ(ReadFileBytes(path), kNew);
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), kOld);
 }
 
 // FS_IOC_SETFLAGS, where the file system has the flag; false otherwise.
