@@ -44,7 +44,7 @@ struct SearchState {
 // One round over a buffer: the bytes carried from the last round, then the new piece.
 // Positions are offsets in the buffer; `offset` is where the buffer starts in the content.
 struct StreamReplacer::Round {
-    Round(StreamReplacer& owner, std::string_view buffer, std::string& out)
+    Round(StreamReplacer& owner, std::string_view buffer, ReplacedOutput& out)
         : owner(owner),
           buffer(buffer),
           bytes(reinterpret_cast<const unsigned char*>(buffer.data())),
@@ -93,8 +93,8 @@ struct StreamReplacer::Round {
     }
 
     void Replace(std::size_t position) {
-        out.append(buffer.data() + emitted, position - emitted);
-        out.append(owner.replacement_);
+        out.Append(buffer.substr(emitted, position - emitted));
+        out.Append(owner.replacement_);
         emitted = position + owner.find_.size();
         known = emitted;
         run_at_known = 0;
@@ -159,7 +159,7 @@ struct StreamReplacer::Round {
     std::string_view buffer;
     const unsigned char* bytes;
     const std::size_t offset;
-    std::string& out;
+    ReplacedOutput& out;
     // The result is written up to here, the resume point or the start of the buffer.
     std::size_t emitted = 0;
     std::optional<LeadRunScanner> scanner;
@@ -189,9 +189,9 @@ std::size_t StreamReplacer::MaxGrowth() const {
     return (replacement_.size() + find_.size() - 1) / find_.size();
 }
 
-void StreamReplacer::Feed(std::string_view piece, std::string& out) {
+void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
     if (cut_off_) {
-        out.append(piece);
+        out.Append(piece);
         return;
     }
     const std::size_t least_round = 2 * find_.size() + kLeastRoundExtra;
@@ -207,9 +207,9 @@ void StreamReplacer::Feed(std::string_view piece, std::string& out) {
     }
 }
 
-void StreamReplacer::Finish(std::string& out) {
+void StreamReplacer::Finish(ReplacedOutput& out) {
     if (cut_off_) {
-        out.append(pending_);
+        out.Append(pending_);
     } else {
         std::string buffer = std::move(pending_);
         Process(buffer, true, out);
@@ -218,7 +218,17 @@ void StreamReplacer::Finish(std::string& out) {
     cut_off_ = true;
 }
 
-void StreamReplacer::Process(std::string_view buffer, bool last, std::string& out) {
+void StreamReplacer::Feed(std::string_view piece, std::string& out) {
+    ReplacedOutput whole(out);
+    Feed(piece, whole);
+}
+
+void StreamReplacer::Finish(std::string& out) {
+    ReplacedOutput whole(out);
+    Finish(whole);
+}
+
+void StreamReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& out) {
     // A UTF-16 unit cut by the end of the buffer waits for the next round: whether it is
     // U+0000, where matching stops, is not known yet.
     std::string_view searchable = buffer;
@@ -230,7 +240,7 @@ void StreamReplacer::Process(std::string_view buffer, bool last, std::string& ou
     const std::size_t cut_off = round.CutOff();
     round.Search(cut_off);
     if (last || cut_off < searchable.size()) {
-        out.append(buffer.substr(round.emitted));
+        out.Append(buffer.substr(round.emitted));
         cut_off_ = cut_off < searchable.size();
         pending_.clear();
         return;
@@ -243,7 +253,7 @@ void StreamReplacer::Process(std::string_view buffer, bool last, std::string& ou
     } else if (round.scanner) {
         lead_run_at_pending_ = round.LeadRunBefore(keep_from);
     }
-    out.append(buffer.substr(round.emitted, keep_from - round.emitted));
+    out.Append(buffer.substr(round.emitted, keep_from - round.emitted));
     pending_.assign(buffer.substr(keep_from));
     pending_offset_ += keep_from;
 }
