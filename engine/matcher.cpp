@@ -182,13 +182,6 @@ std::size_t StreamReplacer::Count() const {
     return count_;
 }
 
-std::size_t StreamReplacer::MaxGrowth() const {
-    if (find_.empty() || replacement_.size() <= find_.size()) {
-        return 1;
-    }
-    return (replacement_.size() + find_.size() - 1) / find_.size();
-}
-
 void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
     if (cut_off_) {
         out.Append(piece);

@@ -106,8 +106,6 @@ class StreamReplacer {
     void Finish(std::string& out);
     // Occurrences replaced so far.
     std::size_t Count() const;
-    // How many times larger than its input the result can grow, at most (at least 1).
-    std::size_t MaxGrowth() const;
 
   private:
     struct Round;
