@@ -20,11 +20,11 @@ struct MarkTest {
     std::size_t length;
 };
 
-MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
+MarkTest RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
     unsigned char head[3] = {};
     const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
     if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
-        throw ReadError();
+        throw ReadError(path, errno);
     }
     if (head_size < 2) {
         return {ekAnsi, 0};
@@ -146,7 +146,7 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
         return false;
     }
     if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
-        throw ReadError();
+        throw ReadError(path_, errno);
     }
     position_ += length;
     if (on_trust_) {
@@ -177,8 +177,9 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
     struct stat status {};
     UniqueFd file = OpenLockedFile(path, status);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
-    const MarkTest mark = RecogniseMark(file.get(), file_size);
+    const MarkTest mark = RecogniseMark(path, file.get(), file_size);
     SourceFile source(std::move(file), file_size, mark.length);
+    source.path_ = path;
     source.kind = mark.kind;
     source.has_mark = mark.length > 0;
     source.status_ = status;

@@ -66,6 +66,7 @@ class SourceFile {
     // Goes back to the first content byte.
     void Rewind() { position_ = content_start_; }
 
+    std::string path_;  // as given, for messages
     UniqueFd file_;
     struct stat status_ {};
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
