@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -93,7 +94,7 @@ struct StreamReplacer::Round {
     }
 
     void Replace(std::size_t position) {
-        out.Append(buffer.substr(emitted, position - emitted));
+        out.Append(std::string_view(buffer.data() + emitted, position - emitted));
         out.Append(owner.replacement_);
         emitted = position + owner.find_.size();
         known = emitted;
@@ -166,6 +167,31 @@ struct StreamReplacer::Round {
     std::size_t known = 0;  // the last position whose lead run is known
     std::size_t run_at_known = 0;
 };
+
+// Doubles the buffer as a string would grow, but never past the limit: the buffers passed
+// on are kept for reuse, and room beyond the limit would be address space held for nothing.
+// A new string is made because reserve() on the old one may round up to twice its capacity.
+void ReplacedOutput::AppendBeyondRoom(std::string_view bytes) {
+    const auto grow = [this](std::size_t size) {
+        if (size <= buffer_->capacity()) {
+            return;
+        }
+        std::string larger;
+        larger.reserve(std::min(limit_, std::max(size, 2 * buffer_->capacity())));
+        larger.append(*buffer_);
+        buffer_->swap(larger);
+    };
+    while (buffer_->size() + bytes.size() > limit_) {
+        const std::size_t room = buffer_->size() < limit_ ? limit_ - buffer_->size() : 0;
+        grow(buffer_->size() + room);
+        buffer_->append(bytes.data(), room);
+        bytes.remove_prefix(room);
+        flush_(*buffer_);
+        buffer_->clear();
+    }
+    grow(buffer_->size() + bytes.size());
+    buffer_->append(bytes);
+}
 
 StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
                                MatchWork* work)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -51,33 +50,20 @@ class ReplacedOutput {
         if (buffer_ == nullptr) {
             return;
         }
-        while (buffer_->size() + bytes.size() > limit_) {
-            const std::size_t room = buffer_->size() < limit_ ? limit_ - buffer_->size() : 0;
-            Grow(buffer_->size() + room);
-            buffer_->append(bytes.data(), room);
-            bytes.remove_prefix(room);
-            flush_(*buffer_);
-            buffer_->clear();
+        // The common case, kept small enough to be inlined where the replacer appends.
+        const std::size_t size = buffer_->size() + bytes.size();
+        if (size <= limit_ && size <= buffer_->capacity()) {
+            buffer_->append(bytes);
+            return;
         }
-        Grow(buffer_->size() + bytes.size());
-        buffer_->append(bytes);
+        AppendBeyondRoom(bytes);
     }
 
   private:
     ReplacedOutput() = default;
 
-    // Doubles as a string does, but never past the limit: the buffers handed on are kept for
-    // reuse, and room beyond the limit would be address space held for nothing. A new string
-    // is made because reserve() on the old one may round the size up to twice its capacity.
-    void Grow(std::size_t size) {
-        if (size <= buffer_->capacity()) {
-            return;
-        }
-        std::string larger;
-        larger.reserve(std::min(limit_, std::max(size, 2 * buffer_->capacity())));
-        larger.append(*buffer_);
-        buffer_->swap(larger);
-    }
+    // Grows the buffer, or passes it on as often as the bytes need.
+    void AppendBeyondRoom(std::string_view bytes);
 
     std::string* buffer_ = nullptr;
     std::size_t limit_ = std::numeric_limits<std::size_t>::max();
