@@ -51,7 +51,7 @@ void ConvertAll(std::span<const std::string> paths, const ConversionSettings& se
         paths,
         [&](const std::string& path, const FileProgress& progress) {
             return mode == BatchMode::Convert ? ConvertFile(path, steps, progress)
-                                              : PreviewFile(path, settings, ansi);
+                                              : PreviewFile(path, settings, ansi, progress);
         },
         callbacks);
 }

@@ -1,21 +1,12 @@
 #include "file_conversion.h"
 
-#include <algorithm>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "stream_errors.h"
 
 namespace quorvex {
-namespace {
-
-// A replacement longer than its search text makes the result grow; the pieces read shrink
-// in proportion, so that what one piece turns into stays about a piece's size.
-std::size_t PieceCapacity(std::size_t piece_size, const StreamReplacer& replacer) {
-    constexpr std::size_t kSmallestPiece = 4096;
-    return std::max(std::min(piece_size, kSmallestPiece), piece_size / replacer.MaxGrowth());
-}
-
-}  // namespace
 
 ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi) {
     ConversionSteps steps;
@@ -31,33 +22,52 @@ ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ans
 
 namespace {
 
-// Feeds the content through the replacer piece by piece and hands each replaced piece to
-// `take`, with `last` on the final one (so a small file is one step). False when the file,
-// taken as UTF-8 on trust, turned out not to be UTF-8.
-template <class Take>
+// A stop asked for while another holds the file's lock ends the wait.
+KeepWaiting KeepWaitingFor(const FileProgress& progress) {
+    return [&progress] { return !progress || progress(0, 0); };
+}
+
+// Hands replaced content on; `last` with the final chunk of the file only.
+using TakeReplaced = std::function<void(std::string& replaced, bool last)>;
+
+// Feeds the content through the replacer piece by piece and hands the result to `take` in
+// chunks of at most `chunk_size` bytes (so a small file is one step); without `take` the
+// occurrences are only counted and no result is built. A piece whose result takes many
+// chunks takes long too, so a stop is looked for after every chunk as well. False when the
+// file, taken as UTF-8 on trust, turned out not to be UTF-8.
 bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece_size,
-                 const FileProgress& progress, Take take) {
-    const std::size_t capacity = PieceCapacity(piece_size, replacer);
+                 std::size_t chunk_size, const FileProgress& progress, const TakeReplaced& take) {
+    const auto stop_if_asked = [&] {
+        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
+            throw EConversionStopped();
+        }
+    };
     std::string piece;
     std::string replaced;
-    for (bool more = source.Next(piece, capacity);; more = source.Next(piece, capacity)) {
+    ReplacedOutput out = take ? ReplacedOutput(replaced, chunk_size,
+                                               [&](std::string& chunk) {
+                                                   take(chunk, false);
+                                                   stop_if_asked();
+                                               })
+                              : ReplacedOutput::Discarding();
+    for (bool more = source.Next(piece, piece_size);; more = source.Next(piece, piece_size)) {
         if (source.TrustBroken()) {
             return false;
         }
         if (more) {
-            replacer.Feed(piece, replaced);
+            replacer.Feed(piece, out);
         }
         const bool last = !more || source.AtEnd();
         if (last) {
-            replacer.Finish(replaced);
+            replacer.Finish(out);
         }
-        take(replaced, last);
+        if (take) {
+            take(replaced, last);
+        }
         if (last) {
             return true;
         }
-        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
-            throw EConversionStopped();
-        }
+        stop_if_asked();
     }
 }
 
@@ -69,7 +79,7 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
     std::unique_ptr<StreamReplacer> replacer = steps.replace_in_content(source.kind);
     std::unique_ptr<ExportedOutput> output = steps.write_output(path, source);
     const bool complete =
-        PumpContent(source, *replacer, steps.piece_size, progress,
+        PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, progress,
                     [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
     if (!complete) {
         return std::nullopt;
@@ -85,10 +95,8 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
 // converted again from the start as ANSI text, which it then is.
 FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
                        const FileProgress& progress) {
-    // A stop asked for while another holds the file's lock ends the wait.
-    const KeepWaiting keep_waiting = [&progress] { return !progress || progress(0, 0); };
     SourceFile source = ReadSourceFile(path, steps.unmarked, steps.piece_size,
-                                       Recognition::FirstPiece, keep_waiting);
+                                       Recognition::FirstPiece, KeepWaitingFor(progress));
     if (std::optional<FileReport> report = ConvertSource(path, source, steps, progress)) {
         return *report;
     }
@@ -103,16 +111,22 @@ FileReport ConvertFile(const std::string& path, const ConversionSettings& settin
 }
 
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi) {
-    SourceFile source = ReadSourceFile(path, settings.unmarked);
+                       const CodePage& ansi, const FileProgress& progress) {
+    SourceFile source = ReadSourceFile(path, settings.unmarked, kPieceSize, Recognition::WholeFile,
+                                       KeepWaitingFor(progress));
     std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.kind, settings.texts, ansi);
     ContentExporter exporter(source.kind, settings.format, ansi);
+    // Bytes kept as they are lose nothing: then only the occurrences need counting.
+    TakeReplaced take;
     std::string exported;
-    PumpContent(source, *replacer, kPieceSize, {}, [&](std::string& replaced, bool last) {
-        exported.clear();
-        exporter.Convert(replaced, last, exported);
-        replaced.clear();
-    });
+    if (!exporter.KeepsBytes()) {
+        take = [&](std::string& replaced, bool last) {
+            exported.clear();
+            exporter.Convert(replaced, last, exported);
+            replaced.clear();
+        };
+    }
+    PumpContent(source, *replacer, kPieceSize, kReplacedChunkSize, progress, take);
     return {source.kind, source.has_mark, replacer->Count(), exporter.Losses()};
 }
 

@@ -35,7 +35,8 @@ struct FileReport {
 // export-and-write stage.
 struct ConversionSteps {
     UnmarkedText unmarked = UnmarkedText::Detect;
-    std::size_t piece_size = kPieceSize;  // content read at a time
+    std::size_t piece_size = kPieceSize;                   // content read at a time
+    std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content handed on at most
     std::function<std::unique_ptr<StreamReplacer>(EncodingKind kind)> replace_in_content;
     std::function<std::unique_ptr<ExportedOutput>(const std::string& path,
                                                   const SourceFile& source)>
@@ -45,9 +46,10 @@ struct ConversionSteps {
 // The stages for fixed settings.
 ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi);
 
-// Told after each piece of a file how many of its content bytes are done, and asked with
-// nothing done (0, 0) now and then while the file waits for another's lock; returning false
-// stops the conversion, which then throws EConversionStopped and leaves the file as it was.
+// Told after each piece of a file (and after each chunk of a piece whose result takes many)
+// how many of its content bytes are done, and asked with nothing done (0, 0) now and then
+// while the file waits for another's lock; returning false stops the conversion, which then
+// throws EConversionStopped and leaves the file as it was.
 using FileProgress = std::function<bool(std::uint64_t done, std::uint64_t total)>;
 
 // Converts one file, piece by piece in constant memory: reads it, replaces, and writes the
@@ -62,6 +64,6 @@ FileReport ConvertFile(const std::string& path, const ConversionSettings& settin
 // Reads, replaces and exports, counting what would be replaced and what the export could
 // not keep; touches nothing.
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi);
+                       const CodePage& ansi, const FileProgress& progress = {});
 
 }  // namespace quorvex

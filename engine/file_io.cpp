@@ -29,9 +29,15 @@ bool TransferAll(Transfer transfer, std::size_t size, off_t offset) {
 }  // namespace
 
 bool ReadExactlyAt(int fd, char* buffer, std::size_t size, off_t offset) {
-    return TransferAll([&](std::size_t done, std::size_t left,
-                           off_t at) { return Sys().pread(fd, buffer + done, left, at); },
-                       size, offset);
+    return TransferAll(
+        [&](std::size_t done, std::size_t left, off_t at) {
+            const ssize_t moved = Sys().pread(fd, buffer + done, left, at);
+            if (moved == 0) {
+                errno = 0;  // the end of the file, not a failure with a reason
+            }
+            return moved;
+        },
+        size, offset);
 }
 
 bool WriteAllAt(int fd, std::string_view data, off_t offset) {

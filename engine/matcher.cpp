@@ -1,5 +1,6 @@
 #include "matcher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -44,7 +45,7 @@ struct SearchState {
 // One round over a buffer: the bytes carried from the last round, then the new piece.
 // Positions are offsets in the buffer; `offset` is where the buffer starts in the content.
 struct StreamReplacer::Round {
-    Round(StreamReplacer& owner, std::string_view buffer, std::string& out)
+    Round(StreamReplacer& owner, std::string_view buffer, ReplacedOutput& out)
         : owner(owner),
           buffer(buffer),
           bytes(reinterpret_cast<const unsigned char*>(buffer.data())),
@@ -93,8 +94,8 @@ struct StreamReplacer::Round {
     }
 
     void Replace(std::size_t position) {
-        out.append(buffer.data() + emitted, position - emitted);
-        out.append(owner.replacement_);
+        out.Append(std::string_view(buffer.data() + emitted, position - emitted));
+        out.Append(owner.replacement_);
         emitted = position + owner.find_.size();
         known = emitted;
         run_at_known = 0;
@@ -159,13 +160,38 @@ struct StreamReplacer::Round {
     std::string_view buffer;
     const unsigned char* bytes;
     const std::size_t offset;
-    std::string& out;
+    ReplacedOutput& out;
     // The result is written up to here, the resume point or the start of the buffer.
     std::size_t emitted = 0;
     std::optional<LeadRunScanner> scanner;
     std::size_t known = 0;  // the last position whose lead run is known
     std::size_t run_at_known = 0;
 };
+
+// Doubles the buffer as a string would grow, but never past the limit: the buffers passed
+// on are kept for reuse, and room beyond the limit would be address space held for nothing.
+// A new string is made because reserve() on the old one may round up to twice its capacity.
+void ReplacedOutput::AppendBeyondRoom(std::string_view bytes) {
+    const auto grow = [this](std::size_t size) {
+        if (size <= buffer_->capacity()) {
+            return;
+        }
+        std::string larger;
+        larger.reserve(std::min(limit_, std::max(size, 2 * buffer_->capacity())));
+        larger.append(*buffer_);
+        buffer_->swap(larger);
+    };
+    while (buffer_->size() + bytes.size() > limit_) {
+        const std::size_t room = buffer_->size() < limit_ ? limit_ - buffer_->size() : 0;
+        grow(buffer_->size() + room);
+        buffer_->append(bytes.data(), room);
+        bytes.remove_prefix(room);
+        flush_(*buffer_);
+        buffer_->clear();
+    }
+    grow(buffer_->size() + bytes.size());
+    buffer_->append(bytes);
+}
 
 StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
                                MatchWork* work)
@@ -182,16 +208,9 @@ std::size_t StreamReplacer::Count() const {
     return count_;
 }
 
-std::size_t StreamReplacer::MaxGrowth() const {
-    if (find_.empty() || replacement_.size() <= find_.size()) {
-        return 1;
-    }
-    return (replacement_.size() + find_.size() - 1) / find_.size();
-}
-
-void StreamReplacer::Feed(std::string_view piece, std::string& out) {
+void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
     if (cut_off_) {
-        out.append(piece);
+        out.Append(piece);
         return;
     }
     const std::size_t least_round = 2 * find_.size() + kLeastRoundExtra;
@@ -207,9 +226,9 @@ void StreamReplacer::Feed(std::string_view piece, std::string& out) {
     }
 }
 
-void StreamReplacer::Finish(std::string& out) {
+void StreamReplacer::Finish(ReplacedOutput& out) {
     if (cut_off_) {
-        out.append(pending_);
+        out.Append(pending_);
     } else {
         std::string buffer = std::move(pending_);
         Process(buffer, true, out);
@@ -218,7 +237,17 @@ void StreamReplacer::Finish(std::string& out) {
     cut_off_ = true;
 }
 
-void StreamReplacer::Process(std::string_view buffer, bool last, std::string& out) {
+void StreamReplacer::Feed(std::string_view piece, std::string& out) {
+    ReplacedOutput whole(out);
+    Feed(piece, whole);
+}
+
+void StreamReplacer::Finish(std::string& out) {
+    ReplacedOutput whole(out);
+    Finish(whole);
+}
+
+void StreamReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& out) {
     // A UTF-16 unit cut by the end of the buffer waits for the next round: whether it is
     // U+0000, where matching stops, is not known yet.
     std::string_view searchable = buffer;
@@ -230,7 +259,7 @@ void StreamReplacer::Process(std::string_view buffer, bool last, std::string& ou
     const std::size_t cut_off = round.CutOff();
     round.Search(cut_off);
     if (last || cut_off < searchable.size()) {
-        out.append(buffer.substr(round.emitted));
+        out.Append(buffer.substr(round.emitted));
         cut_off_ = cut_off < searchable.size();
         pending_.clear();
         return;
@@ -243,7 +272,7 @@ void StreamReplacer::Process(std::string_view buffer, bool last, std::string& ou
     } else if (round.scanner) {
         lead_run_at_pending_ = round.LeadRunBefore(keep_from);
     }
-    out.append(buffer.substr(round.emitted, keep_from - round.emitted));
+    out.Append(buffer.substr(round.emitted, keep_from - round.emitted));
     pending_.assign(buffer.substr(keep_from));
     pending_offset_ += keep_from;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +31,45 @@ struct MatchWork {
 
 struct SearchState;
 
+// Where a replacer's result goes. A replacement far longer than its search text can make the
+// result of one piece many times the piece's size, so a bounded output hands its buffer to
+// `flush` before it would grow past `limit` bytes: no chunk is ever larger than that,
+// whatever the lengths of the texts. An unbounded output keeps the whole result in its
+// buffer; a discarding one keeps nothing, for a caller that needs only the count.
+class ReplacedOutput {
+  public:
+    // Must take the bytes of the chunk; whatever it leaves is dropped.
+    using Flush = std::function<void(std::string& chunk)>;
+
+    explicit ReplacedOutput(std::string& buffer) : buffer_(&buffer) {}
+    ReplacedOutput(std::string& buffer, std::size_t limit, Flush flush)
+        : buffer_(&buffer), limit_(limit > 0 ? limit : 1), flush_(std::move(flush)) {}
+    static ReplacedOutput Discarding() { return ReplacedOutput(); }
+
+    void Append(std::string_view bytes) {
+        if (buffer_ == nullptr) {
+            return;
+        }
+        // The common case, kept small enough to be inlined where the replacer appends.
+        const std::size_t size = buffer_->size() + bytes.size();
+        if (size <= limit_ && size <= buffer_->capacity()) {
+            buffer_->append(bytes);
+            return;
+        }
+        AppendBeyondRoom(bytes);
+    }
+
+  private:
+    ReplacedOutput() = default;
+
+    // Grows the buffer, or passes it on as often as the bytes need.
+    void AppendBeyondRoom(std::string_view bytes);
+
+    std::string* buffer_ = nullptr;
+    std::size_t limit_ = std::numeric_limits<std::size_t>::max();
+    Flush flush_;
+};
+
 // Replaces every occurrence of `find` by `replacement` in content that arrives in pieces,
 // with the same result as ReplaceAll on the whole content wherever it is cut: an
 // occurrence may straddle pieces, and the double-byte check and the cut-off look back
@@ -43,18 +84,19 @@ class StreamReplacer {
 
     // Takes the next piece and appends to `out` the result for every byte that is settled;
     // the last few bytes (fewer than the search text's length) may wait for the next piece.
-    void Feed(std::string_view piece, std::string& out);
+    void Feed(std::string_view piece, ReplacedOutput& out);
     // Appends the rest of the result; the content has ended.
+    void Finish(ReplacedOutput& out);
+    // The same, with the whole result appended to one string.
+    void Feed(std::string_view piece, std::string& out);
     void Finish(std::string& out);
     // Occurrences replaced so far.
     std::size_t Count() const;
-    // How many times larger than its input the result can grow, at most (at least 1).
-    std::size_t MaxGrowth() const;
 
   private:
     struct Round;
     friend struct Round;
-    void Process(std::string_view buffer, bool last, std::string& out);
+    void Process(std::string_view buffer, bool last, ReplacedOutput& out);
 
     const std::string find_;
     const std::string replacement_;

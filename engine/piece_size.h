@@ -9,4 +9,9 @@ namespace quorvex {
 // file of any size converts in the same memory.
 inline constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
+// The most replaced content handed on at a time. A replacement far longer than its search
+// text can turn one piece into many times its size; the result then goes on in chunks of
+// this size, so that a conversion's memory does not depend on the lengths of the texts.
+inline constexpr std::size_t kReplacedChunkSize = std::size_t{4} << 20;
+
 }  // namespace quorvex

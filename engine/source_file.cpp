@@ -21,11 +21,11 @@ struct MarkTest {
     std::size_t length;
 };
 
-MarkTest RecogniseMark(int fd, std::uint64_t file_size) {
+MarkTest RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
     unsigned char head[3] = {};
     const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
     if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
-        throw ReadError();
+        throw ReadError(path, errno);
     }
     if (head_size < 2) {
         return {ekAnsi, 0};
@@ -182,7 +182,7 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
         return false;
     }
     if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
-        throw ReadError();
+        throw ReadError(location_.Listed(), errno);
     }
     position_ += length;
     if (on_trust_) {
@@ -214,7 +214,7 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
     struct stat status {};
     UniqueFd file = OpenLockedFile(location, status, keep_waiting);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
-    const MarkTest mark = RecogniseMark(file.get(), file_size);
+    const MarkTest mark = RecogniseMark(path, file.get(), file_size);
     SourceFile source(std::move(location), std::move(file), file_size, mark.length);
     source.kind = mark.kind;
     source.has_mark = mark.length > 0;

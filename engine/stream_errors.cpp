@@ -29,8 +29,16 @@ EFCreateError CreateError(std::string_view path, int error_number) {
     return EFCreateError(FileMessage("create", path, SystemErrorText(error_number)));
 }
 
-EReadError ReadError() {
-    return EReadError("Stream read error");
+EReadError ReadError(std::string_view path, int error_number) {
+    // Reading past the end is no failure to the system, so it gives no text of its own.
+    if (error_number == 0) {
+        return ReadError(path, "The file became shorter while it was being read");
+    }
+    return ReadError(path, SystemErrorText(error_number));
+}
+
+EReadError ReadError(std::string_view path, std::string_view reason) {
+    return EReadError(FileMessage("read", path, reason));
 }
 
 EWriteError WriteError(std::string_view path, int error_number) {

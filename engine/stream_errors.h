@@ -56,7 +56,10 @@ EFOpenError OpenError(std::string_view path, int error_number);
 EFOpenError OpenError(std::string_view path, std::string_view reason);
 // "Cannot create file "<full path>". <system text>"
 EFCreateError CreateError(std::string_view path, int error_number);
-EReadError ReadError();
+// "Cannot read file "<full path>". <system text>"; error number 0 stands for a file that
+// ended before the size it had when it was opened.
+EReadError ReadError(std::string_view path, int error_number);
+EReadError ReadError(std::string_view path, std::string_view reason);
 // "Cannot write file "<full path>". <system text>"
 EWriteError WriteError(std::string_view path, int error_number);
 EWriteError WriteError(std::string_view path, std::string_view reason);

@@ -143,6 +143,34 @@ check "big file exit 0" test $? -eq 0
 check "big file converted" test -z "$(tr -d b < big.txt)"
 check "no progress bar off a terminal" test ! -s err.txt
 
+# A replacement 100,000 times longer than its search text takes no more memory than a short
+# one, in a dry run and in a real one. Starting the program maps about 40 MiB (ICU's data,
+# the libraries, the writing thread's stack), so the cap leaves the conversion 64 MiB; a
+# result built whole would need hundreds.
+capped() { prlimit --as=$((104 << 20)) "$@"; }
+long_text=$(head -c 100000 /dev/zero | tr '\0' x)
+head -c 3M /dev/zero | tr '\0' a > all-a.txt
+capped "$cli" --dry-run --find a --replace "$long_text" all-a.txt > out.txt 2> err.txt
+check "long replacement dry run exit 0" test $? -eq 0
+check "long replacement dry run counts" test "$(cat out.txt)" = "$(printf 'ansi\t3145728\t0\tall-a.txt')"
+bs() { head -c "$1" /dev/zero | tr '\0' b; }
+{ bs 1M; head -c 1000 /dev/zero | tr '\0' a; bs 1M; } > some-a.txt
+cp some-a.txt some-a.orig
+capped "$cli" --dry-run --export utf8 --find a --replace "$long_text" some-a.txt > out.txt 2> err.txt
+check "long replacement exported dry run" test "$(cat out.txt)" = "$(printf 'ansi\t1000\t0\tsome-a.txt')"
+capped "$cli" --find a --replace "$long_text" some-a.txt > out.txt 2> err.txt
+check "long replacement real run exit 0" test $? -eq 0
+check "long replacement real run size" test "$(stat -c %s some-a.txt)" -eq $((2 * 1048576 + 1000 * 100000))
+check "long replacement real run content" cmp -s some-a.txt <(bs 1M; head -c 100000000 /dev/zero | tr '\0' x; bs 1M)
+check "long replacement backup" cmp -s some-a.txt.bak some-a.orig
+rm -f some-a.txt some-a.txt.bak some-a.orig
+# Converted in full, the file of a's would take 300 GB: the size limit stops it after 64 MiB
+# as a write error, which it reaches only if the run keeps within its memory until then.
+(ulimit -f 65536; capped "$cli" --find a --replace "$long_text" all-a.txt > out.txt 2> err.txt)
+check "long replacement stopped by the size limit" test "$(cat err.txt)" = "Cannot write file \"$work/all-a.txt\". File too large."
+check "long replacement leaves the file" test "$(tr -d a < all-a.txt | wc -c)" -eq 0 -a ! -e all-a.txt.bak
+rm -f all-a.txt
+
 # A stop signal ends the run at the file being converted, which stays as it was; the files
 # before it are converted and backed up, and the program says so and exits with 128 + the
 # signal's number. The signal is sent once the first file's record has been read, while a
@@ -225,29 +253,34 @@ check "ignored SIGHUP says nothing" test ! -s err.txt
 check "ignored SIGHUP converts all" converted_prefix "${#stop_files[@]}"
 cd "$work" && rm -rf "$work/stop-HUP"
 
-# Whoever holds a file's lock holds up the run, but not a stop: a stop signal during the
-# wait ends the run at once, the file as it was.
-mkdir "$work/locked" && cd "$work/locked" || exit 1
-printf 'abc' > held.txt
-flock held.txt sleep 60 &
-holder=$!
-for _ in $(seq 200); do flock -n held.txt true || break; sleep 0.05; done
-"$cli" --find abc --replace xyz held.txt > out.txt 2> err.txt &
-cli_pid=$!
-sleep 0.3
-kill -s TERM "$cli_pid"
-for _ in $(seq 40); do kill -0 "$cli_pid" 2> /dev/null || break; sleep 0.05; done
-kill -0 "$cli_pid" 2> /dev/null && kill -s KILL "$cli_pid"
-wait "$cli_pid"
-code=$?
-kill "$holder" 2> /dev/null
-wait "$holder" 2> /dev/null
-check "stop during a lock wait exits 143 within 2 s" test "$code" -eq 143
-check "stop during a lock wait says so" test "$(cat err.txt)" = \
-    "quorvex-cli: stopped by SIGTERM: 0 of 1 files converted"
-check "stop during a lock wait leaves the file" test "$(cat held.txt)" = abc
-check "stop during a lock wait makes nothing" test "$(ls -A | tr '\n' ' ')" = "err.txt held.txt out.txt "
-cd "$work" && rm -rf "$work/locked"
+# Whoever holds a file's lock holds up the run (a dry run too), but not a stop: a stop
+# signal during the wait ends the run at once, the file as it was.
+for dry_run in "" --dry-run; do
+    mkdir "$work/locked" && cd "$work/locked" || exit 1
+    printf 'abc' > held.txt
+    flock held.txt sleep 60 &
+    holder=$!
+    for _ in $(seq 200); do flock -n held.txt true || break; sleep 0.05; done
+    "$cli" $dry_run --find abc --replace xyz held.txt > out.txt 2> err.txt &
+    cli_pid=$!
+    sleep 0.3
+    kill -s TERM "$cli_pid"
+    for _ in $(seq 40); do kill -0 "$cli_pid" 2> /dev/null || break; sleep 0.05; done
+    kill -0 "$cli_pid" 2> /dev/null && kill -s KILL "$cli_pid"
+    wait "$cli_pid"
+    code=$?
+    kill "$holder" 2> /dev/null
+    wait "$holder" 2> /dev/null
+    check "stop during a lock wait $dry_run exits 143 within 2 s" test "$code" -eq 143
+    done_word=converted
+    [ -n "$dry_run" ] && done_word=examined
+    check "stop during a lock wait $dry_run says so" test "$(cat err.txt)" = \
+        "quorvex-cli: stopped by SIGTERM: 0 of 1 files $done_word"
+    check "stop during a lock wait $dry_run leaves the file" test "$(cat held.txt)" = abc
+    check "stop during a lock wait $dry_run makes nothing" \
+        test "$(ls -A | tr '\n' ' ')" = "err.txt held.txt out.txt "
+    cd "$work" && rm -rf "$work/locked"
+done
 
 echo "cli: $passed passed, $failed failed"
 test "$failed" -eq 0

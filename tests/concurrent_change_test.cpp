@@ -104,6 +104,56 @@ TEST_P(ChangedWhileConverted, IsRefusedAndKeepsWhatTheOtherWriterMade) {
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileConverted, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ReadFault {
+    const char* name;
+    int nth_read;    // among the file's reads: 0 is its byte-order mark, 1 to 5 tell its
+                     // encoding, 6 to 9 are the pieces converted after the first
+    bool shortened;  // cut short by someone else just before the read; else the read fails
+    const char* reason;
+};
+
+const char kShortened[] = "The file became shorter while it was being read";
+
+class ReadFailure : public ::testing::TestWithParam<ReadFault> {};
+
+// A read that fails, or that finds the file cut short since it was opened, stops the
+// conversion with a message naming the file and why; nothing is left beside the file.
+TEST_P(ReadFailure, NamesTheFileAndTheReason) {
+    const ReadFault& c = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    const std::string content(5 * 4096, 'a');
+    WriteFileBytes(path, content);
+    const Fault fault = c.shortened ? Fault{Call::Pread, c.nth_read, 0,
+                                            [&] { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }}
+                                    : Fault{Call::Pread, c.nth_read, EIO, {}};
+    const ConversionSettings settings = Replacing(u"a", u"b");
+    const CodePage gbk = CodePage::Open("936");
+    ConversionSteps steps = StepsFor(settings, gbk);
+    steps.piece_size = 4096;
+    std::string message = "no EReadError";
+    {
+        FaultInjector injector({}, &fault);
+        try {
+            ConvertFile(path, steps);
+        } catch (const EReadError& error) {
+            message = error.what();
+        }
+        EXPECT_TRUE(injector.Fired());
+    }
+    EXPECT_EQ(message, "Cannot read file \"" + path + "\". " + c.reason);
+    EXPECT_EQ(ReadFileBytes(path), c.shortened ? content.substr(0, 100) : content);
+    EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"a.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ReadFailure,
+    ::testing::Values(ReadFault{"MarkUnreadable", 0, false, "Input/output error"},
+                      ReadFault{"ShortenedBeforeTheFirstPiece", 1, true, kShortened},
+                      ReadFault{"ShortenedWhileConverted", 7, true, kShortened},
+                      ReadFault{"PieceUnreadableWhileConverted", 7, false, "Input/output error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A second run on the same file starts while the first is writing; it must wait for the
 // first and then convert what the first wrote, so that neither edit is lost.
 TEST(ConcurrentRuns, TwoRunsOnOneFileBothLand) {

@@ -17,7 +17,9 @@ TEST(ErrorBoxText, AppendsPeriodAfterBytesAbove2E) {
         std::string shown;
     };
     for (const Case& c :
-         {Case{"", ""}, Case{"Stream read error", "Stream read error."},
+         {Case{"", ""},
+          Case{"Cannot read file \"/f\". Input/output error",
+               "Cannot read file \"/f\". Input/output error."},
           Case{"Ends with a period.", "Ends with a period."},
           Case{"Ends with a dash-", "Ends with a dash-"},
           Case{"Ends with a slash/", "Ends with a slash/."},
@@ -71,13 +73,17 @@ TEST(StreamErrors, MessagesAndFamily) {
     EXPECT_STREQ(open.what(), "Cannot open file \"/no/such.txt\". No such file or directory");
     EFCreateError create = CreateError("/ro/file.txt", EACCES);
     EXPECT_STREQ(create.what(), "Cannot create file \"/ro/file.txt\". Permission denied");
-    EXPECT_STREQ(ReadError().what(), "Stream read error");
+    EXPECT_STREQ(ReadError("/bad/disk.txt", EIO).what(),
+                 "Cannot read file \"/bad/disk.txt\". Input/output error");
+    EXPECT_STREQ(ReadError("/cut/short.txt", 0).what(),
+                 "Cannot read file \"/cut/short.txt\". The file became shorter while it was being "
+                 "read");
     EXPECT_STREQ(WriteError("/full/disk.txt", ENOSPC).what(),
                  "Cannot write file \"/full/disk.txt\". No space left on device");
 
     EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&open));
     EXPECT_TRUE(dynamic_cast<const EFileStreamError*>(&create));
-    EReadError read = ReadError();
+    EReadError read = ReadError("/f", EIO);
     EWriteError write = WriteError("/f", EIO);
     EXPECT_TRUE(dynamic_cast<const EFilerError*>(&read));
     EXPECT_TRUE(dynamic_cast<const EFilerError*>(&write));

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
+#include "piece_size.h"
 #include "reference_matcher.h"
 #include "test_files.h"
 
@@ -230,6 +232,79 @@ TEST(StreamReplacer, Utf16CutOffUnitSplitByAPiece) {
     EXPECT_EQ(Hex(out), Hex(ReferenceReplace(first + second, "\0"s, "R", MakeRule(Rule::Utf16),
                                              expected_count)));
     EXPECT_EQ(replacer.Count(), expected_count);
+}
+
+// A bounded output never hands out a chunk above its limit, even when one replacement is
+// many times the limit or the content after the cut-off is copied unchanged, and its
+// chunks joined are the reference's result; a discarding output counts the same.
+TEST(StreamReplacer, BoundedOutputKeepsEveryChunkWithinItsLimit) {
+    std::string huge;
+    while (huge.size() < 10000) {
+        huge += "0123456789abcdefghi";  // a period prime to the limits, so cuts fall anywhere
+    }
+    std::string utf16_content;
+    for (int i = 0; i < 600; ++i) {
+        utf16_content += i % 3 ? "a\0"s : "\0a"s;
+    }
+    std::mt19937 random(42);
+    std::string lead_content(2000, ' ');
+    for (char& byte : lead_content) {
+        byte =
+            "\xB0\xB1"
+            "a"[random() % 3];
+    }
+    struct Case {
+        const char* name;
+        Rule rule;
+        std::string content;
+        std::string find;
+        std::string replacement;
+        std::size_t limit;
+    };
+    for (const Case& c : {
+             Case{"HugeReplacement", Rule::Plain,
+                  std::string(500, 'a') + "b" + std::string(300, 'a'), "a", huge, 4096},
+             Case{"LimitOfOneByte", Rule::Plain, std::string(300, 'a') + "xyz", "a", "bcd", 1},
+             Case{"CutOffCopiesTheRestInChunks", Rule::Plain,
+                  std::string(40, 'a') + "\0"s + std::string(9000, 'a'), "a", huge, 1000},
+             Case{"AtTheConversionsLimit", Rule::Plain, std::string(1000, 'a'), "a", huge,
+                  kReplacedChunkSize},
+             Case{"DoubleByteRuns", Rule::DoubleByte, lead_content, "\xB1", huge.substr(0, 3001),
+                  777},
+             Case{"Utf16UnitsCutByTheLimit", Rule::Utf16, utf16_content, "a\0"s,
+                  huge.substr(0, 5000), 333},
+         }) {
+        std::size_t expected_count = 0;
+        const std::string expected =
+            ReferenceReplace(c.content, c.find, c.replacement, MakeRule(c.rule), expected_count);
+        StreamReplacer replacer(c.find, c.replacement, MakeRule(c.rule));
+        StreamReplacer counter(c.find, c.replacement, MakeRule(c.rule));
+        ReplacedOutput discarding = ReplacedOutput::Discarding();
+        std::string joined;
+        std::size_t largest = 0;
+        std::string buffer;
+        ReplacedOutput out(buffer, c.limit, [&](std::string& chunk) {
+            largest = std::max(largest, chunk.size());
+            joined += chunk;
+            chunk.clear();
+        });
+        for (std::size_t at = 0; at < c.content.size();) {
+            const std::size_t piece = 1 + random() % 700;
+            const std::string_view bytes = std::string_view(c.content).substr(at, piece);
+            replacer.Feed(bytes, out);
+            counter.Feed(bytes, discarding);
+            at += piece;
+        }
+        replacer.Finish(out);
+        counter.Finish(discarding);
+        largest = std::max(largest, buffer.size());
+        joined += buffer;
+        EXPECT_LE(largest, c.limit) << c.name;
+        EXPECT_EQ(joined.size(), expected.size()) << c.name;
+        EXPECT_TRUE(joined == expected) << c.name;
+        EXPECT_EQ(replacer.Count(), expected_count) << c.name;
+        EXPECT_EQ(counter.Count(), expected_count) << c.name;
+    }
 }
 
 // Inputs that make a position-by-position search quadratic: long search texts whose

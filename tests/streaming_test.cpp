@@ -64,15 +64,24 @@ TEST_F(Streaming, AgreesWithTheWholeContentReferenceAtEveryPieceSize) {
 
         WriteFileBytes(path_, file);
         ::unlink((path_ + ".bak").c_str());
+        const FileReport preview = PreviewFile(path_, settings, gbk_);
         ConversionSteps steps = StepsFor(settings, gbk_);
         steps.piece_size = 1 + random() % (round % 4 == 0 ? 64 : 7);
+        // Small enough that one piece's result goes on in several chunks.
+        if (round % 3 == 0) {
+            steps.replaced_chunk_size = 1 + random() % 5;
+        }
         const FileReport report = ConvertFile(path_, steps);
         ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected.output))
-            << "file " << Hex(file) << ", pieces of " << steps.piece_size << ", format "
-            << static_cast<int>(settings.format);
+            << "file " << Hex(file) << ", pieces of " << steps.piece_size << ", chunks of "
+            << steps.replaced_chunk_size << ", format " << static_cast<int>(settings.format);
         ASSERT_EQ(report.kind, expected.kind) << Hex(file);
         ASSERT_EQ(report.replacements, expected.replacements) << Hex(file);
         ASSERT_EQ(ReadFileBytes(path_ + ".bak"), file);
+        // The preview counts what the conversion does, without writing anything.
+        ASSERT_EQ(preview.kind, report.kind) << Hex(file);
+        ASSERT_EQ(preview.replacements, report.replacements) << Hex(file);
+        ASSERT_EQ(preview.losses, report.losses) << Hex(file);
     }
 }
 

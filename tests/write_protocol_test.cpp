@@ -263,8 +263,6 @@ bool RunUnderFault(const Scenario& scenario, const Fault& fault, Outcome expecte
         try {
             ConvertFile(files.path, Settings(), gbk);
             succeeded = true;
-        } catch (const EReadError& error) {
-            failure = error.what();  // the read error's message names no file
         } catch (const EStreamError& error) {
             failure = error.what();
             names_file = failure.find("a.txt") != std::string::npos;
