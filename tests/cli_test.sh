@@ -147,7 +147,13 @@ check "no progress bar off a terminal" test ! -s err.txt
 # one, in a dry run and in a real one. Starting the program maps about 40 MiB (ICU's data,
 # the libraries, the writing thread's stack), so the cap leaves the conversion 64 MiB; a
 # result built whole would need hundreds.
-capped() { prlimit --as=$((104 << 20)) "$@"; }
+# AddressSanitizer reserves terabytes of address space for its shadow memory: a build with it
+# runs these cases uncapped, for its own checks.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+    capped() { "$@"; }
+else
+    capped() { prlimit --as=$((104 << 20)) "$@"; }
+fi
 long_text=$(head -c 100000 /dev/zero | tr '\0' x)
 head -c 3M /dev/zero | tr '\0' a > all-a.txt
 capped "$cli" --dry-run --find a --replace "$long_text" all-a.txt > out.txt 2> err.txt
