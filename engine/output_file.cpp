@@ -191,8 +191,9 @@ void OutputFile::Write(std::string_view bytes) {
 
 void OutputFile::Commit() {
     FinishWriting();
+    // Whether the name still leads to this file is looked at last, before the exchange: a
+    // backup made of another file meanwhile is taken back then.
     RefuseIfChanged(source_.Status());
-    RefuseIfMoved();
     const Backup backup = KeepBackup(location_, source_.Descriptor(), source_.Status());
     try {
         PutInPlace(backup);
@@ -234,17 +235,19 @@ void OutputFile::FinishWriting() {
 // exchanging names with the old file; if what came out is not the file that was read, or
 // it was changed, they are exchanged back.
 void OutputFile::PutInPlace(Backup backup) {
+    // Taken right after the backup: a backup link moved the status time, and nothing else
+    // may have since the last look before it.
+    const struct stat settled = StatusOfSource();
+    const bool linked = backup == Backup::Linked;
+    if (settled.st_size != source_.Status().st_size ||
+        !SameTime(settled.st_mtim, source_.Status().st_mtim) ||
+        (!linked && !SameTime(settled.st_ctim, source_.Status().st_ctim))) {
+        throw ChangedError(path_);
+    }
     // Without a new backup, the new content reaches the disk before it replaces the only
     // copy of the old one.
     if (backup == Backup::None && Sys().fdatasync(temporary_->fd()) != 0) {
         throw WriteError(path_, errno);
-    }
-    // The backup link changed the file's status time; only size and modification time
-    // still tell its content from before.
-    const struct stat settled = StatusOfSource();
-    if (settled.st_size != source_.Status().st_size ||
-        !SameTime(settled.st_mtim, source_.Status().st_mtim)) {
-        throw ChangedError(path_);
     }
     if (!temporary_->Name()) {
         throw CreateError(path_, errno);

@@ -186,31 +186,62 @@ TEST(HostileOwner, LinkPutInPlaceDuringTheLockWaitIsNotFollowed) {
     EXPECT_TRUE(std::filesystem::is_symlink(path));
 }
 
-// An editor saves (a new file renamed over the name) while the new content is being flushed
-// to disk, which is when a run without a new backup spends its longest moment.
-TEST(HostileOwner, SaveDuringTheFlushIsKept) {
+struct EditAtTheFlush {
+    const char* name;
+    void (*make)(const std::string& path);
+    std::string content_after;
+};
+
+// 中文abX: the same size, the old modification time put back, as rsync --inplace -t does.
+void RewriteInPlaceKeepingTime(const std::string& path) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "X", 1, 6), 1);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+// An editor saving: a new file renamed over the name.
+void SaveByRename(const std::string& path) {
+    WriteFileBytes(path + ".swp", "the editor's save\n");
+    ASSERT_EQ(::rename((path + ".swp").c_str(), path.c_str()), 0);
+}
+
+class SaveDuringTheFlush : public ::testing::TestWithParam<EditAtTheFlush> {};
+
+// An edit made while the new content is being flushed to disk, which is when a run without
+// a new backup spends its longest moment, is seen by the last look, which comes after it.
+TEST_P(SaveDuringTheFlush, IsKept) {
+    const EditAtTheFlush& edit = GetParam();
     TempDir dir;
     const std::string path = dir.File("notes.txt");
     WriteFileBytes(path, kOld);
     WriteFileBytes(path + ".bak", "earlier\n");
-    const Fault save{Call::Fdatasync, 0, 0, [&] {
-                         WriteFileBytes(dir.File(".notes.txt.swp"), "the editor's save\n");
-                         ASSERT_EQ(::rename(dir.File(".notes.txt.swp").c_str(), path.c_str()), 0);
-                     }};
+    const Fault save{Call::Fdatasync, 0, 0, [&] { edit.make(path); }};
     FaultInjector injector({}, &save);
     try {
         ConvertFile(path, Settings(), CodePage::Open("936"));
-        ADD_FAILURE() << "the save was overwritten";
+        ADD_FAILURE() << "the edit was overwritten";
     } catch (const EWriteError& error) {
         EXPECT_TRUE(IsChangedError(error.what())) << error.what();
     }
     EXPECT_TRUE(injector.Fired());
-    // Seen by the last look, which comes after the flush: no exchange was needed to find it.
+    // Seen before any exchange was made.
     EXPECT_TRUE(injector.Roles(Call::Renameat2).empty());
-    EXPECT_EQ(ReadFileBytes(path), "the editor's save\n");
+    EXPECT_EQ(ReadFileBytes(path), edit.content_after);
     EXPECT_EQ(ReadFileBytes(path + ".bak"), "earlier\n");
     EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"notes.txt", "notes.txt.bak"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SaveDuringTheFlush,
+    ::testing::Values(EditAtTheFlush{"SavedByRename", SaveByRename, "the editor's save\n"},
+                      EditAtTheFlush{"RewrittenKeepingSizeAndTime", RewriteInPlaceKeepingTime,
+                                     "\xD6\xD0\xCE\xC4"
+                                     "abX\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A stop asked for while someone else holds the file's lock ends the wait at once.
 TEST(HostileOwner, StopDuringTheLockWaitLeavesTheFileAsItWas) {
