@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "capabilities.h"
 #include "file_io.h"
 #include "file_metadata.h"
 #include "replaceable_entry.h"
@@ -92,11 +94,9 @@ class OutputFile::TemporaryFile {
         if (!name_.empty()) {
             return true;
         }
-        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = TemporaryName();
-            if (Sys().linkat(AT_FDCWD, descriptor.c_str(), folder_, name.c_str(),
-                             AT_SYMLINK_FOLLOW) == 0) {
+            if (LinkUnderName(name)) {
                 name_ = std::move(name);
                 return true;
             }
@@ -122,6 +122,17 @@ class OutputFile::TemporaryFile {
     }
 
   private:
+    // Linking the descriptor itself spares the look-up through /proc, but takes a privilege
+    // that most users lack.
+    bool LinkUnderName(const std::string& name) {
+        if (HasEffectiveCapability(CAP_DAC_READ_SEARCH)) {
+            return Sys().linkat(fd_.get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0;
+        }
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
+        return Sys().linkat(AT_FDCWD, descriptor.c_str(), folder_, name.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0;
+    }
+
     void OpenNamed() {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string name = TemporaryName();

@@ -2,25 +2,16 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "capabilities.h"
 #include "stream_errors.h"
 #include "system_calls.h"
 
 namespace quorvex {
 namespace {
-
-bool MayActForAnyOwner() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-    if (::syscall(SYS_capget, &header, data) != 0) {
-        return ::geteuid() == 0;
-    }
-    return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
-}
 
 // Whether the file system says the file is append-only or immutable; a file system that
 // does not report these attributes leaves them unset.
@@ -44,7 +35,7 @@ void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct 
     const struct statx file = StatusOf(fd, location.Listed());
     const uid_t user = ::geteuid();
     const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&
-                                user != folder.stx_uid && !MayActForAnyOwner();
+                                user != folder.stx_uid && !HasEffectiveCapability(CAP_FOWNER);
     if (sticky_refuses || NameIsFixed(file) || NameIsFixed(folder)) {
         throw CreateError(location.Listed(), EPERM);
     }
