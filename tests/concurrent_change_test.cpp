@@ -61,15 +61,7 @@ const Change kChanges[] = {
      "abX\n"},
     // What rsync --inplace -t does: the same size, and the old modification time put back.
     {"SameSizeAndTimeRewritten",
-     [](const std::string& path) {
-         struct stat before {};
-         ASSERT_EQ(::stat(path.c_str(), &before), 0);
-         const int fd = ::open(path.c_str(), O_WRONLY);
-         ASSERT_EQ(::pwrite(fd, "X", 1, 6), 1);
-         const struct timespec times[2] = {before.st_atim, before.st_mtim};
-         ASSERT_EQ(::futimens(fd, times), 0);
-         ::close(fd);
-     },
+     [](const std::string& path) { ASSERT_TRUE(testing::OverwriteKeepingTimes(path, 6, "X")); },
      "\xD6\xD0\xCE\xC4"
      "abX\n"},
     {"ReplacedByAnotherFile",

@@ -194,13 +194,7 @@ struct EditAtTheFlush {
 
 // 中文abX: the same size, the old modification time put back, as rsync --inplace -t does.
 void RewriteInPlaceKeepingTime(const std::string& path) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    const int fd = ::open(path.c_str(), O_WRONLY);
-    ASSERT_EQ(::pwrite(fd, "X", 1, 6), 1);
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::futimens(fd, times), 0);
-    ::close(fd);
+    ASSERT_TRUE(testing::OverwriteKeepingTimes(path, 6, "X"));
 }
 
 // An editor saving: a new file renamed over the name.

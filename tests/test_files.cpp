@@ -1,6 +1,9 @@
 #include "test_files.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -64,6 +67,23 @@ std::set<std::string> FolderNames(const std::filesystem::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+bool OverwriteKeepingTimes(const std::string& path, long offset, std::string_view bytes) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) {
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    const bool done =
+        ::pwrite(fd, bytes.data(), bytes.size(), offset) == static_cast<ssize_t>(bytes.size()) &&
+        ::futimens(fd, times) == 0;
+    ::close(fd);
+    return done;
 }
 
 }  // namespace quorvex::testing

@@ -25,6 +25,9 @@ class TempDir {
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 std::string ReadFileBytes(const std::string& path);
 bool Exists(const std::string& path);
+// Overwrites bytes of a file in place and puts its access and modification times back, as
+// `rsync --inplace -t` does: only the status-change time tells. False on any failure.
+bool OverwriteKeepingTimes(const std::string& path, long offset, std::string_view bytes);
 // The names of the entries of a folder, hidden ones included.
 std::set<std::string> FolderNames(const std::filesystem::path& folder);
 
