@@ -268,38 +268,54 @@ void OutputFile::PutInPlace(Backup backup) {
     }
     RefuseIfChanged(settled);
     RefuseIfMoved();
+    if (Exchange()) {
+        KeepOrExchangeBack(settled);
+    }
+}
+
+// Gives the new file the name; true when the old file now stands under the temporary name
+// (an exchange), false when it is gone (a plain rename, where there is no exchange).
+bool OutputFile::Exchange() {
     const int folder = location_.Folder();
     const char* name = location_.Name().c_str();
     const char* temporary = temporary_->name().c_str();
-    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
-        if (!CannotExchange(errno)) {
-            throw CreateError(path_, errno);
-        }
-        // The last look above is all there is: a few microseconds before the rename.
-        if (Sys().renameat2(folder, temporary, folder, name, 0) != 0) {
-            throw CreateError(path_, errno);
-        }
-        temporary_->Release();
-        return;
+    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
+        return true;
     }
-    // The temporary name holds what had the file's name until now. Nothing may throw
-    // before it is settled which of the two keeps the name.
+    if (!CannotExchange(errno)) {
+        throw CreateError(path_, errno);
+    }
+    // The last look is all there is: a few microseconds before the rename.
+    if (Sys().renameat2(folder, temporary, folder, name, 0) != 0) {
+        throw CreateError(path_, errno);
+    }
+    temporary_->Release();
+    return false;
+}
+
+// The temporary name holds what had the file's name until the exchange: if it is the file
+// that was read, unchanged since `settled`, it goes; otherwise the names are exchanged back.
+// Nothing may throw before it is settled which of the two keeps the name.
+void OutputFile::KeepOrExchangeBack(const struct stat& settled) {
+    const int folder = location_.Folder();
+    const std::string temporary = temporary_->name();
     struct stat moved_out {};
     struct stat now {};
-    const bool ours = Sys().fstatat(folder, temporary, &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      SameFile(moved_out, source_.Status());
+    const bool ours =
+        Sys().fstatat(folder, temporary.c_str(), &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(moved_out, source_.Status());
     const bool unchanged = Sys().fstat(source_.Descriptor(), &now) == 0 &&
                            now.st_size == settled.st_size && SameTime(now.st_mtim, settled.st_mtim);
     if (ours && unchanged && temporary_->Remove()) {
         return;
     }
     const int error = errno;
-    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) != 0) {
+    if (Sys().renameat2(folder, temporary.c_str(), folder, location_.Name().c_str(),
+                        RENAME_EXCHANGE) != 0) {
         // The other writer's file stays under the temporary name, for them to find.
-        const std::string kept = location_.PathOf(temporary_->name());
         temporary_->Release();
         throw EWriteError(std::string(ChangedError(path_).what()) + "; what they wrote is in \"" +
-                          kept + "\"");
+                          location_.PathOf(temporary) + "\"");
     }
     if (ours && unchanged) {
         throw WriteError(path_, error);  // the old file's temporary name could not go

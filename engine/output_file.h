@@ -55,6 +55,8 @@ class OutputFile {
 
     void FinishWriting();
     void PutInPlace(Backup backup);
+    bool Exchange();
+    void KeepOrExchangeBack(const struct stat& settled);
     struct stat StatusOfSource() const;
     void RefuseIfChanged(const struct stat& before) const;
     void RefuseIfMoved() const;
