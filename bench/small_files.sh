@@ -4,7 +4,9 @@
 # command and times only the command, so that the disk's write-back of one command's files
 # falls on the next round's copy, never on another command's time. Prints each command's
 # median and its ratio to sed.
-#   bash bench/small_files.sh            FILES=10000 ROUNDS=9 BUILD=build by default
+#   bash bench/small_files.sh            FILES=10000 ROUNDS=9 BUILD=build SYNC=1 by default
+#   SYNC=0 leaves the copy's write-back running into the command, as when files were just
+#   written: then how each command provokes the disk to write shows in its time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -31,7 +33,8 @@ fi
 declare -A times
 for ((round = 0; round < rounds; round++)); do
     for i in "${!commands[@]}"; do
-        rm -rf "$work/files" && cp -r "$work/source" "$work/files" && sync
+        rm -rf "$work/files" && cp -r "$work/source" "$work/files"
+        [ "${SYNC:-1}" = 0 ] || sync
         read -ra words <<< "${commands[$i]/FILES/}"
         start=$(date +%s%N)
         "${words[@]}" "$work"/files/*.txt > /dev/null
