@@ -76,26 +76,23 @@ bool CopyToBackup(const FileLocation& location, int fd, const struct stat& statu
         }
         throw CreateError(backup_path, errno);
     }
-    int error = 0;
+    // Nothing of a copy that is not complete on disk stays.
+    const auto discard = [&] {
+        copy.Close();
+        Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0);
+    };
     try {
         if (!CopyContent(fd, copy.get(), static_cast<std::uint64_t>(status.st_size)) ||
             Sys().fdatasync(copy.get()) != 0) {
-            error = errno;
-        } else {
-            CopyMetadata(fd, status, copy.get(), backup_path);
-            if (!copy.Close()) {
-                error = errno;
-            }
+            throw CreateError(backup_path, errno);
+        }
+        CopyMetadata(fd, status, copy.get(), backup_path);
+        if (!copy.Close()) {
+            throw CreateError(backup_path, errno);
         }
     } catch (...) {
-        copy.Close();
-        Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0);
+        discard();
         throw;
-    }
-    if (error != 0) {
-        copy.Close();
-        Sys().unlinkat(location.Folder(), location.BackupName().c_str(), 0);
-        throw CreateError(backup_path, error);
     }
     return true;
 }

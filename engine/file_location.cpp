@@ -43,13 +43,12 @@ std::string Canonical(const std::string& listed) {
 }  // namespace
 
 FileLocation::FileLocation(std::string listed, std::string folder_path, std::string name,
-                           UniqueFd folder, bool listed_a_link)
+                           UniqueFd folder)
     : listed_(std::move(listed)),
       folder_path_(std::move(folder_path)),
       name_(std::move(name)),
       backup_name_(name_ + ".bak"),
-      folder_(std::move(folder)),
-      listed_a_link_(listed_a_link) {}
+      folder_(std::move(folder)) {}
 
 FileLocation FileLocation::Resolve(const std::string& listed) {
     struct stat status {};
@@ -65,8 +64,7 @@ FileLocation FileLocation::Resolve(const std::string& listed) {
     if (!folder.valid()) {
         throw OpenError(listed, errno);
     }
-    return FileLocation(listed, std::move(split.folder), std::move(split.name), std::move(folder),
-                        is_link);
+    return FileLocation(listed, std::move(split.folder), std::move(split.name), std::move(folder));
 }
 
 std::string FileLocation::PathOf(const std::string& name) const {

@@ -23,21 +23,17 @@ class FileLocation {
     const std::string& BackupName() const { return backup_name_; }
     // The path as listed, for messages.
     const std::string& Listed() const { return listed_; }
-    // Whether the listed path was a symbolic link (then Name() is its final target's).
-    bool ListedALink() const { return listed_a_link_; }
     // A name in the file's folder as a path, for messages about files of this run's own.
     std::string PathOf(const std::string& name) const;
 
   private:
-    FileLocation(std::string listed, std::string folder_path, std::string name, UniqueFd folder,
-                 bool listed_a_link);
+    FileLocation(std::string listed, std::string folder_path, std::string name, UniqueFd folder);
 
     std::string listed_;
     std::string folder_path_;
     std::string name_;
     std::string backup_name_;
     UniqueFd folder_;
-    bool listed_a_link_;
 };
 
 }  // namespace quorvex
