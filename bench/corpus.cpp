@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "transcode.h"
+#include "text/transcode.h"
 
 namespace quorvex::bench {
 

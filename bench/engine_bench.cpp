@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "chunk_converter.h"
-#include "code_page.h"
-#include "code_page_tables.h"
 #include "corpus.h"
-#include "export_content.h"
 #include "icu_reference.h"
-#include "matcher.h"
-#include "replace.h"
-#include "transcode.h"
-#include "utf8_validation.h"
+#include "search/matcher.h"
+#include "search/replace.h"
+#include "text/chunk_converter.h"
+#include "text/code_page.h"
+#include "text/code_page_tables.h"
+#include "text/export_content.h"
+#include "text/transcode.h"
+#include "text/utf8_validation.h"
 
 namespace quorvex::bench {
 namespace {

@@ -16,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export LC_ALL=C.UTF-8 QUORVEX_REPORT_EVENT_GAPS=1
-export QUORVEX_TEST_BANNER_URL=${QUORVEX_TEST_BANNER_URL:-http://127.0.0.1:9/}
+banner=${BANNER_URL:-http://127.0.0.1:9/}
 "$build/quorvex-make-corpus" "$work/pristine.txt" "$size"
 x11_start || { echo "Xvfb did not start" >&2; exit 1; }
 
@@ -24,7 +24,7 @@ x11_start || { echo "Xvfb did not start" >&2; exit 1; }
 run() {
     cp "$work/pristine.txt" "$work/big.txt"
     rm -f "$work/big.txt.bak"
-    "$build/quorvex" "$work/big.txt" > "$work/app.log" 2>&1 &
+    "$build/quorvex-timed" --banner-url "$banner" "$work/big.txt" > "$work/app.log" 2>&1 &
     app_pid=$!
     window=$(x11_window '^QuorvexV1\.0 $')
     sleep 3  # the banner's browser engine starts after the first paint

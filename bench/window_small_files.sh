@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export LC_ALL=C.UTF-8
-export QUORVEX_TEST_BANNER_URL=${QUORVEX_TEST_BANNER_URL:-http://127.0.0.1:9/}
+banner=${BANNER_URL:-http://127.0.0.1:9/}
 unset QUORVEX_CODEPAGE
 
 pristine=$work/pristine
@@ -61,7 +61,7 @@ wait_visible() {
 # latency. MODE "shown" lets "导入" show the folder first.
 window_run() {
     restore
-    "$app" "${list[@]}" > "$work/app.log" 2>&1 &
+    "$app" --banner-url "$banner" "${list[@]}" > "$work/app.log" 2>&1 &
     app_pid=$!
     local seconds latency
     window=$(x11_window '^QuorvexV1\.0 $') || { echo "no main window" >&2; return 1; }

@@ -14,8 +14,8 @@ printf '\xd6\xd0\xce\xc4' > "$work/报告.txt"
 printf 'abc' > "$work/notes.txt"
 
 x11_start
-export QUORVEX_TEST_BANNER_URL=${QUORVEX_TEST_BANNER_URL:-http://127.0.0.1:9/}
-"$root/build/quorvex" "$work/报告.txt" "$work/notes.txt" &
+
+"$root/build/quorvex" --banner-url "${BANNER_URL:-http://127.0.0.1:9/}" "$work/报告.txt" "$work/notes.txt" &
 app_pid=$!
 window=$(x11_window '^QuorvexV1\.0 $')
 sleep 0.5

@@ -1,4 +1,4 @@
-#include "batch.h"
+#include "run/batch.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "stream_errors.h"
+#include "base/stream_errors.h"
 #include "test_files.h"
 
 namespace quorvex {

@@ -1,7 +1,7 @@
 // The chunk converter against ICU's whole-content conversion on random content cut at random
 // places, and what it counts as lost.
 
-#include "chunk_converter.h"
+#include "text/chunk_converter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "icu_reference.h"
 #include "test_files.h"
+#include "text/code_page.h"
 
 namespace quorvex {
 namespace {

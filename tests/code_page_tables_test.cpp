@@ -1,7 +1,7 @@
 // The tables against ICU's converter, configured as the export conversion configures it, on
 // every one- and two-byte sequence of a code page and every code point.
 
-#include "code_page_tables.h"
+#include "text/code_page_tables.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
-#include "converter_handle.h"
 #include "icu_reference.h"
 #include "test_files.h"
-#include "transcode.h"
+#include "text/code_page.h"
+#include "text/converter_handle.h"
+#include "text/transcode.h"
 
 namespace quorvex {
 namespace {

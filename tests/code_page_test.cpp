@@ -1,9 +1,9 @@
-#include "code_page.h"
+#include "text/code_page.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "stream_errors.h"
+#include "base/stream_errors.h"
 
 namespace quorvex {
 namespace {

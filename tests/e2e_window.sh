@@ -29,7 +29,7 @@ hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 # launch FILE...: the program with the files listed; sets $app_pid and $window.
 launch() {
-    "$app" "$@" > "$work/app.log" 2>&1 &
+    "$app" --banner-url http://127.0.0.1:9/ "$@" > "$work/app.log" 2>&1 &
     app_pid=$!
     window=$(x11_window '^QuorvexV1\.0 $')
     [ -n "$window" ] || fail "the main window did not appear"

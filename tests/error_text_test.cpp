@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "stream_errors.h"
-#include "system_text.h"
+#include "base/stream_errors.h"
+#include "base/system_text.h"
 #include "test_files.h"
 
 namespace quorvex {

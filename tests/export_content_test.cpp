@@ -1,4 +1,4 @@
-#include "export_content.h"
+#include "text/export_content.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system_calls.h"
+#include "files/system_calls.h"
 
 namespace quorvex::testing {
 

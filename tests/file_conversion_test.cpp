@@ -1,4 +1,4 @@
-#include "file_conversion.h"
+#include "run/file_conversion.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,14 +9,14 @@
 #include <functional>
 #include <random>
 
-#include "backup.h"
-#include "batch.h"
+#include "base/stream_errors.h"
+#include "files/backup.h"
+#include "files/source_file.h"
 #include "reference_matcher.h"
 #include "reference_utf8.h"
-#include "source_file.h"
-#include "stream_errors.h"
+#include "run/batch.h"
 #include "test_files.h"
-#include "transcode.h"
+#include "text/transcode.h"
 #include "unprivileged.h"
 
 namespace quorvex {

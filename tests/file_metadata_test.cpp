@@ -13,9 +13,9 @@
 #include <ostream>
 #include <string>
 
-#include "file_conversion.h"
-#include "stream_errors.h"
-#include "system_calls.h"
+#include "base/stream_errors.h"
+#include "files/system_calls.h"
+#include "run/file_conversion.h"
 #include "test_files.h"
 #include "unprivileged.h"
 

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "code_page.h"
+#include "base/stream_errors.h"
 #include "fault_injection.h"
-#include "file_conversion.h"
-#include "stream_errors.h"
+#include "run/file_conversion.h"
 #include "test_files.h"
+#include "text/code_page.h"
 #include "unprivileged.h"
 
 namespace quorvex {

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "converter_handle.h"
+#include "text/converter_handle.h"
 
 namespace quorvex {
 namespace {

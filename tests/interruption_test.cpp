@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "code_page.h"
+#include "run/batch.h"
 #include "test_files.h"
+#include "text/code_page.h"
 
 namespace quorvex {
 namespace {

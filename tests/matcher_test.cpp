@@ -1,4 +1,4 @@
-#include "matcher.h"
+#include "search/matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "piece_size.h"
+#include "base/piece_size.h"
 #include "reference_matcher.h"
 #include "test_files.h"
 

@@ -5,7 +5,7 @@
 #include "icu_reference.h"
 #include "reference_matcher.h"
 #include "reference_utf8.h"
-#include "transcode.h"
+#include "text/transcode.h"
 
 namespace quorvex::testing {
 namespace {

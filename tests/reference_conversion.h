@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "code_page.h"
-#include "encoding_kind.h"
-#include "replace.h"
+#include "search/replace.h"
+#include "text/code_page.h"
+#include "text/encoding_kind.h"
 
 namespace quorvex::testing {
 

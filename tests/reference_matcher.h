@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string>
 
-#include "matcher.h"
+#include "search/matcher.h"
 
 namespace quorvex::testing {
 

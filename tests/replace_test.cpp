@@ -1,8 +1,8 @@
-#include "replace.h"
+#include "search/replace.h"
 
 #include <gtest/gtest.h>
 
-#include "stream_errors.h"
+#include "base/stream_errors.h"
 #include "test_files.h"
 
 namespace quorvex {

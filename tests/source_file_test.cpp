@@ -1,9 +1,9 @@
-#include "source_file.h"
+#include "files/source_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "stream_errors.h"
+#include "base/stream_errors.h"
 #include "test_files.h"
 
 namespace quorvex {

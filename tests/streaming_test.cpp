@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "file_conversion.h"
+#include "base/stream_errors.h"
 #include "reference_conversion.h"
-#include "stream_errors.h"
+#include "run/file_conversion.h"
 #include "test_files.h"
 
 namespace quorvex {

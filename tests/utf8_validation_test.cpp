@@ -1,4 +1,4 @@
-#include "utf8_validation.h"
+#include "text/utf8_validation.h"
 
 #include <gtest/gtest.h>
 

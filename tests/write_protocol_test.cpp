@@ -17,12 +17,12 @@
 #include <sstream>
 #include <vector>
 
-#include "code_page.h"
+#include "base/piece_size.h"
+#include "base/stream_errors.h"
 #include "fault_injection.h"
-#include "file_conversion.h"
-#include "piece_size.h"
-#include "stream_errors.h"
+#include "run/file_conversion.h"
 #include "test_files.h"
+#include "text/code_page.h"
 
 namespace quorvex {
 namespace {

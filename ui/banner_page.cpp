@@ -49,6 +49,5 @@ QWebEnginePage* BannerPage::createWindow(WebWindowType) {
 }
 
 QUrl BannerAddress() {
-    const QByteArray for_tests = qgetenv("QUORVEX_TEST_BANNER_URL");
-    return QUrl(QString::fromUtf8(for_tests.isEmpty() ? QUORVEX_BANNER_URL : for_tests));
+    return QUrl(QString::fromUtf8(QUORVEX_BANNER_URL));
 }

@@ -25,6 +25,6 @@ class BannerPage : public QWebEnginePage {
     QUrl home_;
 };
 
-// Where the strip's page is: the address set in the build, which the test scripts may
-// replace through QUORVEX_TEST_BANNER_URL.
+// Where the strip's page is unless the window program is told another with --banner-url:
+// the address set in the build.
 QUrl BannerAddress();

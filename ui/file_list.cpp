@@ -4,8 +4,8 @@
 #include <QItemSelectionModel>
 #include <QTableWidget>
 
+#include "base/system_text.h"
 #include "path_text.h"
-#include "system_text.h"
 
 namespace {
 

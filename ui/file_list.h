@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
+#include "text/code_page.h"
 
 class QTableWidget;
 

@@ -1,6 +1,6 @@
 #include "path_text.h"
 
-#include "transcode.h"
+#include "text/transcode.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string_view>
 
-#include "code_page.h"
+#include "text/code_page.h"
 
 // How a path, kept as the bytes the system names it by, reads on screen: as UTF-8 when it
 // is valid UTF-8, otherwise decoded from the ANSI code page (names from Windows archives

@@ -19,14 +19,14 @@
 #include <exception>
 
 #include "banner_page.h"
-#include "batch.h"
+#include "base/stream_errors.h"
 #include "drop_refuser.h"
-#include "export_content.h"
 #include "file_drop.h"
 #include "paint_pacer.h"
-#include "replace.h"
+#include "run/batch.h"
+#include "search/replace.h"
 #include "skin_data.h"
-#include "stream_errors.h"
+#include "text/export_content.h"
 #include "ui_tform1.h"
 #include "window_placement.h"
 
@@ -70,11 +70,12 @@ class BusyCursor {
 }  // namespace
 
 TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
-               const std::vector<std::string>& arguments, QWidget* parent)
+               const std::vector<std::string>& arguments, QUrl banner_address, QWidget* parent)
     : QWidget(parent),
       ui_(LoadLayout(*this)),
       ansi_(ansi),
       dialogs_(dialogs),
+      banner_address_(std::move(banner_address)),
       list_(*ui_->m_list, ansi_) {
     SetUpFrame();
     SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
@@ -199,7 +200,7 @@ void TForm1::StartBanner() {
     UpdateBannerTabStop();
     WebBrowser1->show();
     // Created after the view, the profile is destroyed after the view and its page.
-    WebBrowser1->setPage(new BannerPage(new QWebEngineProfile(this), BannerAddress(), WebBrowser1));
+    WebBrowser1->setPage(new BannerPage(new QWebEngineProfile(this), banner_address_, WebBrowser1));
     // Only a page that loaded completely is a completed document; a failed navigation
     // leaves the strip out of view.
     connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this](bool loaded) {
@@ -207,7 +208,7 @@ void TForm1::StartBanner() {
             WebBrowser1DocumentComplete();
         }
     });
-    WebBrowser1->load(BannerAddress());
+    WebBrowser1->load(banner_address_);
     RestoreTabOrder();
 }
 

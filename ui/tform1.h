@@ -1,16 +1,17 @@
 #pragma once
 
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "batch.h"
-#include "code_page.h"
 #include "dialog_runner.h"
-#include "file_conversion.h"
 #include "file_list.h"
-#include "source_file.h"
+#include "files/source_file.h"
+#include "run/batch.h"
+#include "run/file_conversion.h"
+#include "text/code_page.h"
 
 namespace Ui {
 class TForm1;
@@ -24,9 +25,11 @@ class SkinData;
 class TForm1 : public QWidget {
     Q_OBJECT
   public:
-    // `arguments`: the command line's file paths, as bytes.
+    // `arguments`: the command line's file paths, as bytes; `banner_address`: the page the
+    // banner strip shows.
     TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
-           const std::vector<std::string>& arguments, QWidget* parent = nullptr);
+           const std::vector<std::string>& arguments, QUrl banner_address,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     void AddFile(const std::string& path);
@@ -84,6 +87,7 @@ class TForm1 : public QWidget {
     std::unique_ptr<Ui::TForm1> ui_;
     const quorvex::CodePage& ansi_;
     DialogRunner& dialogs_;
+    const QUrl banner_address_;
     FileList list_;
     SkinData* SkinData1 = nullptr;
     QFileDialog* OpenDialog1_ = nullptr;

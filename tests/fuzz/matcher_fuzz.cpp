@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "matcher.h"
 #include "reference_matcher.h"
-#include "utf8_validation.h"
+#include "search/matcher.h"
+#include "text/utf8_validation.h"
 
 namespace {
 

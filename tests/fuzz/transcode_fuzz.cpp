@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "chunk_converter.h"
-#include "code_page.h"
 #include "icu_reference.h"
-#include "transcode.h"
+#include "text/chunk_converter.h"
+#include "text/code_page.h"
+#include "text/transcode.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "reference_utf8.h"
-#include "utf8_validation.h"
+#include "text/utf8_validation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {

@@ -25,11 +25,8 @@ constexpr int kLoadTimeoutMs = 60000;
 
 class Banner : public ::testing::Test {
   protected:
-    void TearDown() override { ::setenv("QUORVEX_TEST_BANNER_URL", previous_.c_str(), 1); }
-
     std::unique_ptr<TForm1> OpenWithBannerAt(const QUrl& address) {
-        ::setenv("QUORVEX_TEST_BANNER_URL", address.toString().toUtf8().constData(), 1);
-        auto form = std::make_unique<TForm1>(gbk_, dialogs_, std::vector<std::string>{});
+        auto form = std::make_unique<TForm1>(gbk_, dialogs_, std::vector<std::string>{}, address);
         EXPECT_EQ(form->findChild<QWebEngineView*>(), nullptr) << "the strip waits for the window";
         form->show();
         // The strip starts right after the window's first paint.
@@ -47,7 +44,6 @@ class Banner : public ::testing::Test {
         return !finished.isEmpty() && finished.takeFirst().at(0).toBool();
     }
 
-    const std::string previous_ = qEnvironmentVariable("QUORVEX_TEST_BANNER_URL").toStdString();
     const quorvex::CodePage gbk_ = quorvex::CodePage::Open("936");
     FakeDialogs dialogs_;
     QWebEngineView* view_ = nullptr;

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <thread>
 
-#include "stream_errors.h"
+#include "base/stream_errors.h"
 #include "window_fixture.h"
 
 namespace {

@@ -9,15 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "code_page.h"
 #include "fake_dialogs.h"
+#include "text/code_page.h"
 #include "tform1.h"
 
-// A main window under test, with its dialogs answered by FakeDialogs.
+// A main window under test, with its dialogs answered by FakeDialogs. Its banner loads from
+// a loopback port where nothing listens: nothing here reaches beyond the machine.
 class Window : public ::testing::Test {
   protected:
+    inline static const QUrl kUnreachableBanner{QStringLiteral("http://127.0.0.1:9/")};
+
     std::unique_ptr<TForm1> Open(const std::vector<std::string>& arguments = {}) {
-        return std::make_unique<TForm1>(gbk_, dialogs_, arguments);
+        return std::make_unique<TForm1>(gbk_, dialogs_, arguments, kUnreachableBanner);
     }
 
     template <class T>

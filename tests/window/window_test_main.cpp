@@ -10,11 +10,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // The banner of every window under test loads from the loopback address unless a test
-    // says otherwise; nothing here reaches beyond the machine.
-    if (qEnvironmentVariableIsEmpty("QUORVEX_TEST_BANNER_URL")) {
-        qputenv("QUORVEX_TEST_BANNER_URL", "http://127.0.0.1:9/");
-    }
     ConfigureWebSandbox();
     QApplication app(argc, argv);
     // Qt's own texts in Chinese, as the window program has them.

@@ -1,0 +1,140 @@
+// quorvex-cli: the batch conversion without a window, for scripts and terminals.
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "base/stream_errors.h"
+#include "cli_options.h"
+#include "common/stop_signals.h"
+#include "locale_text.h"
+#include "loss_warnings.h"
+#include "output_record.h"
+#include "progress_bar.h"
+#include "run/batch.h"
+#include "text/code_page.h"
+
+namespace {
+
+using namespace quorvex;
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+void PrintRecord(std::string_view head, std::string_view path, const cli::Options& options) {
+    const std::string record = cli::OutputRecord(head, path, options.null_ended);
+    std::fwrite(record.data(), 1, record.size(), stdout);
+    // Out at once, not when a buffer fills: a second stop signal ends the program without
+    // a chance to flush, and the records of the files already done must not be lost then.
+    std::fflush(stdout);
+}
+
+bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
+    auto find = cli::DecodeLocaleText(options.find);
+    auto replacement = cli::DecodeLocaleText(options.replace);
+    if (!find || !replacement) {
+        std::cerr << "quorvex-cli: --find and --replace must be text in the locale's encoding\n"
+                  << cli::kUsage << "\n";
+        return false;
+    }
+    texts = {std::move(*find), std::move(*replacement)};
+    return true;
+}
+
+// The run ended at a stop signal: the file at work then is left as it was. The records of
+// the files before it are out already; this says what happened and how far it got.
+int ReportStop(const cli::Options& options, std::size_t done) {
+    const int signal = CaughtStopSignal();
+    std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal) << ": " << done << " of "
+              << options.files.size() << " files " << (options.dry_run ? "examined" : "converted")
+              << "\n";
+    return StopSignalExitCode(signal);
+}
+
+int Run(const cli::Options& options, const CodePage& ansi) {
+    ConversionSettings settings;
+    settings.format = options.format;
+    settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
+    if (!DecodeTexts(options, settings.texts)) {
+        return kBadUsage;
+    }
+    cli::ProgressBar progress(options.files.size());
+    BatchCallbacks callbacks;
+    std::size_t done = 0;
+    callbacks.stop_requested = [] { return CaughtStopSignal() != 0; };
+    callbacks.file_progress = [](std::size_t, std::uint64_t, std::uint64_t) {
+        return CaughtStopSignal() == 0;
+    };
+    callbacks.file_started = [&](std::size_t index) {
+        progress.FileStarted(index, options.files[index]);
+    };
+    callbacks.file_done = [&](std::size_t index, const FileReport& report) {
+        const std::string& path = options.files[index];
+        ++done;
+        progress.Print([&] {
+            if (options.dry_run) {
+                PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
+                                std::to_string(report.replacements) + "\t" +
+                                std::to_string(cli::LostCount(report)),
+                            path, options);
+                return;
+            }
+            for (const std::string& warning : cli::LossWarnings(path, report, ansi)) {
+                std::cerr << warning << "\n";
+            }
+            PrintRecord("OK", path, options);
+        });
+    };
+    try {
+        ConvertAll(options.files, settings, ansi, callbacks,
+                   options.dry_run ? BatchMode::Preview : BatchMode::Convert);
+    } catch (const EConversionStopped&) {
+        progress.Stop();
+        return ReportStop(options, done);
+    } catch (const std::exception& error) {
+        progress.Stop();
+        std::fflush(stdout);
+        std::cerr << ErrorBoxText(error.what()) << "\n";
+        return kFailed;
+    }
+    // A signal after the last file's last piece found nothing left to stop, but the caller
+    // asked for a stop and learns from the exit code that it was seen.
+    if (CaughtStopSignal() != 0) {
+        progress.Stop();
+        return ReportStop(options, done);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "quorvex-cli: cannot write to standard output\n";
+        return kFailed;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // A file grown past the size limit would otherwise kill the program without a word;
+    // ignored, the write fails and the file is reported like any that cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CatchStopSignals();
+    int exit_code = 0;
+    std::optional<cli::Options> options = cli::ParseCommandLine(argc, argv, exit_code);
+    if (!options) {
+        return exit_code;
+    }
+    try {
+        const CodePage ansi = CodePage::FromEnvironment();
+        if (options->files.empty()) {
+            std::cerr << "请导入文件\n";
+            return kBadUsage;
+        }
+        return Run(*options, ansi);
+    } catch (const std::exception& error) {
+        std::cerr << ErrorBoxText(error.what()) << "\n";
+        return kFailed;
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/encoding_kind.h"
+
+namespace quorvex::cli {
+
+struct Options {
+    std::string find;     // in the locale's encoding
+    std::string replace;  // in the locale's encoding
+    ExportFormat format = ExportFormat::Keep;
+    bool dry_run = false;
+    bool assume_ansi = false;
+    bool null_ended = false;         // -z: records end with NUL, paths unescaped
+    std::vector<std::string> files;  // path bytes as given
+};
+
+inline constexpr const char* kUsage =
+    "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
+    "[--assume-ansi] [-z] [--] FILE...";
+
+// Parses the command line. On --help or --version prints and sets `exit_code` to 0; on
+// bad usage prints the reason and the usage line to standard error and sets it to 2.
+std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code);
+
+}  // namespace quorvex::cli

@@ -1,0 +1,74 @@
+#include "files/file_location.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "base/stream_errors.h"
+
+namespace quorvex {
+namespace {
+
+struct Split {
+    std::string folder;
+    std::string name;
+};
+
+Split SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+// The path with every link and "." or ".." taken out; realpath() reads the links once,
+// before any file is touched.
+std::string Canonical(const std::string& listed) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(listed.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) {
+        throw OpenError(listed, errno);
+    }
+    return resolved.get();
+}
+
+}  // namespace
+
+FileLocation::FileLocation(std::string listed, std::string folder_path, std::string name,
+                           UniqueFd folder)
+    : listed_(std::move(listed)),
+      folder_path_(std::move(folder_path)),
+      name_(std::move(name)),
+      backup_name_(name_ + ".bak"),
+      folder_(std::move(folder)) {}
+
+FileLocation FileLocation::Resolve(const std::string& listed) {
+    struct stat status {};
+    const bool is_link = Sys().lstat(listed.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+    Split split = SplitPath(listed);
+    if (is_link || !IsPlainName(split.name)) {
+        split = SplitPath(Canonical(listed));
+    }
+    if (!IsPlainName(split.name)) {
+        throw OpenError(listed, EISDIR);  // the root folder
+    }
+    UniqueFd folder(Sys().open(split.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder.valid()) {
+        throw OpenError(listed, errno);
+    }
+    return FileLocation(listed, std::move(split.folder), std::move(split.name), std::move(folder));
+}
+
+std::string FileLocation::PathOf(const std::string& name) const {
+    return folder_path_ == "/" ? "/" + name : folder_path_ + "/" + name;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,361 @@
+#include "files/output_file.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "base/stream_errors.h"
+#include "files/capabilities.h"
+#include "files/file_io.h"
+#include "files/file_metadata.h"
+#include "files/replaceable_entry.h"
+#include "files/system_calls.h"
+#include "files/unique_fd.h"
+
+namespace quorvex {
+namespace {
+
+std::string TemporaryName() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = ".quorvex-XXXXXX";
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        name[i] = kLetters[pick(generator)];
+    }
+    return name;
+}
+
+// What open() says of O_TMPFILE where the file system (or an old kernel) has no unnamed
+// files.
+bool HasNoUnnamedFiles(int error) {
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// What renameat2() says where the file system cannot exchange two names.
+bool CannotExchange(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Rethrows the failure in flight with the files this run made but could not remove named
+// after its reason, so that the user can find them.
+[[noreturn]] void RethrowNaming(const std::vector<std::string>& leftovers) {
+    std::string tail;
+    for (const std::string& leftover : leftovers) {
+        tail += "; \"" + leftover + "\" could not be removed";
+    }
+    try {
+        throw;
+    } catch (const EFCreateError& error) {
+        throw EFCreateError(error.what() + tail);
+    } catch (const EWriteError& error) {
+        throw EWriteError(error.what() + tail);
+    }
+}
+
+}  // namespace
+
+// The new content, written into a file of the target's folder that has no name until it is
+// complete: a process killed halfway leaves nothing behind. File systems without unnamed
+// files get a named one, removed again should the content not be put in place.
+class OutputFile::TemporaryFile {
+  public:
+    explicit TemporaryFile(const FileLocation& location) : folder_(location.Folder()) {
+        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
+            OpenNamed();
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() { Remove(); }
+
+    bool valid() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
+    const std::string& name() const { return name_; }
+
+    // Gives the complete file a name in its folder, the step before it takes the target's.
+    bool Name() {
+        if (!name_.empty()) {
+            return true;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = TemporaryName();
+            if (LinkUnderName(name)) {
+                name_ = std::move(name);
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool Close() { return fd_.Close(); }
+    // Whatever the name holds now is no longer this run's to remove.
+    void Release() { name_.clear(); }
+    // False when the name could not be removed.
+    bool Remove() {
+        if (name_.empty()) {
+            return true;
+        }
+        const bool removed = Sys().unlinkat(folder_, name_.c_str(), 0) == 0;
+        if (removed) {
+            name_.clear();
+        }
+        return removed;
+    }
+
+  private:
+    // Linking the descriptor itself spares the look-up through /proc, but takes a privilege
+    // that most users lack.
+    bool LinkUnderName(const std::string& name) {
+        if (HasEffectiveCapability(CAP_DAC_READ_SEARCH)) {
+            return Sys().linkat(fd_.get(), "", folder_, name.c_str(), AT_EMPTY_PATH) == 0;
+        }
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
+        return Sys().linkat(AT_FDCWD, descriptor.c_str(), folder_, name.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    void OpenNamed() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = TemporaryName();
+            fd_ = UniqueFd(Sys().openat(
+                folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd_.valid()) {
+                name_ = std::move(name);
+                return;
+            }
+            if (errno != EEXIST) {
+                return;
+            }
+        }
+    }
+
+    const int folder_;
+    std::string name_;  // empty while the file has none
+    UniqueFd fd_;
+};
+
+OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
+    : path_(path), location_(source.Location()), source_(source) {
+    if (Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
+        throw CreateError(path, errno);
+    }
+    RefuseUnlessReplaceable(location_, source.Descriptor(), source.Status());
+    temporary_ = std::make_unique<TemporaryFile>(location_);
+    if (!temporary_->valid()) {
+        // The file is never rewritten in place: a failure halfway would lose it.
+        throw CreateError(path, errno);
+    }
+    if (write_behind) {
+        write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
+    }
+}
+
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Reserve(std::uint64_t size) {
+    if (size > 0 && Sys().fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
+        reserved_ = size;
+    }
+}
+
+void OutputFile::Take(std::string& buffer) {
+    if (!write_behind_) {
+        Write(buffer);
+        buffer.clear();
+        return;
+    }
+    if (!write_behind_->Push(buffer)) {
+        throw WriteError(path_, write_behind_->Error());
+    }
+}
+
+void OutputFile::Write(std::string_view bytes) {
+    if (write_behind_) {
+        std::string copy(bytes);
+        Take(copy);
+        return;
+    }
+    if (!WriteAllAt(temporary_->fd(), bytes, static_cast<off_t>(written_))) {
+        throw WriteError(path_, errno);
+    }
+    written_ += bytes.size();
+}
+
+void OutputFile::Commit() {
+    FinishWriting();
+    // Whether the name still leads to this file is looked at last, before the exchange: a
+    // backup made of another file meanwhile is taken back then.
+    RefuseIfChanged(source_.Status());
+    const Backup backup = KeepBackup(location_, source_.Descriptor(), source_.Status());
+    try {
+        PutInPlace(backup);
+    } catch (...) {
+        std::vector<std::string> leftovers;
+        if (!temporary_->Remove()) {
+            leftovers.push_back(location_.PathOf(temporary_->name()));
+        }
+        if (!UndoBackup(location_, backup)) {
+            leftovers.push_back(location_.PathOf(location_.BackupName()));
+        }
+        if (!leftovers.empty()) {
+            RethrowNaming(leftovers);
+        }
+        throw;
+    }
+}
+
+void OutputFile::FinishWriting() {
+    if (write_behind_) {
+        const bool written = write_behind_->Drain();
+        const int error = write_behind_->Error();
+        written_ += write_behind_->Written();
+        write_behind_.reset();
+        if (!written) {
+            throw WriteError(path_, error);
+        }
+    }
+    if (written_ < reserved_ &&
+        Sys().ftruncate(temporary_->fd(), static_cast<off_t>(written_)) != 0) {
+        throw WriteError(path_, errno);
+    }
+    // Only now: writing to the file would clear setuid, setgid and file capabilities.
+    CopyMetadata(source_.Descriptor(), source_.Status(), temporary_->fd(), path_);
+}
+
+// Everything slow (the flush, naming the new file) comes before the last look at the old
+// one, so that what someone else does meanwhile is seen. The new content goes in by
+// exchanging names with the old file; if what came out is not the file that was read, or
+// it was changed, they are exchanged back.
+void OutputFile::PutInPlace(Backup backup) {
+    // Taken right after the backup: a backup link moved the status time, and nothing else
+    // may have since the last look before it.
+    const struct stat settled = StatusOfSource();
+    const bool linked = backup == Backup::Linked;
+    if (settled.st_size != source_.Status().st_size ||
+        !SameTime(settled.st_mtim, source_.Status().st_mtim) ||
+        (!linked && !SameTime(settled.st_ctim, source_.Status().st_ctim))) {
+        throw ChangedError(path_);
+    }
+    // Without a new backup, the new content reaches the disk before it replaces the only
+    // copy of the old one.
+    if (backup == Backup::None && Sys().fdatasync(temporary_->fd()) != 0) {
+        throw WriteError(path_, errno);
+    }
+    if (!temporary_->Name()) {
+        throw CreateError(path_, errno);
+    }
+    if (!temporary_->Close()) {
+        throw WriteError(path_, errno);
+    }
+    RefuseIfChanged(settled);
+    RefuseIfMoved();
+    if (Exchange()) {
+        KeepOrExchangeBack(settled);
+    }
+}
+
+// Gives the new file the name; true when the old file now stands under the temporary name
+// (an exchange), false when it is gone (a plain rename, where there is no exchange).
+bool OutputFile::Exchange() {
+    const int folder = location_.Folder();
+    const char* name = location_.Name().c_str();
+    const char* temporary = temporary_->name().c_str();
+    if (Sys().renameat2(folder, temporary, folder, name, RENAME_EXCHANGE) == 0) {
+        return true;
+    }
+    if (!CannotExchange(errno)) {
+        throw CreateError(path_, errno);
+    }
+    // The last look is all there is: a few microseconds before the rename.
+    if (Sys().renameat2(folder, temporary, folder, name, 0) != 0) {
+        throw CreateError(path_, errno);
+    }
+    temporary_->Release();
+    return false;
+}
+
+// The temporary name holds what had the file's name until the exchange: if it is the file
+// that was read, unchanged since `settled`, it goes; otherwise the names are exchanged back.
+// Nothing may throw before it is settled which of the two keeps the name.
+void OutputFile::KeepOrExchangeBack(const struct stat& settled) {
+    const int folder = location_.Folder();
+    const std::string temporary = temporary_->name();
+    struct stat moved_out {};
+    struct stat now {};
+    const bool ours =
+        Sys().fstatat(folder, temporary.c_str(), &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(moved_out, source_.Status());
+    const bool unchanged = Sys().fstat(source_.Descriptor(), &now) == 0 &&
+                           now.st_size == settled.st_size && SameTime(now.st_mtim, settled.st_mtim);
+    if (ours && unchanged && temporary_->Remove()) {
+        return;
+    }
+    const int error = errno;
+    if (Sys().renameat2(folder, temporary.c_str(), folder, location_.Name().c_str(),
+                        RENAME_EXCHANGE) != 0) {
+        // The other writer's file stays under the temporary name, for them to find.
+        temporary_->Release();
+        throw EWriteError(std::string(ChangedError(path_).what()) + "; what they wrote is in \"" +
+                          location_.PathOf(temporary) + "\"");
+    }
+    if (ours && unchanged) {
+        throw WriteError(path_, error);  // the old file's temporary name could not go
+    }
+    throw ChangedError(path_);
+}
+
+struct stat OutputFile::StatusOfSource() const {
+    struct stat now {};
+    if (Sys().fstat(source_.Descriptor(), &now) != 0) {
+        throw WriteError(path_, errno);
+    }
+    return now;
+}
+
+// A file written to by someone else while it was converted keeps what they wrote: the new
+// content, made from what was read before, does not replace it. An edit that keeps the size
+// and sets the old modification time back (rsync --inplace does) still moves the status time.
+void OutputFile::RefuseIfChanged(const struct stat& before) const {
+    const struct stat now = StatusOfSource();
+    if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+        !SameTime(now.st_ctim, before.st_ctim)) {
+        throw ChangedError(path_);
+    }
+}
+
+// A file replaced under its name (an editor saves by renaming a new file over the old one)
+// is another file: the name no longer leads to the one that was read.
+void OutputFile::RefuseIfMoved() const {
+    struct stat now {};
+    if (Sys().fstatat(location_.Folder(), location_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+        if (errno == ENOENT) {
+            throw ChangedError(path_);
+        }
+        throw WriteError(path_, errno);
+    }
+    if (!SameFile(now, source_.Status())) {
+        throw ChangedError(path_);
+    }
+}
+
+}  // namespace quorvex

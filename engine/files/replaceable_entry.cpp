@@ -1,0 +1,44 @@
+#include "files/replaceable_entry.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "base/stream_errors.h"
+#include "files/capabilities.h"
+#include "files/system_calls.h"
+
+namespace quorvex {
+namespace {
+
+// Whether the file system says the file is append-only or immutable; a file system that
+// does not report these attributes leaves them unset.
+bool NameIsFixed(const struct statx& status) {
+    constexpr std::uint64_t kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+    return (status.stx_attributes_mask & status.stx_attributes & kFixed) != 0;
+}
+
+struct statx StatusOf(int fd, const std::string& listed) {
+    struct statx status {};
+    if (Sys().statx(fd, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &status) != 0) {
+        throw CreateError(listed, errno);
+    }
+    return status;
+}
+
+}  // namespace
+
+void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status) {
+    const struct statx folder = StatusOf(location.Folder(), location.Listed());
+    const struct statx file = StatusOf(fd, location.Listed());
+    const uid_t user = ::geteuid();
+    const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&
+                                user != folder.stx_uid && !HasEffectiveCapability(CAP_FOWNER);
+    if (sticky_refuses || NameIsFixed(file) || NameIsFixed(folder)) {
+        throw CreateError(location.Listed(), EPERM);
+    }
+}
+
+}  // namespace quorvex

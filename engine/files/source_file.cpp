@@ -1,0 +1,241 @@
+#include "files/source_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "base/stream_errors.h"
+#include "files/file_io.h"
+#include "text/utf8_validation.h"
+
+namespace quorvex {
+namespace {
+
+struct MarkTest {
+    EncodingKind kind;
+    std::size_t length;
+};
+
+MarkTest RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
+    unsigned char head[3] = {};
+    const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
+    if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
+        throw ReadError(path, errno);
+    }
+    if (head_size < 2) {
+        return {ekAnsi, 0};
+    }
+    // The first two bytes as a little-endian word, swapped: first byte * 256 + second.
+    std::uint16_t word = static_cast<std::uint16_t>(head[0] | head[1] << 8);
+    SwapBytes(word);
+    if (word == 0xFFFE) {
+        return {ekUtf16LE, 2};
+    }
+    if (word == 0xEFBB && head_size == 3 && head[2] == 0xBF) {
+        return {ekUtf8, 3};
+    }
+    return {ekAnsi, 0};
+}
+
+// Non-blocking so that a FIFO cannot hang the open; only regular files are read. A name
+// that is a symbolic link now was no link when the path was looked up: someone put it there
+// since, and following it could lead anywhere.
+UniqueFd OpenRegularFile(const FileLocation& location) {
+    UniqueFd file(Sys().openat(location.Folder(), location.Name().c_str(),
+                               O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
+    if (!file.valid()) {
+        if (errno == ELOOP) {
+            throw ChangedError(location.Listed());
+        }
+        throw OpenError(location.Listed(), errno);
+    }
+    return file;
+}
+
+void RequireRegularFile(const std::string& path, int fd, struct stat& status) {
+    if (Sys().fstat(fd, &status) != 0) {
+        throw OpenError(path, errno);
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw OpenError(path, EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw OpenError(path, "Not a regular file");
+    }
+}
+
+// Waits between two tries for a lock someone else holds: short at first, for another run
+// of a small file, then longer, never so long that a stop goes unnoticed.
+void PauseBeforeRetry(int attempt) {
+    const long milliseconds = attempt < 6 ? 1L << attempt : 50;
+    struct timespec pause {
+        0, milliseconds * 1000 * 1000
+    };
+    ::nanosleep(&pause, nullptr);
+}
+
+// Another run of the program converting the same file holds its lock until the file is
+// replaced; this one then goes on with the new file. The lock is tried rather than waited
+// for, so that a stop is not held up by whoever holds it. Where the file system refuses the
+// lock (some network file systems, for a file open only for reading) the file is converted
+// unlocked: the checks for changes before it is replaced still guard it.
+void LockFile(int fd, const KeepWaiting& keep_waiting) {
+    for (int attempt = 0; Sys().flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            return;
+        }
+        if (keep_waiting && !keep_waiting()) {
+            throw EConversionStopped();
+        }
+        PauseBeforeRetry(attempt);
+    }
+}
+
+// Whether the file's name still leads to the file that was opened. A symbolic link there
+// now is a change: it is never followed.
+bool StillUnder(const FileLocation& location, const struct stat& opened) {
+    struct stat now {};
+    if (Sys().fstatat(location.Folder(), location.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        throw OpenError(location.Listed(), errno);
+    }
+    if (S_ISLNK(now.st_mode)) {
+        throw ChangedError(location.Listed());
+    }
+    return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+}
+
+// Opens the file and holds its lock; when the file was replaced while this waited for the
+// lock, the one now under its name is opened instead.
+UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
+                        const KeepWaiting& keep_waiting) {
+    for (;;) {
+        UniqueFd file = OpenRegularFile(location);
+        LockFile(file.get(), keep_waiting);
+        RequireRegularFile(location.Listed(), file.get(), status);
+        if (StillUnder(location, status)) {
+            return file;
+        }
+    }
+}
+
+enum class Reading { Ansi, Utf8, Utf8OnTrust };
+
+// Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
+// UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
+// first piece that is UTF-8 with a non-ASCII byte. `first_piece` keeps the first piece read.
+Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Validator& validator,
+                  std::string& first_piece) {
+    std::string piece;
+    for (bool first = true; probe.Next(piece, piece_size); first = false) {
+        if (first) {
+            first_piece = piece;
+        }
+        if (!validator.Feed(piece)) {
+            return Reading::Ansi;
+        }
+        if (first && trust && validator.SawNonAscii() && !probe.AtEnd()) {
+            return Reading::Utf8OnTrust;
+        }
+    }
+    return validator.Finish() && validator.SawNonAscii() ? Reading::Utf8 : Reading::Ansi;
+}
+
+}  // namespace
+
+void SwapBytes(std::uint16_t& word) {
+    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
+}
+
+SourceFile::SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
+                       std::uint64_t content_start)
+    : location_(std::move(location)),
+      file_(std::move(file)),
+      content_start_(content_start),
+      position_(content_start),
+      end_(size) {}
+
+bool SourceFile::TrustBroken() const {
+    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
+}
+
+bool SourceFile::Next(std::string& piece, std::size_t capacity) {
+    if (!read_ahead_.empty() && read_ahead_.size() <= capacity) {
+        piece.swap(read_ahead_);
+        read_ahead_.clear();
+        return true;
+    }
+    if (!read_ahead_.empty()) {
+        // Too large for this caller: read it again in pieces it can take.
+        read_ahead_.clear();
+        Rewind();
+        trust_check_ = Utf8Validator();
+    }
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
+    piece.resize(length);
+    if (length == 0) {
+        return false;
+    }
+    if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
+        throw ReadError(location_.Listed(), errno);
+    }
+    position_ += length;
+    if (on_trust_) {
+        trust_check_.Feed(piece);
+    }
+    return true;
+}
+
+void SourceFile::RestartAsAnsi() {
+    kind = ekAnsi;
+    on_trust_ = false;
+    read_ahead_.clear();
+    Rewind();
+}
+
+std::string SourceFile::ReadAll() {
+    std::string content;
+    content.reserve(static_cast<std::size_t>(end_ - position_));
+    std::string piece;
+    while (Next(piece)) {
+        content += piece;
+    }
+    return content;
+}
+
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size,
+                          Recognition recognition, const KeepWaiting& keep_waiting) {
+    FileLocation location = FileLocation::Resolve(path);
+    struct stat status {};
+    UniqueFd file = OpenLockedFile(location, status, keep_waiting);
+    const auto file_size = static_cast<std::uint64_t>(status.st_size);
+    const MarkTest mark = RecogniseMark(path, file.get(), file_size);
+    SourceFile source(std::move(location), std::move(file), file_size, mark.length);
+    source.kind = mark.kind;
+    source.has_mark = mark.length > 0;
+    source.status_ = status;
+    // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
+    // sign of its encoding is handled as it always was.
+    if (source.has_mark || unmarked != UnmarkedText::Detect) {
+        return source;
+    }
+    std::string first_piece;
+    const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
+                                      source.trust_check_, first_piece);
+    source.kind = reading == Reading::Ansi ? ekAnsi : ekUtf8;
+    source.on_trust_ = reading == Reading::Utf8OnTrust;
+    // The first piece need not be read twice.
+    source.Rewind();
+    if (!first_piece.empty()) {
+        source.position_ += first_piece.size();
+        source.read_ahead_ = std::move(first_piece);
+    }
+    return source;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/piece_size.h"
+#include "files/file_location.h"
+#include "files/unique_fd.h"
+#include "text/encoding_kind.h"
+#include "text/utf8_validation.h"
+
+namespace quorvex {
+
+// Exchanges the two bytes of a 16-bit value in place.
+void SwapBytes(std::uint16_t& word);
+
+// How much of an unmarked file is read to tell UTF-8 from ANSI text before its conversion.
+enum class Recognition : std::uint8_t {
+    WholeFile,  // all of it, unless it shows itself as ANSI text earlier
+    // The first piece; when that is UTF-8 with a non-ASCII byte, the file is taken as UTF-8
+    // on trust, and the rest is checked as it is read (see TrustBroken).
+    FirstPiece,
+};
+
+// Asked now and then while a file waits for its lock; false gives up the wait
+// (EConversionStopped).
+using KeepWaiting = std::function<bool()>;
+
+// An open file whose byte-order mark has been recognised; its content (the bytes after the
+// mark) is read piece by piece.
+class SourceFile {
+  public:
+    SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
+               std::uint64_t content_start);
+
+    EncodingKind kind = ekAnsi;
+    bool has_mark = false;
+
+    // The open file and its status as opened (after its lock was taken), so that its new
+    // content can take over its owner, permissions and extended attributes, and so that a
+    // change by someone else shows.
+    int Descriptor() const { return file_.get(); }
+    const struct stat& Status() const { return status_; }
+    // The folder and name it was opened under, where its new content goes.
+    const FileLocation& Location() const { return location_; }
+
+    // The number of content bytes, as the file's size promised when it was opened.
+    std::uint64_t ContentSize() const { return end_ - content_start_; }
+    // Content bytes read so far.
+    std::uint64_t ContentRead() const { return position_ - content_start_; }
+
+    // Reads the next piece of at most `capacity` bytes into `piece`; false once the
+    // content has ended. Throws EReadError when the file ends before its size or reading
+    // fails.
+    bool Next(std::string& piece, std::size_t capacity = kPieceSize);
+    // The rest of the content in one string.
+    std::string ReadAll();
+
+    // True once every content byte has been read.
+    bool AtEnd() const { return position_ == end_; }
+    // For a file taken as UTF-8 on trust: true once the content read so far (all of it, at
+    // the end) is no longer well-formed UTF-8. The file must then be read again as ANSI text.
+    bool TrustBroken() const;
+
+    // For a file whose trust broke: its content is read again from the start as ANSI text.
+    void RestartAsAnsi();
+
+  private:
+    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition,
+                                     const KeepWaiting&);
+
+    // Goes back to the first content byte.
+    void Rewind() { position_ = content_start_; }
+
+    FileLocation location_;
+    UniqueFd file_;
+    struct stat status_ {};
+    // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
+    std::string read_ahead_;
+    bool on_trust_ = false;
+    Utf8Validator trust_check_;
+    std::uint64_t content_start_;
+    std::uint64_t position_;
+    std::uint64_t end_;
+};
+
+// Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
+// file without a mark (files shorter than the mark included) is UTF-8 with all its bytes
+// when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text
+// otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the file
+// cannot be opened or is no regular file, and EReadError when reading fails or the file
+// ends before its size.
+// The file stays locked (flock) while it is open, so that two runs of the program convert
+// it one after the other; the second then reads what the first wrote. While someone else
+// holds the lock, `keep_waiting` is asked whether to go on waiting.
+// The path is looked up once (see FileLocation). A file that turns into a symbolic link
+// meanwhile is not followed: EWriteError says it was changed while it was converted.
+// `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
+SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
+                          std::size_t piece_size = kPieceSize,
+                          Recognition recognition = Recognition::WholeFile,
+                          const KeepWaiting& keep_waiting = {});
+
+}  // namespace quorvex

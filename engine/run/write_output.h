@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/output_file.h"
+#include "files/source_file.h"
+#include "text/code_page.h"
+#include "text/export_content.h"
+
+namespace quorvex {
+
+// The export-and-write stage: takes the replaced content piece by piece, converts it to
+// the export format and writes it as the file's new content (see OutputFile).
+class ExportedOutput {
+  public:
+    ExportedOutput(const std::string& path, const SourceFile& source, ExportFormat format,
+                   const CodePage& ansi);
+
+    // Takes a piece of the replaced content, leaving `content` empty for the next; `last`
+    // when the content ends with it.
+    void Take(std::string& content, bool last);
+    // Puts the new file in place, with the old one as its backup; the last piece is taken.
+    void Finish();
+    // What the export could not keep.
+    ConversionLosses Losses() const { return exporter_.Losses(); }
+
+  private:
+    ContentExporter exporter_;
+    OutputFile file_;
+    std::string converted_;
+};
+
+// Starts writing the new content of `path`, read as `source`, in the export format. Throws
+// EFCreateError when the file may not be written.
+std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path, const SourceFile& source,
+                                            ExportFormat format, const CodePage& ansi);
+
+}  // namespace quorvex

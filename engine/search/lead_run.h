@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+
+#include "text/code_page.h"
+
+namespace quorvex {
+
+// Finds how far back an unbroken run of lead bytes reaches. Code pages whose lead bytes
+// form one range (936, 949, 950: 0x81 to 0xFE) are scanned sixteen bytes at a time.
+class LeadRunScanner {
+  public:
+    explicit LeadRunScanner(const LeadByteSet& lead);
+
+    // The smallest start >= floor such that every byte in [start, end) is a lead byte.
+    std::size_t RunStart(const unsigned char* bytes, std::size_t floor, std::size_t end) const;
+
+  private:
+    const LeadByteSet& lead_;
+    bool one_range_ = false;
+    unsigned char low_ = 0;
+    unsigned char high_ = 0;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,636 @@
+#include "text/chunk_converter.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "base/stream_errors.h"
+
+namespace quorvex {
+namespace {
+
+using Byte = unsigned char;
+
+// Input is converted in blocks of this size into a scratch buffer that stays in cache,
+// then appended to the output.
+constexpr std::size_t kBlock = 16 * 1024;
+// Room past a block's worth of output: one character that starts in the block but ends
+// after it, and the tail of a 16- or 32-byte vector store.
+constexpr std::size_t kSlack = 64;
+constexpr std::size_t kLongestSequence = 4;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t unit) {
+    return (unit & 0xF800) == 0xD800;
+}
+bool IsTrailSurrogate(char32_t unit) {
+    return (unit & 0xFC00) == 0xDC00;
+}
+bool IsContinuation(Byte byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// Counts kept in the sink while a block runs, so they can live in registers.
+struct LossCounter {
+    std::uint64_t substituted = 0;
+    std::uint64_t best_fit = 0;
+    std::uint64_t undecodable = 0;
+
+    void AddTo(ConversionLosses& losses) const {
+        losses.substituted += substituted;
+        losses.best_fit += best_fit;
+        losses.undecodable += undecodable;
+    }
+};
+
+// Calls put(code point) for each character of well-formed UTF-8 (a decoded table entry).
+template <class Put>
+void ForEachCodePoint(const char* utf8, std::size_t length, Put put) {
+    const auto* p = reinterpret_cast<const Byte*>(utf8);
+    const Byte* end = p + length;
+    while (p < end) {
+        char32_t code_point = *p;
+        int trail = 0;
+        if (code_point >= 0xF0) {
+            code_point &= 0x07;
+            trail = 3;
+        } else if (code_point >= 0xE0) {
+            code_point &= 0x0F;
+            trail = 2;
+        } else if (code_point >= 0xC0) {
+            code_point &= 0x1F;
+            trail = 1;
+        }
+        ++p;
+        for (; trail > 0; --trail) {
+            code_point = code_point << 6 | (*p++ & 0x3F);
+        }
+        put(code_point);
+    }
+}
+
+// ----- Targets: each writes characters at `out` and counts what it could not keep.
+
+class Utf8Target {
+  public:
+    static constexpr int kUnit = 1;
+    explicit Utf8Target(char* out) : out_(out) {}
+
+    void PutDecoded(const DecodedChar& decoded) {
+        // The entry is eight bytes with the UTF-8 first; what lies past its length is
+        // overwritten by the next character or cut off.
+        std::memcpy(out_, &decoded, sizeof decoded);
+        out_ += decoded.length;
+        if (decoded.undecodable) [[unlikely]] {
+            ++counter_.undecodable;
+        }
+    }
+    void PutCode(char32_t code_point) {
+        if (code_point < 0x80) {
+            *out_++ = static_cast<char>(code_point);
+        } else if (code_point < 0x800) {
+            out_[0] = static_cast<char>(0xC0 | code_point >> 6);
+            out_[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+            out_ += 2;
+        } else if (code_point < 0x10000) {
+            out_[0] = static_cast<char>(0xE0 | code_point >> 12);
+            out_[1] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+            out_[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+            out_ += 3;
+        } else {
+            out_[0] = static_cast<char>(0xF0 | code_point >> 18);
+            out_[1] = static_cast<char>(0x80 | (code_point >> 12 & 0x3F));
+            out_[2] = static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
+            out_[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+            out_ += 4;
+        }
+    }
+    void PutUndecodable() {
+        PutCode(kReplacement);
+        ++counter_.undecodable;
+    }
+
+    char*& out() { return out_; }
+    const LossCounter& counter() const { return counter_; }
+
+  private:
+    char* out_;
+    LossCounter counter_;
+};
+
+class Utf16Target {
+  public:
+    static constexpr int kUnit = 2;
+    explicit Utf16Target(char* out) : out_(out) {}
+
+    void PutDecoded(const DecodedChar& decoded) {
+        if (decoded.undecodable) {
+            PutUndecodable();
+            return;
+        }
+        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
+    }
+    void PutCode(char32_t code_point) {
+        if (code_point < 0x10000) {
+            PutUnit(code_point);
+        } else {
+            PutUnit(0xD7C0 + (code_point >> 10));
+            PutUnit(0xDC00 | (code_point & 0x3FF));
+        }
+    }
+    void PutUndecodable() {
+        PutUnit(kReplacement);
+        ++counter_.undecodable;
+    }
+
+    char*& out() { return out_; }
+    const LossCounter& counter() const { return counter_; }
+
+  private:
+    void PutUnit(char32_t unit) {
+        out_[0] = static_cast<char>(unit & 0xFF);
+        out_[1] = static_cast<char>(unit >> 8);
+        out_ += 2;
+    }
+
+    char* out_;
+    LossCounter counter_;
+};
+
+class AnsiTarget {
+  public:
+    static constexpr int kUnit = 1;
+    AnsiTarget(char* out, const CodePageTables& page)
+        : out_(out), bmp_(page.BmpEntries()), page_(page) {}
+
+    void PutDecoded(const DecodedChar& decoded) {
+        if (decoded.undecodable) {
+            PutUndecodable();
+            return;
+        }
+        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
+    }
+    void PutCode(char32_t code_point) {
+        const EncodedChar encoded =
+            code_point < 0x10000 ? bmp_[code_point] : page_.Encode(code_point);
+        Write(encoded);
+        if (encoded.kind != EncodedKind::Exact) [[unlikely]] {
+            ++(encoded.kind == EncodedKind::BestFit ? counter_.best_fit : counter_.substituted);
+        }
+    }
+    // U+FFFD from the decoder: counted as undecodable, whatever the code page makes of it.
+    void PutUndecodable() {
+        Write(page_.Encode(kReplacement));
+        ++counter_.undecodable;
+    }
+
+    char*& out() { return out_; }
+    const LossCounter& counter() const { return counter_; }
+
+  private:
+    void Write(EncodedChar encoded) {
+        std::memcpy(out_, encoded.bytes, sizeof encoded.bytes);
+        out_ += encoded.length;
+    }
+
+    char* out_;
+    const EncodedChar* bmp_;
+    const CodePageTables& page_;
+    LossCounter counter_;
+};
+
+// ----- Sources: Next() decodes one character at p and hands it to the target; it returns
+// the bytes taken, or 0 when the character is cut off by `end` and more content follows.
+
+// Opaque to the optimiser, so the rare case stays a branch instead of becoming a data
+// dependency between one character and the next.
+[[gnu::noipa, gnu::cold]] std::size_t OnlyTheLeadByte() {
+    return 1;
+}
+
+class AnsiSource {
+  public:
+    static constexpr int kUnit = 1;
+    explicit AnsiSource(const CodePageTables& page)
+        : singles_(page.Singles()), lead_slots_(page.LeadSlots()), pairs_(page.PairRows()) {}
+
+    template <class Target>
+    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+        const Byte byte = *p;
+        const std::uint8_t slot = lead_slots_[byte];
+        if (slot == CodePageTables::kNotLead) {
+            target.PutDecoded(singles_[byte]);
+            return 1;
+        }
+        if (end - p < 2) {
+            if (!last) {
+                return 0;
+            }
+            target.PutDecoded(singles_[byte]);  // a lead byte cut off by the end
+            return 1;
+        }
+        const DecodedChar& decoded = pairs_[static_cast<std::size_t>(slot) * 256 + p[1]];
+        target.PutDecoded(decoded);
+        // A branch, not the entry's count: the next character's address would otherwise
+        // wait for this character's table look-up.
+        if (decoded.consumed == 1) [[unlikely]] {
+            return OnlyTheLeadByte();
+        }
+        return 2;
+    }
+
+  private:
+    const DecodedChar* singles_;
+    const std::uint8_t* lead_slots_;
+    const DecodedChar* pairs_;
+};
+
+// Ill-formed UTF-8 becomes one U+FFFD per maximal subpart (the longest start of a
+// well-formed sequence, or a single byte), as ICU's UTF-8 converter reports them.
+class Utf8Source {
+  public:
+    static constexpr int kUnit = 1;
+
+    template <class Target>
+    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+        const Byte lead = *p;
+        if (lead < 0x80) {
+            target.PutCode(lead);
+            return 1;
+        }
+        // Well-formed two- and three-byte characters (all of Chinese text) first, without
+        // a loop; whatever these checks do not pass is taken apart below.
+        const auto available = static_cast<std::size_t>(end - p);
+        if ((lead & 0xF0) == 0xE0 && available >= 3) {
+            const char32_t code_point = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+            if (IsContinuation(p[1]) && IsContinuation(p[2]) && code_point >= 0x800 &&
+                !IsSurrogate(code_point)) {
+                target.PutCode(code_point);
+                return 3;
+            }
+        } else if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && IsContinuation(p[1])) {
+            target.PutCode((lead & 0x1Fu) << 6 | (p[1] & 0x3Fu));
+            return 2;
+        }
+        return NextCarefully(p, available, last, target);
+    }
+
+  private:
+    template <class Target>
+    static std::size_t NextCarefully(const Byte* p, std::size_t available, bool last,
+                                     Target& target) {
+        const Byte lead = *p;
+        std::size_t length = 0;
+        Byte low = 0x80;
+        Byte high = 0xBF;
+        char32_t code_point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code_point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code_point = lead & 0x0F;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code_point = lead & 0x07;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            target.PutUndecodable();
+            return 1;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            if (i == available) {
+                if (!last) {
+                    return 0;
+                }
+                target.PutUndecodable();
+                return available;
+            }
+            const Byte byte = p[i];
+            const bool fits = i == 1 ? byte >= low && byte <= high : IsContinuation(byte);
+            if (!fits) {
+                target.PutUndecodable();
+                return i;
+            }
+            code_point = code_point << 6 | (byte & 0x3F);
+        }
+        target.PutCode(code_point);
+        return length;
+    }
+};
+
+// Unpaired surrogates and an odd byte at the end become U+FFFD, as ICU's UTF-16LE
+// converter reports them.
+class Utf16Source {
+  public:
+    static constexpr int kUnit = 2;
+
+    template <class Target>
+    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+        const std::size_t available = static_cast<std::size_t>(end - p);
+        if (available < 2) {
+            return Cut(available, last, target);
+        }
+        const char32_t unit = UnitAt(p);
+        if (!IsSurrogate(unit)) {
+            target.PutCode(unit);
+            return 2;
+        }
+        if (IsTrailSurrogate(unit)) {
+            target.PutUndecodable();
+            return 2;
+        }
+        if (available < 4) {
+            return Cut(available, last, target);
+        }
+        const char32_t trail = UnitAt(p + 2);
+        if (!IsTrailSurrogate(trail)) {
+            target.PutUndecodable();
+            return 2;
+        }
+        target.PutCode(0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
+        return 4;
+    }
+
+  private:
+    static char32_t UnitAt(const Byte* p) { return static_cast<char32_t>(p[0] | p[1] << 8); }
+
+    template <class Target>
+    static std::size_t Cut(std::size_t available, bool last, Target& target) {
+        if (!last) {
+            return 0;
+        }
+        target.PutUndecodable();
+        return available;
+    }
+};
+
+// ----- ASCII runs, copied 16 bytes at a time.
+
+template <class Source>
+bool AsciiAt(const Byte* p, const Byte* end) {
+    if constexpr (Source::kUnit == 1) {
+        return *p < 0x80;
+    } else {
+        return end - p >= 2 && p[0] < 0x80 && p[1] == 0;
+    }
+}
+
+struct Copied {
+    const Byte* in;
+    char* out;
+};
+
+// Copies the ASCII run at p (at least its first character), no further than `stop`. Takes
+// and returns the output position by value, so the caller can keep it in a register.
+template <int kFrom, int kTo>
+Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
+    if constexpr (kFrom == 1) {
+        while (stop - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const unsigned high_bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            if constexpr (kTo == 1) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+            } else {
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                                 _mm_unpackhi_epi8(bytes, zero));
+            }
+            const unsigned ascii =
+                high_bits == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high_bits));
+            p += ascii;
+            out += ascii * kTo;
+            if (ascii < 16) {
+                return {p, out};
+            }
+        }
+        for (; p < stop && *p < 0x80; ++p) {
+            out[0] = static_cast<char>(*p);
+            if constexpr (kTo == 2) {
+                out[1] = 0;
+            }
+            out += kTo;
+        }
+        return {p, out};
+    } else {
+        const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        while (stop - p >= 16) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i ascii_units =
+                _mm_cmpeq_epi16(_mm_and_si128(units, not_ascii), _mm_setzero_si128());
+            const unsigned ascii_bytes = static_cast<unsigned>(_mm_movemask_epi8(ascii_units));
+            if constexpr (kTo == 1) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+            }
+            const unsigned ascii =
+                ascii_bytes == 0xFFFF ? 8 : static_cast<unsigned>(__builtin_ctz(~ascii_bytes)) / 2;
+            p += ascii * 2;
+            out += ascii * kTo;
+            if (ascii < 8) {
+                return {p, out};
+            }
+        }
+        for (; p < stop && end - p >= 2 && p[0] < 0x80 && p[1] == 0; p += 2) {
+            out[0] = static_cast<char>(*p);
+            if constexpr (kTo == 2) {
+                out[1] = 0;
+            }
+            out += kTo;
+        }
+        return {p, out};
+    }
+}
+
+// Converts the characters that start before `stop` (reading on to `end` for the last
+// one); returns where it stopped, before `stop` only when a character is cut off.
+template <class Source, class Target>
+const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte* stop,
+                const Byte* end, bool last, bool ascii_as_is) {
+    while (p < stop) {
+        if (ascii_as_is && AsciiAt<Source>(p, end)) {
+            const Copied copied =
+                CopyAscii<Source::kUnit, Target::kUnit>(p, stop, end, target.out());
+            p = copied.in;
+            target.out() = copied.out;
+            continue;
+        }
+        const std::size_t taken = source.Next(p, end, last, target);
+        if (taken == 0) {
+            break;
+        }
+        p += taken;
+    }
+    return p;
+}
+
+}  // namespace
+
+ConversionLosses& ConversionLosses::operator+=(const ConversionLosses& other) {
+    substituted += other.substituted;
+    best_fit += other.best_fit;
+    undecodable += other.undecodable;
+    return *this;
+}
+
+struct ChunkConverter::State {
+    using Runner = const Byte* (*)(const State&, const Byte* p, const Byte* stop, const Byte* end,
+                                   bool last, char*& out, LossCounter& counter);
+
+    const CodePageTables* source_page = nullptr;
+    const CodePageTables* target_page = nullptr;
+    bool ascii_as_is = true;
+    Runner runner = nullptr;
+    ConversionLosses losses;
+    std::array<Byte, 2 * kLongestSequence> held{};
+    std::size_t held_size = 0;
+    std::unique_ptr<char[]> scratch;
+
+    template <class Source, class Target>
+    static const Byte* RunWith(const State& state, const Byte* p, const Byte* stop, const Byte* end,
+                               bool last, char*& out, LossCounter& counter) {
+        const Source source = MakeSource<Source>(state);
+        Target target = MakeTarget<Target>(state, out);
+        p = Run(source, target, p, stop, end, last, state.ascii_as_is);
+        out = target.out();
+        counter = target.counter();
+        return p;
+    }
+
+    template <class Source>
+    static Source MakeSource(const State& state) {
+        if constexpr (std::is_same_v<Source, AnsiSource>) {
+            return AnsiSource(*state.source_page);
+        } else {
+            return Source();
+        }
+    }
+    template <class Target>
+    static Target MakeTarget(const State& state, char* out) {
+        if constexpr (std::is_same_v<Target, AnsiTarget>) {
+            return AnsiTarget(out, *state.target_page);
+        } else {
+            return Target(out);
+        }
+    }
+
+    template <class Source>
+    static Runner ChooseTarget(TargetEncoding to) {
+        switch (to) {
+            case TargetEncoding::Ansi:
+                return &RunWith<Source, AnsiTarget>;
+            case TargetEncoding::Utf8:
+                return &RunWith<Source, Utf8Target>;
+            case TargetEncoding::Utf16LE:
+                break;
+        }
+        return &RunWith<Source, Utf16Target>;
+    }
+
+    static Runner Choose(SourceEncoding from, TargetEncoding to) {
+        switch (from) {
+            case SourceEncoding::Ansi:
+                return ChooseTarget<AnsiSource>(to);
+            case SourceEncoding::Utf8:
+                return ChooseTarget<Utf8Source>(to);
+            case SourceEncoding::Utf16LE:
+                break;
+        }
+        return ChooseTarget<Utf16Source>(to);
+    }
+
+    // Converts into the scratch buffer and appends that to `out`.
+    const Byte* RunInto(const Byte* p, const Byte* stop, const Byte* end, bool last,
+                        std::string& out) {
+        char* written = scratch.get();
+        LossCounter counter;
+        p = runner(*this, p, stop, end, last, written, counter);
+        out.append(scratch.get(), static_cast<std::size_t>(written - scratch.get()));
+        counter.AddTo(losses);
+        return p;
+    }
+
+    // Finishes the held-back character with the first bytes of the chunk; returns how many
+    // bytes of the chunk that took, or the whole chunk when it is still not enough.
+    std::size_t FinishHeld(std::string_view chunk, bool last, std::string& out) {
+        std::array<Byte, 4 * kLongestSequence> joined{};
+        const std::size_t take = std::min(chunk.size(), kLongestSequence);
+        std::memcpy(joined.data(), held.data(), held_size);
+        if (take > 0) {  // an empty view may have no data pointer
+            std::memcpy(joined.data() + held_size, chunk.data(), take);
+        }
+        const std::size_t joined_size = held_size + take;
+        const Byte* begin = joined.data();
+        const Byte* stop = RunInto(begin, begin + held_size, begin + joined_size,
+                                   last && take == chunk.size(), out);
+        const auto used = static_cast<std::size_t>(stop - begin);
+        if (used < held_size) {
+            // Only when the whole (short) chunk was not enough to finish the character.
+            held_size = joined_size - used;
+            std::memmove(held.data(), begin + used, held_size);
+            return chunk.size();
+        }
+        const std::size_t from_chunk = used - held_size;
+        held_size = 0;
+        return from_chunk;
+    }
+};
+
+ChunkConverter::ChunkConverter(SourceEncoding from, TargetEncoding to, const CodePageTables& page)
+    : ChunkConverter(from, &page, to, &page) {}
+
+ChunkConverter::ChunkConverter(SourceEncoding from, const CodePageTables* source_page,
+                               TargetEncoding to, const CodePageTables* target_page)
+    : state_(std::make_unique<State>()) {
+    if ((from == SourceEncoding::Ansi && source_page == nullptr) ||
+        (to == TargetEncoding::Ansi && target_page == nullptr)) {
+        throw EEncodingError("A conversion from or to a code page needs its tables");
+    }
+    state_->source_page = from == SourceEncoding::Ansi ? source_page : nullptr;
+    state_->target_page = to == TargetEncoding::Ansi ? target_page : nullptr;
+    state_->ascii_as_is = (state_->source_page == nullptr || source_page->AsciiIsIdentity()) &&
+                          (state_->target_page == nullptr || target_page->AsciiIsIdentity());
+    state_->runner = State::Choose(from, to);
+    // A byte of input grows into at most five bytes of UTF-8 (one table entry), or twice
+    // as many of UTF-16.
+    state_->scratch = std::make_unique<char[]>(kBlock * 10 + kSlack);
+}
+
+ChunkConverter::~ChunkConverter() = default;
+ChunkConverter::ChunkConverter(ChunkConverter&&) noexcept = default;
+ChunkConverter& ChunkConverter::operator=(ChunkConverter&&) noexcept = default;
+
+void ChunkConverter::Convert(std::string_view chunk, bool last, std::string& out) {
+    State& state = *state_;
+    if (state.held_size > 0) {
+        chunk.remove_prefix(state.FinishHeld(chunk, last, out));
+        if (state.held_size > 0) {
+            return;
+        }
+    }
+    const auto* p = reinterpret_cast<const Byte*>(chunk.data());
+    const Byte* end = p + chunk.size();
+    while (p < end) {
+        const Byte* stop = p + std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
+        p = state.RunInto(p, stop, end, last, out);
+        if (p < stop) {
+            state.held_size = static_cast<std::size_t>(end - p);
+            std::memcpy(state.held.data(), p, state.held_size);
+            break;
+        }
+    }
+}
+
+const ConversionLosses& ChunkConverter::losses() const {
+    return state_->losses;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "text/code_page_tables.h"
+
+namespace quorvex {
+
+enum class SourceEncoding : std::uint8_t { Ansi, Utf8, Utf16LE };
+enum class TargetEncoding : std::uint8_t { Ansi, Utf8, Utf16LE };
+
+// What a conversion could not keep, in characters (code points). Each character is counted
+// once, under the first loss it met: an undecodable sequence that became U+FFFD counts as
+// undecodable, also where the target then has no U+FFFD and writes "?".
+struct ConversionLosses {
+    std::uint64_t substituted = 0;  // no equivalent in the code page: written as "?" (or,
+                                    // for a default-ignorable character, left out, as ICU's
+                                    // substitution does)
+    std::uint64_t best_fit = 0;     // written as the code page's best-fit mapping
+    std::uint64_t undecodable = 0;  // bytes the source does not define: written as U+FFFD
+
+    // The characters the target code page has no equivalent for.
+    std::uint64_t Unrepresentable() const { return substituted + best_fit; }
+
+    ConversionLosses& operator+=(const ConversionLosses& other);
+    bool operator==(const ConversionLosses&) const = default;
+};
+
+// Converts content handed over in pieces of any size, with the tables of the code page; the
+// output for any split of the content equals that for the content in one piece, and that
+// equals what ICU's converter gives with U+FFFD for undecodable bytes and "?" or best fit
+// for characters the code page lacks. A character cut by the end of a piece is held back
+// and finished by the next.
+class ChunkConverter {
+  public:
+    // `page` is the code page of the Ansi side; it must outlive the converter.
+    ChunkConverter(SourceEncoding from, TargetEncoding to, const CodePageTables& page);
+    // Either side may be Ansi with its own code page; null where that side is not Ansi.
+    ChunkConverter(SourceEncoding from, const CodePageTables* source_page, TargetEncoding to,
+                   const CodePageTables* target_page);
+    ~ChunkConverter();
+    ChunkConverter(ChunkConverter&&) noexcept;
+    ChunkConverter& operator=(ChunkConverter&&) noexcept;
+
+    // Appends the conversion of `chunk` to `out`. With `last`, a character cut off at the
+    // end of the content is written as the whole-content conversion writes it.
+    void Convert(std::string_view chunk, bool last, std::string& out);
+
+    const ConversionLosses& losses() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvex

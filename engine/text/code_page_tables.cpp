@@ -1,0 +1,396 @@
+#include "text/code_page_tables.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/uset.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "base/stream_errors.h"
+#include "text/converter_handle.h"
+
+namespace quorvex {
+namespace {
+
+constexpr UChar kReplacement = 0xFFFD;
+
+// What ICU's decoder reported while decoding one byte sequence.
+struct DecodeProbe {
+    int reports = 0;
+    int first_length = 0;  // bytes ICU took as the first bad sequence
+};
+
+// Writes U+FFFD as the export conversion does, and notes how many bytes ICU held bad.
+void ReplaceAndRecord(const void* context, UConverterToUnicodeArgs* args, const char*,
+                      int32_t length, UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return;
+    }
+    auto* probe = static_cast<DecodeProbe*>(const_cast<void*>(context));
+    if (probe->reports++ == 0) {
+        probe->first_length = length;
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+}
+
+struct Decoded {
+    UChar units[8];
+    int32_t length = 0;
+};
+
+Decoded DecodeWhole(UConverter* decoder, const char* bytes, int32_t size) {
+    Decoded decoded;
+    ucnv_resetToUnicode(decoder);
+    UChar* target = decoded.units;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(decoder, &target, decoded.units + 8, &bytes, bytes + size, nullptr, true,
+                   &status);
+    decoded.length = static_cast<int32_t>(target - decoded.units);
+    return decoded;
+}
+
+DecodedChar MakeDecoded(const UChar* units, int32_t length, int consumed, bool undecodable) {
+    DecodedChar decoded{};
+    char utf8[16];
+    int32_t utf8_length = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8(utf8, sizeof utf8, &utf8_length, units, length, &status);
+    if (U_FAILURE(status) || utf8_length < 1 ||
+        utf8_length > static_cast<int32_t>(sizeof decoded.utf8)) {
+        throw EEncodingError("A character of the code page decodes to more than one table entry");
+    }
+    std::copy_n(utf8, utf8_length, decoded.utf8);
+    decoded.length = static_cast<std::uint8_t>(utf8_length);
+    decoded.consumed = static_cast<std::uint8_t>(consumed);
+    decoded.undecodable = undecodable ? 1 : 0;
+    return decoded;
+}
+
+DecodedChar ReplacementFor(int consumed) {
+    return MakeDecoded(&kReplacement, 1, consumed, true);
+}
+
+// Decodes a byte sequence on its own, to the end of the content.
+DecodedChar DecodeAlone(UConverter* decoder, DecodeProbe& probe, const char* bytes, int32_t size) {
+    probe = {};
+    Decoded decoded = DecodeWhole(decoder, bytes, size);
+    if (probe.reports > 0) {
+        return ReplacementFor(size);
+    }
+    return MakeDecoded(decoded.units, decoded.length, size, false);
+}
+
+// A lead byte and the byte after it: either one character (or one undefined pair), or an
+// illegal lead byte alone, after which ICU reads the second byte afresh.
+DecodedChar DecodePair(UConverter* decoder, DecodeProbe& probe, std::uint8_t lead,
+                       std::uint8_t trail) {
+    const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    probe = {};
+    Decoded decoded = DecodeWhole(decoder, bytes, 2);
+    if (probe.reports > 0) {
+        return ReplacementFor(probe.first_length == 1 ? 1 : 2);
+    }
+    return MakeDecoded(decoded.units, decoded.length, 2, false);
+}
+
+// Decodes every pair of one lead byte in one call, "L 00 L 01 ... L FF", and tells each
+// pair's share of the output by ICU's offsets. False where that does not tell it plainly:
+// a trail byte read afresh that takes the next lead byte as its own trail, or a U+FFFD
+// that ICU's decoder did not report. The caller then decodes that lead's pairs one by one.
+bool DecodeLeadInBulk(UConverter* decoder, DecodeProbe& probe, std::uint8_t lead,
+                      DecodedChar* row) {
+    char bytes[512];
+    for (int trail = 0; trail < 256; ++trail) {
+        bytes[2 * trail] = static_cast<char>(lead);
+        bytes[2 * trail + 1] = static_cast<char>(trail);
+    }
+    UChar units[4 * 512];
+    int32_t offsets[4 * 512];
+    probe = {};
+    ucnv_resetToUnicode(decoder);
+    const char* source = bytes;
+    UChar* target = units;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(decoder, &target, units + std::size(units), &source, bytes + sizeof bytes,
+                   offsets, true, &status);
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    const auto count = static_cast<int32_t>(target - units);
+    int replacements = 0;
+    int32_t i = 0;
+    for (int32_t trail = 0; trail < 256; ++trail) {
+        const int32_t start = i;
+        while (i < count && offsets[i] == 2 * trail) {
+            ++i;
+        }
+        const int32_t length = i - start;
+        const bool replaced = length == 1 && units[start] == kReplacement;
+        const bool trail_read_afresh = i < count && offsets[i] == 2 * trail + 1;
+        while (i < count && offsets[i] == 2 * trail + 1) {
+            replacements += units[i] == kReplacement;
+            ++i;
+        }
+        if (length == 0 || (trail_read_afresh && !replaced)) {
+            return false;
+        }
+        replacements += replaced;
+        row[trail] = replaced ? ReplacementFor(trail_read_afresh ? 1 : 2)
+                              : MakeDecoded(units + start, length, 2, false);
+    }
+    return i == count && replacements == probe.reports;
+}
+
+ConverterHandle OpenTableSource(const std::string& name) {
+    ConverterHandle converter = TryOpenConverter(name);
+    if (!converter) {
+        throw EEncodingError("Cannot open the converter \"" + name + "\"");
+    }
+    const UConverterType type = ucnv_getType(converter.get());
+    const bool byte_based = type == UCNV_SBCS || type == UCNV_DBCS || type == UCNV_MBCS ||
+                            type == UCNV_LATIN_1 || type == UCNV_US_ASCII;
+    if (!byte_based || ucnv_getMinCharSize(converter.get()) != 1 ||
+        ucnv_getMaxCharSize(converter.get()) > 2) {
+        throw EEncodingError("\"" + name + "\" is not a code page of one- and two-byte characters");
+    }
+    return converter;
+}
+
+std::array<bool, 256> LeadBytesOf(UConverter* converter) {
+    std::array<bool, 256> lead{};
+    if (ucnv_getMaxCharSize(converter) < 2) {
+        return lead;
+    }
+    UBool starters[256] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_getStarters(converter, starters, &status);
+    for (int byte = 0; byte < 256 && U_SUCCESS(status); ++byte) {
+        lead[byte] = starters[byte] != 0;
+    }
+    return lead;
+}
+
+struct SetCloser {
+    void operator()(USet* set) const { uset_close(set); }
+};
+using SetHandle = std::unique_ptr<USet, SetCloser>;
+
+SetHandle MappedSet(UConverter* encoder, UConverterUnicodeSet which) {
+    SetHandle set(uset_openEmpty());
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(encoder, set.get(), which, &status);
+    if (U_FAILURE(status)) {
+        throw EEncodingError(std::string("Cannot list the mappings of a code page: ") +
+                             u_errorName(status));
+    }
+    return set;
+}
+
+// Encodes code_point_at(0) to code_point_at(count - 1) in blocks of one ICU call each, and
+// adds to entry_at(i) the bytes ICU's offsets say code point i became. Blocks on the stack
+// keep the build clear of large fresh allocations, whose page faults would cost more.
+template <class CodePointAt, class EntryAt>
+void EncodeEach(UConverter* encoder, std::size_t count, CodePointAt code_point_at,
+                EntryAt entry_at) {
+    constexpr std::size_t kBlock = 1024;
+    UChar units[2 * kBlock];
+    std::uint16_t owner[2 * kBlock];  // which code point of the block each unit is of
+    char bytes[4 * kBlock];
+    int32_t offsets[4 * kBlock];
+    for (std::size_t first = 0; first < count; first += kBlock) {
+        const std::size_t block = std::min(kBlock, count - first);
+        int32_t length = 0;
+        for (std::size_t i = 0; i < block; ++i) {
+            const UChar32 code_point = code_point_at(first + i);
+            entry_at(first + i).length = 0;
+            UChar pair[2] = {static_cast<UChar>(code_point), 0};
+            int32_t unit_count = 1;
+            if (code_point >= 0x10000) {
+                pair[0] = U16_LEAD(code_point);
+                pair[1] = U16_TRAIL(code_point);
+                unit_count = 2;
+            }
+            for (int32_t unit = 0; unit < unit_count; ++unit) {
+                owner[length] = static_cast<std::uint16_t>(i);
+                units[length++] = pair[unit];
+            }
+        }
+        ucnv_resetFromUnicode(encoder);
+        const UChar* source = units;
+        char* target = bytes;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_fromUnicode(encoder, &target, bytes + sizeof bytes, &source, units + length, offsets,
+                         true, &status);
+        if (U_FAILURE(status)) {
+            throw EEncodingError(std::string("Cannot tabulate the code page: ") +
+                                 u_errorName(status));
+        }
+        for (int32_t i = 0; i < static_cast<int32_t>(target - bytes); ++i) {
+            if (offsets[i] < 0 || offsets[i] >= length) {
+                throw EEncodingError("The code page writes bytes of no character");
+            }
+            EncodedChar& entry = entry_at(first + owner[offsets[i]]);
+            if (entry.length == sizeof entry.bytes) {
+                throw EEncodingError("The code page writes a character in more than two bytes");
+            }
+            entry.bytes[entry.length++] = bytes[i];
+        }
+    }
+}
+
+// Marks the code points of a set's ranges, within [first, last], as `kind`.
+template <class Mark>
+void ForEachRange(const USet* set, UChar32 first, UChar32 last, Mark mark) {
+    const int32_t ranges = uset_getRangeCount(set);
+    for (int32_t range = 0; range < ranges; ++range) {
+        UChar32 start = 0;
+        UChar32 end = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        uset_getItem(set, range, &start, &end, nullptr, 0, &status);
+        for (UChar32 code_point = std::max(start, first); code_point <= std::min(end, last);
+             ++code_point) {
+            mark(code_point);
+        }
+    }
+}
+
+EncodedKind KindOf(const USet* round_trip, const USet* with_fallbacks, UChar32 code_point) {
+    if (uset_contains(round_trip, code_point)) {
+        return EncodedKind::Exact;
+    }
+    return uset_contains(with_fallbacks, code_point) ? EncodedKind::BestFit
+                                                     : EncodedKind::Substituted;
+}
+
+}  // namespace
+
+const CodePageTables& CodePageTables::For(const std::string& converter_name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const CodePageTables>> built;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& tables = built[converter_name];
+    if (!tables) {
+        tables = std::make_unique<const CodePageTables>(converter_name);
+    }
+    return *tables;
+}
+
+CodePageTables::CodePageTables(const std::string& converter_name)
+    : converter_name_(converter_name) {
+    const auto start = std::chrono::steady_clock::now();
+    ConverterHandle decoder = OpenTableSource(converter_name);
+    ConverterHandle encoder = OpenTableSource(converter_name);
+    BuildDecoding(decoder.get());
+    BuildEncoding(encoder.get());
+    build_time_ = std::chrono::steady_clock::now() - start;
+}
+
+void CodePageTables::BuildDecoding(UConverter* decoder) {
+    DecodeProbe probe;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(decoder, ReplaceAndRecord, &probe, nullptr, nullptr, &status);
+
+    const std::array<bool, 256> lead = LeadBytesOf(decoder);
+    std::uint8_t leads = 0;
+    for (int byte = 0; byte < 256; ++byte) {
+        lead_slot_[byte] = lead[byte] ? leads++ : kNotLead;
+    }
+    pairs_.resize(static_cast<std::size_t>(leads) * 256);
+    for (int byte = 0; byte < 256; ++byte) {
+        const char single = static_cast<char>(byte);
+        single_[byte] = DecodeAlone(decoder, probe, &single, 1);
+        if (!lead[byte]) {
+            continue;
+        }
+        DecodedChar* row = &pairs_[static_cast<std::size_t>(lead_slot_[byte]) * 256];
+        if (DecodeLeadInBulk(decoder, probe, static_cast<std::uint8_t>(byte), row)) {
+            continue;
+        }
+        for (int trail = 0; trail < 256; ++trail) {
+            pairs_[lead_slot_[byte] * 256 + trail] = DecodePair(
+                decoder, probe, static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(trail));
+        }
+    }
+}
+
+void CodePageTables::BuildEncoding(UConverter* encoder) {
+    ucnv_setFallback(encoder, true);
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setSubstChars(encoder, "?", 1, &status);
+    const SetHandle round_trip = MappedSet(encoder, UCNV_ROUNDTRIP_SET);
+    const SetHandle with_fallbacks = MappedSet(encoder, UCNV_ROUNDTRIP_AND_FALLBACK_SET);
+
+    // The whole BMP but the surrogates, which a decoder never passes on unpaired.
+    constexpr std::size_t kSurrogates = 0x800;
+    const auto bmp_code_point = [](std::size_t i) {
+        return static_cast<UChar32>(i < 0xD800 ? i : i + kSurrogates);
+    };
+    bmp_.assign(0x10000, EncodedChar{});
+    EncodeEach(encoder, bmp_.size() - kSurrogates, bmp_code_point,
+               [&](std::size_t i) -> EncodedChar& { return bmp_[bmp_code_point(i)]; });
+    for (EncodedChar& entry : bmp_) {
+        entry.kind = EncodedKind::Substituted;
+    }
+    ForEachRange(with_fallbacks.get(), 0, 0xFFFF,
+                 [&](UChar32 code_point) { bmp_[code_point].kind = EncodedKind::BestFit; });
+    ForEachRange(round_trip.get(), 0, 0xFFFF,
+                 [&](UChar32 code_point) { bmp_[code_point].kind = EncodedKind::Exact; });
+    // Surrogates never reach the table; give them U+FFFD's entry all the same.
+    std::fill(bmp_.begin() + 0xD800, bmp_.begin() + 0xE000, bmp_[0xFFFD]);
+
+    // Of the supplementary planes only the characters with a mapping, the default-ignorable
+    // ones (which the substitution drops) and one that is neither, for all the others.
+    SetHandle special(uset_openEmpty());
+    status = U_ZERO_ERROR;
+    uset_applyIntPropertyValue(special.get(), UCHAR_DEFAULT_IGNORABLE_CODE_POINT, 1, &status);
+    uset_addAll(special.get(), with_fallbacks.get());
+    std::vector<UChar32> code_points;
+    ForEachRange(special.get(), 0x10000, 0x10FFFF,
+                 [&](UChar32 code_point) { code_points.push_back(code_point); });
+    UChar32 ordinary = 0x10000;
+    while (uset_contains(special.get(), ordinary)) {
+        ++ordinary;
+    }
+    code_points.push_back(ordinary);
+    std::vector<EncodedChar> encoded(code_points.size());
+    EncodeEach(
+        encoder, code_points.size(), [&](std::size_t i) { return code_points[i]; },
+        [&](std::size_t i) -> EncodedChar& { return encoded[i]; });
+    supplementary_.clear();
+    for (std::size_t i = 0; i < code_points.size(); ++i) {
+        encoded[i].kind = KindOf(round_trip.get(), with_fallbacks.get(), code_points[i]);
+        if (i + 1 < code_points.size()) {
+            supplementary_.emplace_back(static_cast<char32_t>(code_points[i]), encoded[i]);
+        }
+    }
+    unmapped_ = encoded.back();
+
+    ascii_is_identity_ = true;
+    for (std::uint8_t byte = 0; byte < 0x80; ++byte) {
+        const DecodedChar& decoded = single_[byte];
+        const EncodedChar& back = bmp_[byte];
+        ascii_is_identity_ = ascii_is_identity_ && !IsLead(byte) && !decoded.undecodable &&
+                             decoded.length == 1 && decoded.utf8[0] == static_cast<char>(byte) &&
+                             back.length == 1 && back.bytes[0] == static_cast<char>(byte) &&
+                             back.kind == EncodedKind::Exact;
+    }
+}
+
+EncodedChar CodePageTables::EncodeSupplementary(char32_t code_point) const {
+    auto found = std::lower_bound(supplementary_.begin(), supplementary_.end(), code_point,
+                                  [](const std::pair<char32_t, EncodedChar>& entry, char32_t key) {
+                                      return entry.first < key;
+                                  });
+    if (found != supplementary_.end() && found->first == code_point) {
+        return found->second;
+    }
+    return unmapped_;
+}
+
+}  // namespace quorvex
