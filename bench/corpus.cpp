@@ -4,17 +4,18 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "text/transcode.h"
+#include "text/chunk_converter.h"
 
 namespace quorvex::bench {
 
-std::string RepeatedSample(std::size_t bytes, const std::string& encoding) {
+std::string RepeatedSample(std::size_t bytes, const Encoding& encoding) {
     std::ifstream in(QUORVEX_SAMPLE_TEXT, std::ios::binary);
     std::string utf8{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (utf8.empty()) {
         throw std::runtime_error("cannot read " QUORVEX_SAMPLE_TEXT);
     }
-    const std::string unit = encoding == "UTF-8" ? utf8 : ConvertContent(utf8, "UTF-8", encoding);
+    std::string unit;
+    ChunkConverter(Encoding::Utf8(), encoding).Convert(utf8, true, unit);
     std::string text;
     text.reserve(bytes + unit.size());
     while (text.size() + unit.size() <= bytes) {

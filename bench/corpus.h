@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <string>
 
+#include "text/encoding.h"
+
 namespace quorvex::bench {
 
-// The sample Chinese text (UTF-8, our own writing), repeated to `bytes` bytes of the given
-// encoding: "UTF-8" or a code page's converter name. Cut at a line end.
-std::string RepeatedSample(std::size_t bytes, const std::string& encoding);
+// The sample Chinese text (UTF-8, our own writing), repeated to `bytes` bytes in `encoding`
+// (a code page or UTF-8). Cut at a line end.
+std::string RepeatedSample(std::size_t bytes, const Encoding& encoding);
 
 }  // namespace quorvex::bench

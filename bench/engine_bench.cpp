@@ -15,6 +15,7 @@
 #include "text/export_content.h"
 #include "text/transcode.h"
 #include "text/utf8_validation.h"
+#include "whole_content.h"
 
 namespace quorvex::bench {
 namespace {
@@ -27,18 +28,18 @@ const CodePage& Gbk() {
 }
 
 const std::string& GbkText() {
-    static const std::string text = RepeatedSample(kSize, Gbk().ConverterName());
+    static const std::string text = RepeatedSample(kSize, Encoding::Ansi(Gbk()));
     return text;
 }
 
 const std::string& Utf8Text() {
-    static const std::string text = RepeatedSample(kSize, "UTF-8");
+    static const std::string text = RepeatedSample(kSize, Encoding::Utf8());
     return text;
 }
 
 // The UTF-8 text as a whole, so no unit is cut.
 const std::string& Utf16Text() {
-    static const std::string text = ConvertContent(Utf8Text(), "UTF-8", "UTF-16LE");
+    static const std::string text = IcuConvert(Utf8Text(), "UTF-8", "UTF-16LE");
     return text;
 }
 
@@ -67,7 +68,7 @@ void Replace(benchmark::State& state, const std::string& text, EncodingKind kind
         state.PauseTiming();
         content = text;
         state.ResumeTiming();
-        count = ReplaceInContent(content, kind, texts, Gbk());
+        count = testing::ReplaceInContent(content, Encoding::Of(kind, Gbk()), texts);
         benchmark::DoNotOptimize(content.data());
     }
     state.counters["replacements"] = static_cast<double>(count);
@@ -90,7 +91,8 @@ void ReplaceInPieces(benchmark::State& state, const std::string& text, EncodingK
     std::string out;
     std::size_t count = 0;
     for (auto _ : state) {
-        std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, Gbk());
+        std::unique_ptr<StreamReplacer> replacer =
+            ReplaceInContent(Encoding::Of(kind, Gbk()), texts);
         for (std::size_t at = 0; at < text.size(); at += piece_size) {
             out.clear();
             replacer->Feed(std::string_view(text).substr(at, piece_size), out);
@@ -142,7 +144,7 @@ BENCHMARK(BM_ReplaceAdversarial)->Unit(benchmark::kMillisecond);
 void Export(benchmark::State& state, const std::string& text, EncodingKind kind,
             ExportFormat format) {
     for (auto _ : state) {
-        OutputBytes out = ExportContent(text, kind, format, Gbk());
+        testing::OutputBytes out = testing::ExportContent(text, kind, format, Gbk());
         benchmark::DoNotOptimize(out.body.data());
     }
     Throughput(state, text.size());
@@ -158,22 +160,19 @@ BENCHMARK_CAPTURE(Export, Utf8ToGbk, Utf8Text(), ekUtf8, ExportFormat::Ansi)
 // ICU's converters as the reference.
 enum class Way { Tables, TablesInPieces, Icu };
 
-void Convert(benchmark::State& state, const std::string& text, const std::string& from,
-             const std::string& to, Way way) {
+void Convert(benchmark::State& state, const std::string& text, EncodingKind from, EncodingKind to,
+             Way way) {
     constexpr std::size_t kPiece = 1 << 20;
+    const Encoding source = Encoding::Of(from, Gbk());
+    const Encoding target = Encoding::Of(to, Gbk());
     std::string out;
     for (auto _ : state) {
         if (way == Way::Tables) {
-            out = ConvertContent(text, from, to);
+            out = testing::ConvertContent(text, source, target);
         } else if (way == Way::Icu) {
-            out = IcuConvert(text, from, to);
+            out = IcuConvert(text, source.IcuName(), target.IcuName());
         } else {
-            const CodePageTables& page = CodePageTables::For(Gbk().ConverterName());
-            const auto source = from == "UTF-8"      ? SourceEncoding::Utf8
-                                : from == "UTF-16LE" ? SourceEncoding::Utf16LE
-                                                     : SourceEncoding::Ansi;
-            const auto target = to == "UTF-8" ? TargetEncoding::Utf8 : TargetEncoding::Ansi;
-            ChunkConverter converter(source, target, page);
+            ChunkConverter converter(source, target);
             for (std::size_t at = 0; at < text.size(); at += kPiece) {
                 out.clear();
                 converter.Convert(std::string_view(text).substr(at, kPiece),
@@ -186,28 +185,23 @@ void Convert(benchmark::State& state, const std::string& text, const std::string
     Throughput(state, text.size());
 }
 
-const std::string& GbkName() {
-    return Gbk().ConverterName();
-}
-
-BENCHMARK_CAPTURE(Convert, GbkToUtf8, GbkText(), GbkName(), "UTF-8", Way::Tables)
+BENCHMARK_CAPTURE(Convert, GbkToUtf8, GbkText(), ekAnsi, ekUtf8, Way::Tables)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, GbkToUtf8InPieces, GbkText(), GbkName(), "UTF-8", Way::TablesInPieces)
+BENCHMARK_CAPTURE(Convert, GbkToUtf8InPieces, GbkText(), ekAnsi, ekUtf8, Way::TablesInPieces)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, GbkToUtf8Icu, GbkText(), GbkName(), "UTF-8", Way::Icu)
+BENCHMARK_CAPTURE(Convert, GbkToUtf8Icu, GbkText(), ekAnsi, ekUtf8, Way::Icu)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf8ToGbk, Utf8Text(), "UTF-8", GbkName(), Way::Tables)
+BENCHMARK_CAPTURE(Convert, Utf8ToGbk, Utf8Text(), ekUtf8, ekAnsi, Way::Tables)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf8ToGbkInPieces, Utf8Text(), "UTF-8", GbkName(), Way::TablesInPieces)
+BENCHMARK_CAPTURE(Convert, Utf8ToGbkInPieces, Utf8Text(), ekUtf8, ekAnsi, Way::TablesInPieces)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf8ToGbkIcu, Utf8Text(), "UTF-8", GbkName(), Way::Icu)
+BENCHMARK_CAPTURE(Convert, Utf8ToGbkIcu, Utf8Text(), ekUtf8, ekAnsi, Way::Icu)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf16ToUtf8, Utf16Text(), "UTF-16LE", "UTF-8", Way::Tables)
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8, Utf16Text(), ekUtf16LE, ekUtf8, Way::Tables)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf16ToUtf8InPieces, Utf16Text(), "UTF-16LE", "UTF-8",
-                  Way::TablesInPieces)
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8InPieces, Utf16Text(), ekUtf16LE, ekUtf8, Way::TablesInPieces)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Convert, Utf16ToUtf8Icu, Utf16Text(), "UTF-16LE", "UTF-8", Way::Icu)
+BENCHMARK_CAPTURE(Convert, Utf16ToUtf8Icu, Utf16Text(), ekUtf16LE, ekUtf8, Way::Icu)
     ->Unit(benchmark::kMillisecond);
 
 // What the first conversion in a process pays for the tables.

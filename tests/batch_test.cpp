@@ -18,31 +18,36 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-class Batch : public ::testing::Test {
-  protected:
-    BatchCallbacks Recorder() {
-        BatchCallbacks callbacks;
-        callbacks.file_started = [this](std::size_t index) { started_.push_back(index); };
-        callbacks.file_done = [this](std::size_t index, const FileReport& report) {
-            done_.push_back(index);
-            replacements_.push_back(report.replacements);
-        };
-        return callbacks;
+// Records what the run told it.
+class Recorder : public RunObserver {
+  public:
+    void FileStarted(std::size_t index) override { started.push_back(index); }
+    void FileDone(std::size_t index, const FileReport& report) override {
+        done.push_back(index);
+        replacements.push_back(report.replacements);
     }
 
+    std::vector<std::size_t> started;
+    std::vector<std::size_t> done;
+    std::vector<std::size_t> replacements;
+};
+
+class Batch : public ::testing::Test {
+  protected:
     TempDir dir_;
     const CodePage gbk_ = CodePage::Open("936");
     const ConversionSettings settings_{{u"a", u"ab"}, ExportFormat::Keep};
-    std::vector<std::size_t> started_;
-    std::vector<std::size_t> done_;
-    std::vector<std::size_t> replacements_;
+    Recorder recorder_;
+    std::vector<std::size_t>& started_ = recorder_.started;
+    std::vector<std::size_t>& done_ = recorder_.done;
+    std::vector<std::size_t>& replacements_ = recorder_.replacements;
 };
 
 TEST_F(Batch, ConvertsInListOrder) {
     const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("2.txt")};
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[1], "aa");
-    ConvertAll(paths, settings_, gbk_, Recorder());
+    ConvertAll(paths, settings_, gbk_, recorder_);
     EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(done_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{1, 2}));
@@ -55,7 +60,7 @@ TEST_F(Batch, StopsAtTheFirstFailure) {
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[2], "a");
     try {
-        ConvertAll(paths, settings_, gbk_, Recorder());
+        ConvertAll(paths, settings_, gbk_, recorder_);
         FAIL() << "the missing file was not reported";
     } catch (const EFOpenError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -70,7 +75,7 @@ TEST_F(Batch, StopsAtTheFirstFailure) {
 TEST_F(Batch, SamePathTwiceIsConvertedTwiceAndTheFirstBackupStays) {
     const std::string path = dir_.File("1.txt");
     WriteFileBytes(path, "a");
-    ConvertAll(std::vector<std::string>{path, path}, settings_, gbk_, Recorder());
+    ConvertAll(std::vector<std::string>{path, path}, settings_, gbk_, recorder_);
     EXPECT_EQ(ReadFileBytes(path), "abb");
     EXPECT_EQ(ReadFileBytes(path + ".bak"), "a");
 }
@@ -78,7 +83,7 @@ TEST_F(Batch, SamePathTwiceIsConvertedTwiceAndTheFirstBackupStays) {
 TEST_F(Batch, PreviewTouchesNothing) {
     const std::string path = dir_.File("1.txt");
     WriteFileBytes(path, "aaa");
-    ConvertAll(std::vector<std::string>{path}, settings_, gbk_, Recorder(), BatchMode::Preview);
+    PreviewAll(std::vector<std::string>{path}, settings_, gbk_, recorder_);
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{3}));
     EXPECT_EQ(ReadFileBytes(path), "aaa");
     EXPECT_FALSE(Exists(path + ".bak"));
@@ -92,25 +97,25 @@ TEST_F(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
     for (const std::string& path : paths) {
         WriteFileBytes(path, "aaaa");
     }
-    ConversionSteps steps = StepsFor(settings_, gbk_);
-    steps.piece_size = 1;
-    const FileConverter run_out_in_the_second = [&](const std::string& path, const FileProgress&) {
-        return ConvertFile(path, steps, [&](std::uint64_t, std::uint64_t) -> bool {
-            if (path == paths[1]) {
+    // Memory runs out after the first piece of the second file.
+    struct RunsOutInTheSecond : Recorder {
+        void FileProgress(std::size_t index, std::uint64_t, std::uint64_t) override {
+            if (index == 1) {
                 throw std::bad_alloc();
             }
-            return true;
-        });
-    };
+        }
+    } observer;
+    FixedSteps steps(settings_, gbk_);
+    steps.piece_size = 1;
     try {
-        ConvertAll(paths, run_out_in_the_second, Recorder());
+        ConvertAll(paths, steps, observer);
         FAIL() << "running out of memory was not reported";
     } catch (const EWriteError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot write file \"" + paths[1] + "\". Cannot allocate memory");
     }
-    EXPECT_EQ(done_, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(observer.done, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(ReadFileBytes(paths[1]), "aaaa");
     EXPECT_FALSE(Exists(paths[1] + ".bak"));
     const auto entries = std::distance(std::filesystem::directory_iterator(dir_.path()),

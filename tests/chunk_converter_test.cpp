@@ -21,8 +21,8 @@ using testing::Hex;
 
 struct Direction {
     const char* name;
-    SourceEncoding from;
-    TargetEncoding to;
+    EncodingKind from;
+    EncodingKind to;  // content is exported as a code page or UTF-8
 };
 
 void PrintTo(const Direction& direction, std::ostream* out) {
@@ -30,36 +30,29 @@ void PrintTo(const Direction& direction, std::ostream* out) {
 }
 
 const Direction kDirections[] = {
-    {"AnsiToUtf8", SourceEncoding::Ansi, TargetEncoding::Utf8},
-    {"Utf8ToAnsi", SourceEncoding::Utf8, TargetEncoding::Ansi},
-    {"Utf16ToUtf8", SourceEncoding::Utf16LE, TargetEncoding::Utf8},
-    {"Utf16ToAnsi", SourceEncoding::Utf16LE, TargetEncoding::Ansi},
-    {"Utf8ToUtf16", SourceEncoding::Utf8, TargetEncoding::Utf16LE},
-    {"AnsiToUtf16", SourceEncoding::Ansi, TargetEncoding::Utf16LE},
+    {"AnsiToUtf8", ekAnsi, ekUtf8},
+    {"Utf8ToAnsi", ekUtf8, ekAnsi},
+    {"Utf16ToUtf8", ekUtf16LE, ekUtf8},
+    {"Utf16ToAnsi", ekUtf16LE, ekAnsi},
 };
 
-std::string IcuName(SourceEncoding from, const CodePage& page) {
-    switch (from) {
-        case SourceEncoding::Ansi:
+// ICU's name for the encoding, kept apart from the engine's own mapping on purpose.
+std::string IcuName(EncodingKind kind, const CodePage& page) {
+    switch (kind) {
+        case ekAnsi:
             return page.ConverterName();
-        case SourceEncoding::Utf8:
+        case ekUtf8:
             return "UTF-8";
-        case SourceEncoding::Utf16LE:
+        case ekUtf16LE:
             break;
     }
     return "UTF-16LE";
 }
 
-std::string IcuName(TargetEncoding to, const CodePage& page) {
-    switch (to) {
-        case TargetEncoding::Ansi:
-            return page.ConverterName();
-        case TargetEncoding::Utf8:
-            return "UTF-8";
-        case TargetEncoding::Utf16LE:
-            break;
-    }
-    return "UTF-16LE";
+ChunkConverter ConverterFor(const Direction& direction, const CodePage& page,
+                            ChunkConverter::Kernel kernel = ChunkConverter::Kernel::Best) {
+    return ChunkConverter(Encoding::Of(direction.from, page), Encoding::Of(direction.to, page),
+                          kernel);
 }
 
 struct Converted {
@@ -68,9 +61,8 @@ struct Converted {
 };
 
 // Hands the content over in pieces of 0 to max_piece bytes.
-Converted ConvertInPieces(const Direction& direction, const CodePageTables& tables,
-                          std::string_view content, std::size_t max_piece, std::mt19937& random) {
-    ChunkConverter converter(direction.from, direction.to, tables);
+Converted ConvertInPieces(ChunkConverter converter, std::string_view content, std::size_t max_piece,
+                          std::mt19937& random) {
     std::uniform_int_distribution<std::size_t> piece_size(0, max_piece);
     Converted out;
     while (!content.empty()) {
@@ -140,7 +132,7 @@ const unsigned char kEdgeBytes[] = {0x00, 0x0A, 0x3D, 0x40, 0x41, 0x4E, 0x7F, 0x
                                     0x90, 0x9F, 0xA0, 0xA1, 0xBF, 0xC0, 0xC2, 0xD8, 0xDB, 0xDC,
                                     0xDF, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFE, 0xFF};
 
-std::string RandomContent(SourceEncoding from, const CodePage& page, std::mt19937& random) {
+std::string RandomContent(EncodingKind from, const CodePage& page, std::mt19937& random) {
     const std::size_t size = random() % 8 == 0 ? 40000 : random() % 3000;
     std::string content;
     switch (random() % 3) {
@@ -162,7 +154,7 @@ std::string RandomContent(SourceEncoding from, const CodePage& page, std::mt1993
     while (utf8.size() < size) {
         utf8 += Utf8Of(RandomCodePoint(random));
     }
-    content = from == SourceEncoding::Utf8 ? utf8 : IcuConvert(utf8, "UTF-8", IcuName(from, page));
+    content = from == ekUtf8 ? utf8 : IcuConvert(utf8, "UTF-8", IcuName(from, page));
     for (int edits = static_cast<int>(random() % 4); edits > 0 && !content.empty(); --edits) {
         const std::size_t at = random() % content.size();
         const char byte = static_cast<char>(kEdgeBytes[random() % sizeof kEdgeBytes]);
@@ -177,10 +169,10 @@ std::string RandomContent(SourceEncoding from, const CodePage& page, std::mt1993
 
 class ChunkedAgainstIcu : public ::testing::TestWithParam<std::tuple<const char*, Direction>> {};
 
+// Both ways of copying ASCII runs (vector and byte by byte) on the same content.
 TEST_P(ChunkedAgainstIcu, AnySplitGivesIcusWholeConversion) {
     const CodePage page = CodePage::Open(std::get<0>(GetParam()));
     const Direction direction = std::get<1>(GetParam());
-    const CodePageTables& tables = CodePageTables::For(page.ConverterName());
     std::mt19937 random(20261216);
     const std::size_t kMaxPieces[] = {1, 2, 3, 5, 17, 4096, 70000};
     for (int round = 0; round < 120; ++round) {
@@ -188,14 +180,22 @@ TEST_P(ChunkedAgainstIcu, AnySplitGivesIcusWholeConversion) {
         const std::string expected =
             IcuConvert(content, IcuName(direction.from, page), IcuName(direction.to, page));
         const std::size_t max_piece = kMaxPieces[random() % std::size(kMaxPieces)];
-        const Converted whole = ConvertInPieces(direction, tables, content, content.size(), random);
-        const Converted pieces = ConvertInPieces(direction, tables, content, max_piece, random);
+        const Converted whole =
+            ConvertInPieces(ConverterFor(direction, page), content, content.size(), random);
+        const Converted pieces =
+            ConvertInPieces(ConverterFor(direction, page), content, max_piece, random);
+        const Converted scalar =
+            ConvertInPieces(ConverterFor(direction, page, ChunkConverter::Kernel::Scalar), content,
+                            max_piece, random);
         ASSERT_TRUE(whole.bytes == expected)
             << "whole content " << Hex(content.substr(0, 200)) << "\nICU    "
             << Hex(expected.substr(0, 300)) << "\ntables " << Hex(whole.bytes.substr(0, 300));
         ASSERT_TRUE(pieces.bytes == expected)
             << "pieces of up to " << max_piece << " bytes of " << Hex(content.substr(0, 200));
+        ASSERT_TRUE(scalar.bytes == expected) << "byte by byte, pieces of up to " << max_piece
+                                              << " bytes of " << Hex(content.substr(0, 200));
         ASSERT_EQ(pieces.losses, whole.losses);
+        ASSERT_EQ(scalar.losses, whole.losses);
     }
 }
 
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(PagesAndDirections, ChunkedAgainstIcu,
 
 // Every place a character can be cut, and a cut one finished by a later piece.
 TEST(ChunkConverter, CharacterCutAtEveryPlaceIsFinishedByTheNextPiece) {
-    const CodePageTables& gbk = CodePageTables::For(CodePage::Open("936").ConverterName());
+    const CodePage gbk = CodePage::Open("936");
     struct Case {
         Direction direction;
         std::string content;
@@ -234,7 +234,7 @@ TEST(ChunkConverter, CharacterCutAtEveryPlaceIsFinishedByTheNextPiece) {
     for (const Case& c : cases) {
         for (std::size_t cut = 0; cut <= c.content.size(); ++cut) {
             for (std::size_t second = cut; second <= c.content.size(); ++second) {
-                ChunkConverter converter(c.direction.from, c.direction.to, gbk);
+                ChunkConverter converter = ConverterFor(c.direction, gbk);
                 std::string out;
                 converter.Convert(std::string_view(c.content).substr(0, cut), false, out);
                 converter.Convert(std::string_view(c.content).substr(cut, second - cut), false,
@@ -263,8 +263,8 @@ class CountsLosses : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(CountsLosses, CountsEachCharacterOnceUnderItsFirstLoss) {
     const LossCase& c = GetParam();
-    const CodePageTables& tables = CodePageTables::For(CodePage::Open(c.page).ConverterName());
-    ChunkConverter converter(c.direction.from, c.direction.to, tables);
+    const CodePage page = CodePage::Open(c.page);
+    ChunkConverter converter = ConverterFor(c.direction, page);
     std::string out;
     converter.Convert(c.content, true, out);
     EXPECT_EQ(converter.losses().substituted, c.losses.substituted);

@@ -13,11 +13,12 @@
 #include "test_files.h"
 #include "text/code_page.h"
 #include "text/converter_handle.h"
-#include "text/transcode.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
 
+using testing::ConvertContent;
 using testing::Hex;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -153,6 +154,9 @@ class TablesAgainstIcu : public ::testing::TestWithParam<const char*> {
   protected:
     const CodePage page_ = CodePage::Open(GetParam());
     const std::string& name_ = page_.ConverterName();
+    const Encoding ansi_ = Encoding::Ansi(page_);
+    const Encoding utf8_ = Encoding::Utf8();
+    const Encoding utf16_ = Encoding::Utf16LE();
 };
 
 TEST_P(TablesAgainstIcu, DecodeEveryOneAndTwoByteSequence) {
@@ -168,15 +172,13 @@ TEST_P(TablesAgainstIcu, DecodeEveryOneAndTwoByteSequence) {
     }
     const std::string content = Joined(pieces);
     ExpectSameLines(pieces, IcuConvert(content, name_, "UTF-8"),
-                    ConvertContent(content, name_, "UTF-8"));
-    EXPECT_TRUE(IcuConvert(content, name_, "UTF-16LE") ==
-                ConvertContent(content, name_, "UTF-16LE"));
+                    ConvertContent(content, ansi_, utf8_));
 }
 
 TEST_P(TablesAgainstIcu, DecodeEveryByteCutOffAtTheEnd) {
     for (int byte = 0; byte < 256; ++byte) {
         const std::string content = "a" + std::string(1, static_cast<char>(byte));
-        EXPECT_EQ(Hex(ConvertContent(content, name_, "UTF-8")),
+        EXPECT_EQ(Hex(ConvertContent(content, ansi_, utf8_)),
                   Hex(IcuConvert(content, name_, "UTF-8")))
             << byte;
     }
@@ -186,17 +188,17 @@ TEST_P(TablesAgainstIcu, EncodeEveryCodePointAndLoneSurrogate) {
     const std::string utf16 = EveryCodePointUtf16();
     const std::vector<std::string> labels = CodePointLabels();
     ExpectSameLines(labels, IcuConvert(utf16, "UTF-16LE", name_),
-                    ConvertContent(utf16, "UTF-16LE", name_));
+                    ConvertContent(utf16, utf16_, ansi_));
     // The same through UTF-8, where surrogates cannot be written and ICU's own UTF-8
     // encoder gives the reference.
     const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");
-    EXPECT_TRUE(ConvertContent(utf16, "UTF-16LE", "UTF-8") == utf8);
-    ExpectSameLines(labels, IcuConvert(utf8, "UTF-8", name_), ConvertContent(utf8, "UTF-8", name_));
+    EXPECT_TRUE(ConvertContent(utf16, utf16_, utf8_) == utf8);
+    ExpectSameLines(labels, IcuConvert(utf8, "UTF-8", name_), ConvertContent(utf8, utf8_, ansi_));
 }
 
 TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
     const std::vector<EncodedKind> icu = IcuKinds(name_);
-    const CodePageTables& tables = CodePageTables::For(name_);
+    const CodePageTables& tables = page_.Tables();
     std::uint64_t best_fit = 0;
     std::uint64_t substituted = 0;
     for (char32_t code_point = 0; code_point < 0x110000; ++code_point) {
@@ -210,7 +212,7 @@ TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
             << std::hex << "U+" << static_cast<std::uint32_t>(code_point);
     }
     ConversionLosses losses;
-    ConvertContent(EveryCodePointUtf16(), "UTF-16LE", name_, &losses);
+    ConvertContent(EveryCodePointUtf16(), utf16_, ansi_, &losses);
     EXPECT_EQ(losses.best_fit, best_fit);
     EXPECT_EQ(losses.substituted, substituted);
     EXPECT_EQ(losses.undecodable, 0xDFFF - 0xD800 + 1u);

@@ -121,7 +121,7 @@ TEST_P(ReadFailure, NamesTheFileAndTheReason) {
                                     : Fault{Call::Pread, c.nth_read, EIO, {}};
     const ConversionSettings settings = Replacing(u"a", u"b");
     const CodePage gbk = CodePage::Open("936");
-    ConversionSteps steps = StepsFor(settings, gbk);
+    FixedSteps steps(settings, gbk);
     steps.piece_size = 4096;
     std::string message = "no EReadError";
     {

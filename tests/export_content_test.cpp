@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "text/code_page.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
 
 using std::string_literals::operator""s;
+using testing::ExportContent;
 using testing::Hex;
+using testing::OutputBytes;
 
 // "中文" in the three encodings.
 const std::string kGbk = "\xD6\xD0\xCE\xC4";
@@ -89,6 +93,19 @@ TEST(ExportContent, Utf16PairsAcrossChunksStayWhole) {
     }
     OutputBytes out = ExportContent(utf16, ekUtf16LE, ExportFormat::Utf8, CodePage::Open("936"));
     EXPECT_TRUE(out.body == utf8) << "the pairs were not carried across chunks whole";
+}
+
+// Code page 65001 makes ANSI text UTF-8: kept as it is where the export is UTF-8 (bytes
+// that are no UTF-8 included), converted as UTF-8 from UTF-16LE.
+TEST(ExportContent, CodePage65001IsUtf8) {
+    const CodePage utf8_page = CodePage::Open("65001");
+    OutputBytes out = ExportContent("a\xFF" + kUtf8, ekAnsi, ExportFormat::Utf8, utf8_page);
+    EXPECT_EQ(Hex(out.body), Hex("a\xFF" + kUtf8));
+    EXPECT_EQ(out.losses, ConversionLosses{});
+    out = ExportContent(kUtf16, ekUtf16LE, ExportFormat::Ansi, utf8_page);
+    EXPECT_EQ(Hex(out.body), Hex(kUtf8));
+    out = ExportContent(kUtf8, ekUtf8, ExportFormat::Ansi, utf8_page);
+    EXPECT_EQ(Hex(out.body), Hex(kUtf8));
 }
 
 TEST(ExportContent, FollowsTheConfiguredCodePage) {

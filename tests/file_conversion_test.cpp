@@ -128,7 +128,7 @@ TEST_F(FileConversion, MixedBatchToUtf8GivesOneTextAndIsStable) {
     WriteFileBytes(paths[3], "\xFF\xFE\x2D\x4E\x87\x65\x4B\x6D\xD5\x8B \0h\0e\0l\0l\0o\0"s);
     const ConversionSettings settings = Settings(u"测试", u"成功", ExportFormat::Utf8);
     for (int run = 0; run < 2; ++run) {
-        ConvertAll(paths, settings, gbk_, {});
+        ConvertAll(paths, settings, gbk_, Unobserved());
         for (const std::string& path : paths) {
             EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(kReplacedUtf8)) << path << ", run " << run;
         }
@@ -176,7 +176,7 @@ TEST_F(FileConversion, Utf16FileStaysRecognisableWhenKept) {
     ConvertFile(path_, Settings(u"b", u"中"), gbk_);
     EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xFF\xFE"
                                              "a\0\x2D\x4E"s));
-    EXPECT_EQ(ReadSourceFile(path_).kind, ekUtf16LE);
+    EXPECT_EQ(ReadSourceFile(path_, gbk_).encoding.kind, ekUtf16LE);
 }
 
 TEST_F(FileConversion, EmptySearchTextStillBacksUpAndExports) {
@@ -218,6 +218,51 @@ TEST_F(FileConversion, UnmarkedFilesAgreeWithTheReferenceOnRandomContent) {
         ASSERT_EQ(report.kind, utf8 ? ekUtf8 : ekAnsi) << Hex(content);
         ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected)) << Hex(content);
         ASSERT_EQ(report.replacements, expected_count);
+    }
+}
+
+// Records which stages a conversion asked for, for content in which encoding.
+class CountingSteps final : public FileSteps {
+  public:
+    CountingSteps(const ConversionSettings& settings, const CodePage& ansi)
+        : FileSteps(ansi), fixed_(settings, ansi) {}
+
+    std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override {
+        replacing.push_back(encoding.kind);
+        return fixed_.ReplaceInContent(encoding);
+    }
+    std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
+                                                const SourceFile& source) override {
+        writing.push_back(source.encoding.kind);
+        return fixed_.WriteOutput(path, source);
+    }
+
+    std::vector<EncodingKind> replacing;
+    std::vector<EncodingKind> writing;
+
+  private:
+    FixedSteps fixed_;
+};
+
+// Each stage is asked for once a file; a file taken as UTF-8 on the strength of its first
+// piece that turns out to be GBK further on asks for both again, for ANSI text, and is
+// converted as GBK from its start.
+TEST_F(FileConversion, StagesAreAskedForAgainOnlyWhenUtf8TurnsOutToBeAnsiText) {
+    const std::string utf8_then_gbk = std::string(kUnmarkedUtf8) + "\xD6\xD0";
+    struct Case {
+        std::string content;
+        std::vector<EncodingKind> asked;
+    };
+    for (const Case& c : {Case{kUnmarkedUtf8, {ekUtf8}}, Case{utf8_then_gbk, {ekUtf8, ekAnsi}},
+                          Case{kGbkText, {ekAnsi}}}) {
+        WriteFileBytes(path_, c.content);
+        ::unlink(backup_.c_str());
+        CountingSteps steps(Settings(u"", u""), gbk_);
+        steps.piece_size = 4;
+        EXPECT_EQ(ConvertFile(path_, steps).kind, c.asked.back()) << Hex(c.content);
+        EXPECT_EQ(steps.replacing, c.asked) << Hex(c.content);
+        EXPECT_EQ(steps.writing, c.asked) << Hex(c.content);
+        EXPECT_EQ(ReadFileBytes(path_), c.content);
     }
 }
 
@@ -351,7 +396,7 @@ TEST_F(FileConversion, WriteThatDoesNotFitLeavesAnOlderBackupAlone) {
 // takes the backup back.
 TEST_F(FileConversion, BackupTakenBackLeavesTheFileUnderItsOwnNameOnly) {
     WriteFileBytes(path_, "old");
-    const SourceFile source = ReadSourceFile(path_);
+    const SourceFile source = ReadSourceFile(path_, gbk_);
     ASSERT_EQ(KeepBackup(source.Location(), source.Descriptor(), source.Status()), Backup::Linked);
     EXPECT_EQ(ReadFileBytes(backup_), "old");
     EXPECT_EQ(ReadFileBytes(path_), "old");
@@ -363,7 +408,7 @@ TEST_F(FileConversion, BackupTakenBackLeavesTheFileUnderItsOwnNameOnly) {
 TEST_F(FileConversion, BackupNeverReplacesAnExistingOne) {
     WriteFileBytes(path_, "old");
     WriteFileBytes(backup_, "older backup");
-    const SourceFile source = ReadSourceFile(path_);
+    const SourceFile source = ReadSourceFile(path_, gbk_);
     ASSERT_EQ(KeepBackup(source.Location(), source.Descriptor(), source.Status()), Backup::None);
     EXPECT_TRUE(UndoBackup(source.Location(), Backup::None));
     EXPECT_EQ(ReadFileBytes(backup_), "older backup");

@@ -244,16 +244,19 @@ TEST(HostileOwner, StopDuringTheLockWaitLeavesTheFileAsItWas) {
     WriteFileBytes(path, kOld);
     const int held = ::open(path.c_str(), O_RDONLY);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::atomic<int> asked = 0;
-    auto run = std::async(std::launch::async, [&] {
-        ConvertFile(path, Settings(), CodePage::Open("936"),
-                    [&](std::uint64_t, std::uint64_t) { return ++asked < 3; });
-    });
+    // Wants a stop the third time it is asked.
+    struct ThirdTimeStops : RunObserver {
+        std::atomic<int> asked = 0;
+        bool StopWanted() override { return ++asked >= 3; }
+    } observer;
+    const CodePage gbk = CodePage::Open("936");
+    auto run =
+        std::async(std::launch::async, [&] { ConvertFile(path, Settings(), gbk, observer); });
     const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     ::close(held);  // lets a run that ignored the stop finish
     EXPECT_TRUE(ended) << "the stop did not end the wait";
     EXPECT_THROW(run.get(), EConversionStopped);
-    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(observer.asked, 3);
     EXPECT_EQ(ReadFileBytes(path), kOld);
     EXPECT_EQ(FolderNames(dir.path()), std::set<std::string>{"notes.txt"});
 }

@@ -68,7 +68,8 @@ pid_t StartConversion(const Batch& batch) {
     const pid_t child = ::fork();
     if (child == 0) {
         const CodePage gbk = CodePage::Open("936");
-        ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep}, gbk, {});
+        ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep}, gbk,
+                   Unobserved());
         ::_exit(0);
     }
     return child;

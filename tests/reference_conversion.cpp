@@ -28,12 +28,25 @@ Read ReadWhole(const std::string& file) {
     return {non_ascii && ReferenceIsWellFormedUtf8(file) ? ekUtf8 : ekAnsi, file};
 }
 
+// ICU's name for the encoding, kept apart from the engine's own mapping on purpose.
+std::string IcuNameOf(EncodingKind kind, const CodePage& ansi) {
+    switch (kind) {
+        case ekUtf8:
+            return "UTF-8";
+        case ekUtf16LE:
+            return "UTF-16LE";
+        case ekAnsi:
+            break;
+    }
+    return ansi.ConverterName();
+}
+
 }  // namespace
 
 ReferenceResult ReferenceConvert(const std::string& file, const SearchTexts& texts,
                                  ExportFormat format, const CodePage& ansi) {
     Read read = ReadWhole(file);
-    const std::string source = ConverterNameFor(read.kind, ansi);
+    const std::string source = IcuNameOf(read.kind, ansi);
     MatchRule rule;
     if (read.kind == ekUtf16LE) {
         rule.units = MatchRule::Units::Utf16Units;

@@ -4,7 +4,7 @@
 
 #include "search/replace.h"
 #include "text/code_page.h"
-#include "text/encoding_kind.h"
+#include "text/encoding.h"
 
 namespace quorvex::testing {
 

@@ -4,6 +4,7 @@
 
 #include "base/stream_errors.h"
 #include "test_files.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
@@ -15,7 +16,8 @@ class ReplaceInContentTest : public ::testing::Test {
   protected:
     std::string Replace(std::string content, EncodingKind kind, std::u16string find,
                         std::u16string replacement, std::size_t* count = nullptr) {
-        std::size_t replaced = ReplaceInContent(content, kind, {find, replacement}, gbk_);
+        std::size_t replaced =
+            testing::ReplaceInContent(content, Encoding::Of(kind, gbk_), {find, replacement});
         if (count != nullptr) {
             *count = replaced;
         }

@@ -5,14 +5,21 @@
 
 #include "base/stream_errors.h"
 #include "test_files.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
 
 using std::string_literals::operator""s;
 using testing::Hex;
+using testing::ReadAll;
 using testing::TempDir;
 using testing::WriteFileBytes;
+
+const CodePage& Gbk() {
+    static const CodePage gbk = CodePage::Open("936");
+    return gbk;
+}
 
 TEST(SwapBytes, ExchangesTheTwoBytes) {
     std::uint16_t word = 0xFEFF;
@@ -40,9 +47,9 @@ TEST_P(ByteOrderMarks, AreRecognised) {
     const MarkCase& c = GetParam();
     TempDir dir;
     WriteFileBytes(dir.File("f.txt"), c.file);
-    SourceFile source = ReadSourceFile(dir.File("f.txt"));
-    EXPECT_EQ(source.kind, c.kind);
-    EXPECT_EQ(Hex(source.ReadAll()), Hex(c.content));
+    SourceFile source = ReadSourceFile(dir.File("f.txt"), Gbk());
+    EXPECT_EQ(source.encoding.kind, c.kind);
+    EXPECT_EQ(Hex(ReadAll(source)), Hex(c.content));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,12 +94,14 @@ TEST_P(UnmarkedFiles, AreUtf8OnlyWhenWellFormedAndNotAscii) {
     const std::string path = dir.File("f.txt");
     WriteFileBytes(path, c.file);
     {
-        SourceFile source = ReadSourceFile(path);
-        EXPECT_EQ(source.kind, c.kind);
+        SourceFile source = ReadSourceFile(path, Gbk());
+        EXPECT_EQ(source.encoding.kind, c.kind);
+        // ANSI text carries the code page it was read in, for the stages after the reading.
+        EXPECT_EQ(source.encoding.page, c.kind == ekAnsi ? &Gbk() : nullptr);
         EXPECT_FALSE(source.has_mark);
-        EXPECT_EQ(Hex(source.ReadAll()), Hex(c.file));
+        EXPECT_EQ(Hex(ReadAll(source)), Hex(c.file));
     }
-    EXPECT_EQ(ReadSourceFile(path, UnmarkedText::AssumeAnsi).kind, ekAnsi);
+    EXPECT_EQ(ReadSourceFile(path, Gbk(), UnmarkedText::AssumeAnsi).encoding.kind, ekAnsi);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,11 +126,11 @@ TEST(ReadSourceFile, TellsAMarkedFileFromAnUnmarkedOne) {
     TempDir dir;
     const std::string path = dir.File("f.txt");
     WriteFileBytes(path, "\xEF\xBB\xBF\xE4\xB8\xAD");
-    EXPECT_TRUE(ReadSourceFile(path).has_mark);
+    EXPECT_TRUE(ReadSourceFile(path, Gbk()).has_mark);
     WriteFileBytes(path,
                    "\xFF\xFE"
                    "a\0"s);
-    EXPECT_TRUE(ReadSourceFile(path).has_mark);
+    EXPECT_TRUE(ReadSourceFile(path, Gbk()).has_mark);
 }
 
 TEST(ReadSourceFile, KeepsPermissionBits) {
@@ -129,19 +138,20 @@ TEST(ReadSourceFile, KeepsPermissionBits) {
     const std::string path = dir.File("f.txt");
     WriteFileBytes(path, "x");
     ::chmod(path.c_str(), 0640);
-    EXPECT_EQ(ReadSourceFile(path).Status().st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadSourceFile(path, Gbk()).Status().st_mode & 07777, 0640u);
 }
 
 TEST(ReadSourceFile, TakesPathBytesThatAreNotUtf8) {
     TempDir dir;
     const std::string path = dir.File("\xD6\xD0\xCE\xC4.txt");
     WriteFileBytes(path, "\xD6\xD0");
-    EXPECT_EQ(ReadSourceFile(path).ReadAll(), "\xD6\xD0");
+    SourceFile source = ReadSourceFile(path, Gbk());
+    EXPECT_EQ(ReadAll(source), "\xD6\xD0");
 }
 
 std::string OpenFailure(const std::string& path) {
     try {
-        ReadSourceFile(path);
+        ReadSourceFile(path, Gbk());
     } catch (const EFOpenError& error) {
         return error.what();
     }

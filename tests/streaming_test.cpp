@@ -13,6 +13,7 @@
 #include "reference_conversion.h"
 #include "run/file_conversion.h"
 #include "test_files.h"
+#include "text/export_content.h"
 
 namespace quorvex {
 namespace {
@@ -49,28 +50,101 @@ class Streaming : public ::testing::Test {
     const CodePage gbk_ = CodePage::Open("936");
 };
 
-TEST_F(Streaming, AgreesWithTheWholeContentReferenceAtEveryPieceSize) {
-    std::mt19937 random(8);
-    const std::u16string finds[] = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u""};
-    const std::u16string replacements[] = {u"文", u"", u"xyz", u"中文", u"a"};
-    const ExportFormat formats[] = {ExportFormat::Keep, ExportFormat::Ansi, ExportFormat::Utf8};
-    for (int round = 0; round < 4000; ++round) {
-        const std::string file = RandomFile(random);
-        ConversionSettings settings{
-            {finds[random() % std::size(finds)], replacements[random() % std::size(replacements)]},
+struct Split {
+    std::size_t piece_size;  // content fed to the replacer at a time
+    std::size_t chunk_size;  // replaced content handed to the export at most
+};
+
+// A random split: mostly tiny pieces, so that every boundary is met; now and then chunks
+// small enough that one piece's result goes on in several.
+Split RandomSplit(std::mt19937& random, int round) {
+    Split split{1 + random() % (round % 4 == 0 ? 64 : 7), kReplacedChunkSize};
+    if (round % 3 == 0) {
+        split.chunk_size = 1 + random() % 5;
+    }
+    return split;
+}
+
+ConversionSettings RandomSettings(std::mt19937& random) {
+    static const std::u16string finds[] = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u""};
+    static const std::u16string replacements[] = {u"文", u"", u"xyz", u"中文", u"a"};
+    static const ExportFormat formats[] = {ExportFormat::Keep, ExportFormat::Ansi,
+                                           ExportFormat::Utf8};
+    return {{finds[random() % std::size(finds)], replacements[random() % std::size(replacements)]},
             formats[random() % std::size(formats)]};
+}
+
+std::size_t MarkLength(const std::string& file) {
+    if (file.starts_with("\xFF\xFE")) {
+        return 2;
+    }
+    return file.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+struct InMemory {
+    std::string output;
+    std::size_t replacements = 0;
+};
+
+// The replacing and export stages of a conversion, run in memory on the content of `file`
+// (read as `kind`) cut as `split` says: the file's new content.
+InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
+                         const ConversionSettings& settings, const CodePage& ansi, Split split) {
+    const Encoding encoding = Encoding::Of(kind, ansi);
+    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(encoding, settings.texts);
+    ContentExporter exporter(encoding, ExportEncoding(encoding, settings.format, ansi));
+    InMemory result{std::string(exporter.Mark()), 0};
+    std::string replaced;
+    ReplacedOutput out(replaced, split.chunk_size, [&](std::string& chunk) {
+        exporter.Convert(chunk, false, result.output);
+        chunk.clear();
+    });
+    const std::string_view content = std::string_view(file).substr(MarkLength(file));
+    for (std::size_t at = 0; at < content.size(); at += split.piece_size) {
+        replacer->Feed(content.substr(at, split.piece_size), out);
+        exporter.Convert(replaced, false, result.output);
+        replaced.clear();
+    }
+    replacer->Finish(out);
+    exporter.Convert(replaced, true, result.output);
+    result.replacements = replacer->Count();
+    return result;
+}
+
+// The split property itself, in memory: any cut of the content, any chunking of the result.
+TEST_F(Streaming, StagesAgreeWithTheWholeContentReferenceForAnySplit) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 20000; ++round) {
+        const std::string file = RandomFile(random);
+        const ConversionSettings settings = RandomSettings(random);
+        const testing::ReferenceResult expected =
+            testing::ReferenceConvert(file, settings.texts, settings.format, gbk_);
+        const Split split = RandomSplit(random, round);
+        const InMemory result = ConvertInPieces(file, expected.kind, settings, gbk_, split);
+        ASSERT_EQ(Hex(result.output), Hex(expected.output))
+            << "file " << Hex(file) << ", pieces of " << split.piece_size << ", chunks of "
+            << split.chunk_size << ", format " << static_cast<int>(settings.format);
+        ASSERT_EQ(result.replacements, expected.replacements) << Hex(file);
+    }
+}
+
+// The same through the files: the reading (marks, recognition of UTF-8, the restart of a
+// file whose trust broke), the pump and the write protocol, at a few hundred splits.
+TEST_F(Streaming, ConversionsAgreeWithTheWholeContentReferenceAtEveryPieceSize) {
+    std::mt19937 random(8);
+    for (int round = 0; round < 300; ++round) {
+        const std::string file = RandomFile(random);
+        const ConversionSettings settings = RandomSettings(random);
         const testing::ReferenceResult expected =
             testing::ReferenceConvert(file, settings.texts, settings.format, gbk_);
 
         WriteFileBytes(path_, file);
         ::unlink((path_ + ".bak").c_str());
         const FileReport preview = PreviewFile(path_, settings, gbk_);
-        ConversionSteps steps = StepsFor(settings, gbk_);
-        steps.piece_size = 1 + random() % (round % 4 == 0 ? 64 : 7);
-        // Small enough that one piece's result goes on in several chunks.
-        if (round % 3 == 0) {
-            steps.replaced_chunk_size = 1 + random() % 5;
-        }
+        FixedSteps steps(settings, gbk_);
+        const Split split = RandomSplit(random, round);
+        steps.piece_size = split.piece_size;
+        steps.replaced_chunk_size = split.chunk_size;
         const FileReport report = ConvertFile(path_, steps);
         ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected.output))
             << "file " << Hex(file) << ", pieces of " << steps.piece_size << ", chunks of "
@@ -90,16 +164,23 @@ TEST_F(Streaming, ReportsProgressAndStopsLeavingTheFileAsItWas) {
     const std::string file(10 * 4096, 'a');
     WriteFileBytes(path_, file);
     ConversionSettings settings{{u"a", u"b"}, ExportFormat::Keep};
-    ConversionSteps steps = StepsFor(settings, gbk_);
+    FixedSteps steps(settings, gbk_);
     steps.piece_size = 4096;
-    std::vector<std::uint64_t> reported;
-    EXPECT_THROW(ConvertFile(path_, steps,
-                             [&](std::uint64_t done, std::uint64_t total) {
-                                 EXPECT_EQ(total, file.size());
-                                 reported.push_back(done);
-                                 return done < 3 * 4096;
-                             }),
-                 EConversionStopped);
+    // Wants a stop once three pieces are done.
+    struct StopAtThreePieces : RunObserver {
+        std::uint64_t size;
+        std::vector<std::uint64_t> reported;
+        std::uint64_t last = 0;
+        void FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) override {
+            EXPECT_EQ(total, size);
+            reported.push_back(done);
+            last = done;
+        }
+        bool StopWanted() override { return last >= 3 * 4096; }
+    } observer;
+    observer.size = file.size();
+    EXPECT_THROW(ConvertFile(path_, steps, observer), EConversionStopped);
+    const std::vector<std::uint64_t>& reported = observer.reported;
     EXPECT_EQ(reported, (std::vector<std::uint64_t>{4096, 2 * 4096, 3 * 4096}));
     EXPECT_EQ(ReadFileBytes(path_), file);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1)

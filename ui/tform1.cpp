@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -20,22 +19,18 @@
 
 #include "banner_page.h"
 #include "base/stream_errors.h"
+#include "control_steps.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
-#include "paint_pacer.h"
 #include "run/batch.h"
-#include "search/replace.h"
+#include "run_view.h"
 #include "skin_data.h"
-#include "text/export_content.h"
 #include "ui_tform1.h"
 #include "window_placement.h"
 
 namespace {
 
 const QString kWaiting = QStringLiteral("待命");
-const QString kConverted = QStringLiteral("OK");
-// A file that takes longer than this shows the share done in its row.
-constexpr qint64 kShowShareAfterMs = 500;
 const QString kCompleted = QStringLiteral("已转换替换完毕");
 const QString kNoFiles = QStringLiteral("请导入文件");
 const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
@@ -50,10 +45,6 @@ constexpr int kBannerHeight = 14;
 constexpr int kBannerHiddenTop = -50;
 constexpr int kBannerShownThreshold = 50;
 constexpr int kBannerShownTop = 299;
-
-std::u16string Utf16(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
 
 std::unique_ptr<Ui::TForm1> LoadLayout(QWidget& form) {
     auto layout = std::make_unique<Ui::TForm1>();
@@ -298,72 +289,16 @@ void TForm1::ConvertAll() {
     const std::vector<std::string> paths = list_.Paths();
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
-
-    // Scrolling the list costs as much as converting a small file, so the row at work is
-    // brought into view only when the window is about to be painted.
-    std::size_t current_row = 0;
-    PaintPacer pacer([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
-    const auto show_last_row =
-        qScopeGuard([this, &current_row] { list_.ScrollTo(static_cast<int>(current_row)); });
-    quorvex::BatchCallbacks callbacks;
-    QElapsedTimer file_time;
-    QString status_before;
-    callbacks.file_started = [this, &current_row, &pacer, &file_time,
-                              &status_before](std::size_t row) {
-        current_row = row;
-        status_before = list_.Status(static_cast<int>(row));
-        file_time.start();
-        pacer.Step();
-    };
-    callbacks.file_progress = [this, &pacer, &file_time](std::size_t row, std::uint64_t done,
-                                                         std::uint64_t total) {
-        if (file_time.elapsed() >= kShowShareAfterMs && total > 0) {
-            list_.SetStatus(static_cast<int>(row), QStringLiteral("%1%").arg(done * 100 / total));
-        }
-        pacer.Step();
-        return !stop_requested_;
-    };
-    callbacks.stop_requested = [this] { return stop_requested_; };
-    callbacks.file_done = [this, &pacer](std::size_t row, const quorvex::FileReport&) {
-        MarkConverted(row);
-        pacer.Step();
-    };
-    quorvex::ConversionSteps steps;
-    steps.replace_in_content = [this](quorvex::EncodingKind kind) {
-        return ReplaceInContent(kind);
-    };
-    steps.write_output = [this](const std::string& path, const quorvex::SourceFile& source) {
-        return WriteOutput(path, source);
-    };
-    const quorvex::FileConverter engine_converter =
-        [&steps](const std::string& path, const quorvex::FileProgress& progress) {
-            return quorvex::ConvertFile(path, steps, progress);
-        };
+    emit runStarted();
+    const auto finished = qScopeGuard([this] { emit runFinished(); });
+    ControlSteps steps(ansi_, *ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
+    RunView view(list_, stop_requested_);
     try {
-        quorvex::ConvertAll(paths, file_converter_ ? file_converter_ : engine_converter, callbacks);
+        quorvex::ConvertAll(paths, steps, view);
     } catch (...) {
-        // A file that did not finish keeps the status it had, not the share it reached.
-        if (current_row < paths.size() && file_time.isValid()) {
-            list_.SetStatus(static_cast<int>(current_row), status_before);
-        }
+        view.RestoreUnfinishedRow();
         throw;
     }
-}
-// The replacing stage of one file, with the texts the edit boxes hold now.
-std::unique_ptr<quorvex::StreamReplacer> TForm1::ReplaceInContent(quorvex::EncodingKind kind) {
-    const quorvex::SearchTexts texts{Utf16(ui_->Edit1->text()), Utf16(ui_->Edit2->text())};
-    return quorvex::ReplaceInContent(kind, texts, ansi_);
-}
-
-// The export-and-write stage of one file, in the format the drop-down shows now.
-std::unique_ptr<quorvex::ExportedOutput> TForm1::WriteOutput(const std::string& path,
-                                                             const quorvex::SourceFile& source) {
-    const auto format = static_cast<quorvex::ExportFormat>(ui_->ComboBox1->currentIndex());
-    return quorvex::WriteOutput(path, source, format, ansi_);
-}
-
-void TForm1::MarkConverted(std::size_t row) {
-    list_.SetStatus(static_cast<int>(row), kConverted);
 }
 
 void TForm1::Button6Click() {

@@ -8,9 +8,6 @@
 
 #include "dialog_runner.h"
 #include "file_list.h"
-#include "files/source_file.h"
-#include "run/batch.h"
-#include "run/file_conversion.h"
 #include "text/code_page.h"
 
 namespace Ui {
@@ -46,16 +43,16 @@ class TForm1 : public QWidget {
     void StopRun();
 
     FileList& Files() { return list_; }
-    // Converts each file of a run in place of the engine's own conversion, for trying the
-    // window with conversions of any length.
-    void SetFileConverter(quorvex::FileConverter converter) {
-        file_converter_ = std::move(converter);
-    }
     // The file dialog of "导入" while it is open; none otherwise, since a file dialog keeps
     // watching the folder it shows and would see every backup and rename of a later run.
     QFileDialog* OpenDialog1() { return OpenDialog1_; }
 
     static constexpr const char* kApplicationTitle = "Quorvex";
+
+  signals:
+    // A conversion run begins, and has ended (however it ended).
+    void runStarted();
+    void runFinished();
 
   protected:
     bool event(QEvent* event) override;
@@ -75,10 +72,6 @@ class TForm1 : public QWidget {
 
     void ConvertAll();
     bool AskYesNo(const QString& text);
-    std::unique_ptr<quorvex::StreamReplacer> ReplaceInContent(quorvex::EncodingKind kind);
-    std::unique_ptr<quorvex::ExportedOutput> WriteOutput(const std::string& path,
-                                                         const quorvex::SourceFile& source);
-    void MarkConverted(std::size_t row);
     void AddFiles(const std::vector<std::string>& paths);
 
     void ShowInformation(const QString& text);
@@ -96,5 +89,4 @@ class TForm1 : public QWidget {
     QSize placed_frame_;
     bool running_ = false;
     bool stop_requested_ = false;
-    quorvex::FileConverter file_converter_;
 };

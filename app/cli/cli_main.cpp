@@ -54,6 +54,45 @@ int ReportStop(const cli::Options& options, std::size_t done) {
     return StopSignalExitCode(signal);
 }
 
+// Prints a record for each file as it is done, keeps the progress bar going, and stops the
+// run at a stop signal.
+class RecordPrinter final : public RunObserver {
+  public:
+    RecordPrinter(const cli::Options& options, const CodePage& ansi)
+        : options_(options), ansi_(ansi), progress_(options.files.size()) {}
+
+    void FileStarted(std::size_t index) override {
+        progress_.FileStarted(index, options_.files[index]);
+    }
+    void FileDone(std::size_t index, const FileReport& report) override {
+        const std::string& path = options_.files[index];
+        ++done_;
+        progress_.Print([&] {
+            if (options_.dry_run) {
+                PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
+                                std::to_string(report.replacements) + "\t" +
+                                std::to_string(cli::LostCount(report)),
+                            path, options_);
+                return;
+            }
+            for (const std::string& warning : cli::LossWarnings(path, report, ansi_)) {
+                std::cerr << warning << "\n";
+            }
+            PrintRecord("OK", path, options_);
+        });
+    }
+    bool StopWanted() override { return CaughtStopSignal() != 0; }
+
+    std::size_t Done() const { return done_; }
+    cli::ProgressBar& Progress() { return progress_; }
+
+  private:
+    const cli::Options& options_;
+    const CodePage& ansi_;
+    cli::ProgressBar progress_;
+    std::size_t done_ = 0;
+};
+
 int Run(const cli::Options& options, const CodePage& ansi) {
     ConversionSettings settings;
     settings.format = options.format;
@@ -61,39 +100,17 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     if (!DecodeTexts(options, settings.texts)) {
         return kBadUsage;
     }
-    cli::ProgressBar progress(options.files.size());
-    BatchCallbacks callbacks;
-    std::size_t done = 0;
-    callbacks.stop_requested = [] { return CaughtStopSignal() != 0; };
-    callbacks.file_progress = [](std::size_t, std::uint64_t, std::uint64_t) {
-        return CaughtStopSignal() == 0;
-    };
-    callbacks.file_started = [&](std::size_t index) {
-        progress.FileStarted(index, options.files[index]);
-    };
-    callbacks.file_done = [&](std::size_t index, const FileReport& report) {
-        const std::string& path = options.files[index];
-        ++done;
-        progress.Print([&] {
-            if (options.dry_run) {
-                PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
-                                std::to_string(report.replacements) + "\t" +
-                                std::to_string(cli::LostCount(report)),
-                            path, options);
-                return;
-            }
-            for (const std::string& warning : cli::LossWarnings(path, report, ansi)) {
-                std::cerr << warning << "\n";
-            }
-            PrintRecord("OK", path, options);
-        });
-    };
+    RecordPrinter printer(options, ansi);
+    cli::ProgressBar& progress = printer.Progress();
     try {
-        ConvertAll(options.files, settings, ansi, callbacks,
-                   options.dry_run ? BatchMode::Preview : BatchMode::Convert);
+        if (options.dry_run) {
+            PreviewAll(options.files, settings, ansi, printer);
+        } else {
+            ConvertAll(options.files, settings, ansi, printer);
+        }
     } catch (const EConversionStopped&) {
         progress.Stop();
-        return ReportStop(options, done);
+        return ReportStop(options, printer.Done());
     } catch (const std::exception& error) {
         progress.Stop();
         std::fflush(stdout);
@@ -104,7 +121,7 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     // asked for a stop and learns from the exit code that it was seen.
     if (CaughtStopSignal() != 0) {
         progress.Stop();
-        return ReportStop(options, done);
+        return ReportStop(options, printer.Done());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "quorvex-cli: cannot write to standard output\n";

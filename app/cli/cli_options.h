@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text/encoding_kind.h"
+#include "text/encoding.h"
 
 namespace quorvex::cli {
 

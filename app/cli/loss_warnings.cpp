@@ -1,6 +1,6 @@
 #include "loss_warnings.h"
 
-#include "text/transcode.h"
+#include "text/encoding.h"
 
 namespace quorvex::cli {
 namespace {
@@ -18,7 +18,7 @@ std::vector<std::string> LossWarnings(const std::string& path, const FileReport&
     if (losses.undecodable > 0) {
         lines.push_back(path + ": " +
                         Counted(losses.undecodable, "byte sequence is", "byte sequences are") +
-                        " not valid " + EncodingLabel(report.kind, ansi) +
+                        " not valid " + Encoding::Of(report.kind, ansi).Label() +
                         " and became the replacement character");
     }
     if (losses.substituted > 0) {

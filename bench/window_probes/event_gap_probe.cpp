@@ -1,8 +1,10 @@
 #include "event_gap_probe.h"
 
-#include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "tform1.h"
 
 namespace {
 
@@ -10,26 +12,28 @@ constexpr int kTickMs = 5;
 
 }  // namespace
 
-EventGapProbe::EventGapProbe(QObject* parent) : QObject(parent) {
+EventGapProbe::EventGapProbe(TForm1* window) : QObject(window) {
     if (std::getenv("QUORVEX_REPORT_EVENT_GAPS") == nullptr) {
         return;
     }
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
-    connect(QApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { Report(); });
+    connect(window, &TForm1::runStarted, this, [this] {
+        running_ = true;
+        longest_ms_ = 0;
+    });
+    connect(window, &TForm1::runFinished, this, [this] {
+        running_ = false;
+        Report();
+    });
     timer_.start(kTickMs);
     since_last_.start();
 }
 
 void EventGapProbe::Tick() {
     const qint64 gap = since_last_.restart();
-    const bool running = QApplication::overrideCursor() != nullptr;
-    if (running) {
+    if (running_) {
         longest_ms_ = std::max(longest_ms_, gap);
-    } else if (was_running_) {
-        Report();
-        longest_ms_ = 0;
     }
-    was_running_ = running;
 }
 
 void EventGapProbe::Report() const {

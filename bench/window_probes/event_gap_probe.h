@@ -4,16 +4,17 @@
 #include <QObject>
 #include <QTimer>
 
+class TForm1;
+
 // Measures how long a conversion run keeps the window's event loop waiting: with
 // QUORVEX_REPORT_EVENT_GAPS set, a timer ticks every few milliseconds, and after each run
-// the longest time between two ticks that ended during it (while the busy cursor was up)
-// is written to standard error. A run lets paint events through in the same calls
-// that deliver the ticks, so this is the longest the window went without a chance to
-// repaint.
+// the longest time between two ticks that ended during it is written to standard error. A
+// run lets paint events through in the same calls that deliver the ticks, so this is the
+// longest the window went without a chance to repaint.
 class EventGapProbe : public QObject {
   public:
     // Does nothing unless the variable is set.
-    explicit EventGapProbe(QObject* parent);
+    explicit EventGapProbe(TForm1* window);
 
   private:
     void Tick();
@@ -22,5 +23,5 @@ class EventGapProbe : public QObject {
     QTimer timer_;
     QElapsedTimer since_last_;
     qint64 longest_ms_ = 0;
-    bool was_running_ = false;
+    bool running_ = false;
 };

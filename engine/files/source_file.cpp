@@ -192,31 +192,23 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
 }
 
 void SourceFile::RestartAsAnsi() {
-    kind = ekAnsi;
+    encoding = Encoding::Ansi(*ansi_);
     on_trust_ = false;
     read_ahead_.clear();
     Rewind();
 }
 
-std::string SourceFile::ReadAll() {
-    std::string content;
-    content.reserve(static_cast<std::size_t>(end_ - position_));
-    std::string piece;
-    while (Next(piece)) {
-        content += piece;
-    }
-    return content;
-}
-
-SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::size_t piece_size,
-                          Recognition recognition, const KeepWaiting& keep_waiting) {
+SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, UnmarkedText unmarked,
+                          std::size_t piece_size, Recognition recognition,
+                          const KeepWaiting& keep_waiting) {
     FileLocation location = FileLocation::Resolve(path);
     struct stat status {};
     UniqueFd file = OpenLockedFile(location, status, keep_waiting);
     const auto file_size = static_cast<std::uint64_t>(status.st_size);
     const MarkTest mark = RecogniseMark(path, file.get(), file_size);
     SourceFile source(std::move(location), std::move(file), file_size, mark.length);
-    source.kind = mark.kind;
+    source.ansi_ = &ansi;
+    source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
     source.status_ = status;
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
@@ -227,7 +219,7 @@ SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked, std::s
     std::string first_piece;
     const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
                                       source.trust_check_, first_piece);
-    source.kind = reading == Reading::Ansi ? ekAnsi : ekUtf8;
+    source.encoding = reading == Reading::Ansi ? Encoding::Ansi(ansi) : Encoding::Utf8();
     source.on_trust_ = reading == Reading::Utf8OnTrust;
     // The first piece need not be read twice.
     source.Rewind();

@@ -10,7 +10,8 @@
 #include "base/piece_size.h"
 #include "files/file_location.h"
 #include "files/unique_fd.h"
-#include "text/encoding_kind.h"
+#include "text/code_page.h"
+#include "text/encoding.h"
 #include "text/utf8_validation.h"
 
 namespace quorvex {
@@ -37,7 +38,8 @@ class SourceFile {
     SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
                std::uint64_t content_start);
 
-    EncodingKind kind = ekAnsi;
+    // What the byte-order-mark test (and the recognition of unmarked UTF-8) found.
+    Encoding encoding;
     bool has_mark = false;
 
     // The open file and its status as opened (after its lock was taken), so that its new
@@ -57,8 +59,6 @@ class SourceFile {
     // content has ended. Throws EReadError when the file ends before its size or reading
     // fails.
     bool Next(std::string& piece, std::size_t capacity = kPieceSize);
-    // The rest of the content in one string.
-    std::string ReadAll();
 
     // True once every content byte has been read.
     bool AtEnd() const { return position_ == end_; }
@@ -70,12 +70,13 @@ class SourceFile {
     void RestartAsAnsi();
 
   private:
-    friend SourceFile ReadSourceFile(const std::string&, UnmarkedText, std::size_t, Recognition,
-                                     const KeepWaiting&);
+    friend SourceFile ReadSourceFile(const std::string&, const CodePage&, UnmarkedText, std::size_t,
+                                     Recognition, const KeepWaiting&);
 
     // Goes back to the first content byte.
     void Rewind() { position_ = content_start_; }
 
+    const CodePage* ansi_ = nullptr;
     FileLocation location_;
     UniqueFd file_;
     struct stat status_ {};
@@ -90,7 +91,7 @@ class SourceFile {
 
 // Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
 // file without a mark (files shorter than the mark included) is UTF-8 with all its bytes
-// when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text
+// when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text in `ansi`
 // otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the file
 // cannot be opened or is no regular file, and EReadError when reading fails or the file
 // ends before its size.
@@ -100,7 +101,8 @@ class SourceFile {
 // The path is looked up once (see FileLocation). A file that turns into a symbolic link
 // meanwhile is not followed: EWriteError says it was changed while it was converted.
 // `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
-SourceFile ReadSourceFile(const std::string& path, UnmarkedText unmarked = UnmarkedText::Detect,
+SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi,
+                          UnmarkedText unmarked = UnmarkedText::Detect,
                           std::size_t piece_size = kPieceSize,
                           Recognition recognition = Recognition::WholeFile,
                           const KeepWaiting& keep_waiting = {});

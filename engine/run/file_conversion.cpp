@@ -8,24 +8,24 @@
 
 namespace quorvex {
 
-ConversionSteps StepsFor(const ConversionSettings& settings, const CodePage& ansi) {
-    ConversionSteps steps;
-    steps.unmarked = settings.unmarked;
-    steps.replace_in_content = [&settings, &ansi](EncodingKind kind) {
-        return ReplaceInContent(kind, settings.texts, ansi);
-    };
-    steps.write_output = [&settings, &ansi](const std::string& path, const SourceFile& source) {
-        return WriteOutput(path, source, settings.format, ansi);
-    };
-    return steps;
-}
-
 namespace {
 
-// A stop asked for while another holds the file's lock ends the wait.
-KeepWaiting KeepWaitingFor(const FileProgress& progress) {
-    return [&progress] { return !progress || progress(0, 0); };
-}
+// What the pump tells the observer and asks it, for one file.
+struct FileWatch {
+    RunObserver& observer;
+    std::size_t index;
+
+    // A stop asked for while another holds the file's lock ends the wait.
+    KeepWaiting WhileLocked() const {
+        return [this] { return !observer.StopWanted(); };
+    }
+    void Progress(const SourceFile& source) const {
+        observer.FileProgress(index, source.ContentRead(), source.ContentSize());
+        if (observer.StopWanted()) {
+            throw EConversionStopped();
+        }
+    }
+};
 
 // Hands replaced content on; `last` with the final chunk of the file only.
 using TakeReplaced = std::function<void(std::string& replaced, bool last)>;
@@ -36,12 +36,8 @@ using TakeReplaced = std::function<void(std::string& replaced, bool last)>;
 // chunks takes long too, so a stop is looked for after every chunk as well. False when the
 // file, taken as UTF-8 on trust, turned out not to be UTF-8.
 bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece_size,
-                 std::size_t chunk_size, const FileProgress& progress, const TakeReplaced& take) {
-    const auto stop_if_asked = [&] {
-        if (progress && !progress(source.ContentRead(), source.ContentSize())) {
-            throw EConversionStopped();
-        }
-    };
+                 std::size_t chunk_size, const FileWatch& watch, const TakeReplaced& take) {
+    const auto stop_if_asked = [&] { watch.Progress(source); };
     std::string piece;
     std::string replaced;
     ReplacedOutput out = take ? ReplacedOutput(replaced, chunk_size,
@@ -74,18 +70,17 @@ bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece
 // Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
 // not to be UTF-8 (the new content is dropped then and the file is as it was).
 std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& source,
-                                        const ConversionSteps& steps,
-                                        const FileProgress& progress) {
-    std::unique_ptr<StreamReplacer> replacer = steps.replace_in_content(source.kind);
-    std::unique_ptr<ExportedOutput> output = steps.write_output(path, source);
+                                        FileSteps& steps, const FileWatch& watch) {
+    std::unique_ptr<StreamReplacer> replacer = steps.ReplaceInContent(source.encoding);
+    std::unique_ptr<ExportedOutput> output = steps.WriteOutput(path, source);
     const bool complete =
-        PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, progress,
+        PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, watch,
                     [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
     if (!complete) {
         return std::nullopt;
     }
     output->Finish();
-    return FileReport{source.kind, source.has_mark, replacer->Count(), output->Losses()};
+    return FileReport{source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()};
 }
 
 }  // namespace
@@ -93,29 +88,33 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
 // An unmarked file whose first piece is UTF-8 is converted as UTF-8 straight away rather
 // than read through once more to be sure; should a later piece prove it is not, it is
 // converted again from the start as ANSI text, which it then is.
-FileReport ConvertFile(const std::string& path, const ConversionSteps& steps,
-                       const FileProgress& progress) {
-    SourceFile source = ReadSourceFile(path, steps.unmarked, steps.piece_size,
-                                       Recognition::FirstPiece, KeepWaitingFor(progress));
-    if (std::optional<FileReport> report = ConvertSource(path, source, steps, progress)) {
+FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& observer,
+                       std::size_t index) {
+    const FileWatch watch{observer, index};
+    SourceFile source = ReadSourceFile(path, steps.Ansi(), steps.unmarked, steps.piece_size,
+                                       Recognition::FirstPiece, watch.WhileLocked());
+    if (std::optional<FileReport> report = ConvertSource(path, source, steps, watch)) {
         return *report;
     }
     // The same open file, so that it stays locked throughout.
     source.RestartAsAnsi();
-    return *ConvertSource(path, source, steps, progress);
+    return *ConvertSource(path, source, steps, watch);
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi, const FileProgress& progress) {
-    return ConvertFile(path, StepsFor(settings, ansi), progress);
+                       const CodePage& ansi, RunObserver& observer, std::size_t index) {
+    FixedSteps steps(settings, ansi);
+    return ConvertFile(path, steps, observer, index);
 }
 
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
-                       const CodePage& ansi, const FileProgress& progress) {
-    SourceFile source = ReadSourceFile(path, settings.unmarked, kPieceSize, Recognition::WholeFile,
-                                       KeepWaitingFor(progress));
-    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.kind, settings.texts, ansi);
-    ContentExporter exporter(source.kind, settings.format, ansi);
+                       const CodePage& ansi, RunObserver& observer, std::size_t index) {
+    const FileWatch watch{observer, index};
+    SourceFile source = ReadSourceFile(path, ansi, settings.unmarked, kPieceSize,
+                                       Recognition::WholeFile, watch.WhileLocked());
+    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
+    ContentExporter exporter(source.encoding,
+                             ExportEncoding(source.encoding, settings.format, ansi));
     // Bytes kept as they are lose nothing: then only the occurrences need counting.
     TakeReplaced take;
     std::string exported;
@@ -126,8 +125,8 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
             replaced.clear();
         };
     }
-    PumpContent(source, *replacer, kPieceSize, kReplacedChunkSize, progress, take);
-    return {source.kind, source.has_mark, replacer->Count(), exporter.Losses()};
+    PumpContent(source, *replacer, kPieceSize, kReplacedChunkSize, watch, take);
+    return {source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
 }
 
 }  // namespace quorvex

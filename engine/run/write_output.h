@@ -7,6 +7,7 @@
 #include "files/output_file.h"
 #include "files/source_file.h"
 #include "text/code_page.h"
+#include "text/encoding.h"
 #include "text/export_content.h"
 
 namespace quorvex {

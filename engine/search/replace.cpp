@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/stream_errors.h"
+#include "text/code_page.h"
 #include "text/transcode.h"
 
 namespace quorvex {
@@ -27,48 +28,44 @@ std::string CodePointText(char32_t code_point) {
     return "\"" + Utf8FromUtf16(unit) + "\" (" + label + ")";
 }
 
-MatchRule RuleFor(EncodingKind kind, const CodePage& ansi) {
+MatchRule RuleFor(const Encoding& encoding) {
     MatchRule rule;
-    if (kind == ekUtf16LE) {
-        rule.units = MatchRule::Units::Utf16Units;
-    } else if (kind == ekAnsi && ansi.HasLeadBytes()) {
-        rule.lead_bytes = &ansi.LeadBytes();
+    switch (encoding.BytesForm()) {
+        case Encoding::Form::Utf16LE:
+            rule.units = MatchRule::Units::Utf16Units;
+            break;
+        case Encoding::Form::CodePage:
+            if (encoding.page->HasLeadBytes()) {
+                rule.lead_bytes = &encoding.page->LeadBytes();
+            }
+            break;
+        case Encoding::Form::Utf8:
+            break;
     }
     return rule;
 }
 
 }  // namespace
 
-std::unique_ptr<StreamReplacer> ReplaceInContent(EncodingKind kind, const SearchTexts& texts,
-                                                 const CodePage& ansi, MatchWork* work) {
-    const MatchRule rule = RuleFor(kind, ansi);
+std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding,
+                                                 const SearchTexts& texts) {
+    const MatchRule rule = RuleFor(encoding);
     if (texts.find.empty()) {
-        return std::make_unique<StreamReplacer>("", "", rule, work);
+        return std::make_unique<StreamReplacer>("", "", rule);
     }
-    const std::string target = ConverterNameFor(kind, ansi);
+    const std::string target = encoding.IcuName();
     StrictEncoding find = EncodeExactly(texts.find, target);
     if (!find.complete) {
-        return std::make_unique<StreamReplacer>("", "", rule, work);
+        return std::make_unique<StreamReplacer>("", "", rule);
     }
     StrictEncoding replacement = EncodeExactly(texts.replacement, target);
     if (!replacement.complete) {
         throw EEncodingError("The replacement text's character " +
                              CodePointText(replacement.first_unencodable) + " does not exist in " +
-                             EncodingLabel(kind, ansi));
+                             encoding.Label());
     }
     return std::make_unique<StreamReplacer>(std::move(find.bytes), std::move(replacement.bytes),
-                                            rule, work);
-}
-
-std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
-                             const CodePage& ansi, MatchWork* work) {
-    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, ansi, work);
-    std::string result;
-    result.reserve(content.size());
-    replacer->Feed(content, result);
-    replacer->Finish(result);
-    content = std::move(result);
-    return replacer->Count();
+                                            rule);
 }
 
 }  // namespace quorvex

@@ -1,12 +1,15 @@
 #include "text/chunk_converter.h"
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "base/stream_errors.h"
+#include "text/code_page.h"
 
 namespace quorvex {
 namespace {
@@ -117,45 +120,6 @@ class Utf8Target {
     const LossCounter& counter() const { return counter_; }
 
   private:
-    char* out_;
-    LossCounter counter_;
-};
-
-class Utf16Target {
-  public:
-    static constexpr int kUnit = 2;
-    explicit Utf16Target(char* out) : out_(out) {}
-
-    void PutDecoded(const DecodedChar& decoded) {
-        if (decoded.undecodable) {
-            PutUndecodable();
-            return;
-        }
-        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
-    }
-    void PutCode(char32_t code_point) {
-        if (code_point < 0x10000) {
-            PutUnit(code_point);
-        } else {
-            PutUnit(0xD7C0 + (code_point >> 10));
-            PutUnit(0xDC00 | (code_point & 0x3FF));
-        }
-    }
-    void PutUndecodable() {
-        PutUnit(kReplacement);
-        ++counter_.undecodable;
-    }
-
-    char*& out() { return out_; }
-    const LossCounter& counter() const { return counter_; }
-
-  private:
-    void PutUnit(char32_t unit) {
-        out_[0] = static_cast<char>(unit & 0xFF);
-        out_[1] = static_cast<char>(unit >> 8);
-        out_ += 2;
-    }
-
     char* out_;
     LossCounter counter_;
 };
@@ -387,64 +351,50 @@ struct Copied {
     char* out;
 };
 
-// Copies the ASCII run at p (at least its first character), no further than `stop`. Takes
-// and returns the output position by value, so the caller can keep it in a register.
-template <int kFrom, int kTo>
+// Copies the ASCII run at p (at least its first character), no further than `stop`, into
+// one-byte output (a code page or UTF-8). Takes and returns the output position by value,
+// so the caller can keep it in a register. kVector copies 16 bytes at a time.
+template <int kFrom, bool kVector>
 Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
     if constexpr (kFrom == 1) {
-        while (stop - p >= 16) {
+#ifdef __SSE2__
+        while (kVector && stop - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const unsigned high_bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-            if constexpr (kTo == 1) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-            } else {
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
-                                 _mm_unpackhi_epi8(bytes, zero));
-            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
             const unsigned ascii =
                 high_bits == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high_bits));
             p += ascii;
-            out += ascii * kTo;
+            out += ascii;
             if (ascii < 16) {
                 return {p, out};
             }
         }
+#endif
         for (; p < stop && *p < 0x80; ++p) {
-            out[0] = static_cast<char>(*p);
-            if constexpr (kTo == 2) {
-                out[1] = 0;
-            }
-            out += kTo;
+            *out++ = static_cast<char>(*p);
         }
         return {p, out};
     } else {
+#ifdef __SSE2__
         const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
-        while (stop - p >= 16) {
+        while (kVector && stop - p >= 16) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const __m128i ascii_units =
                 _mm_cmpeq_epi16(_mm_and_si128(units, not_ascii), _mm_setzero_si128());
             const unsigned ascii_bytes = static_cast<unsigned>(_mm_movemask_epi8(ascii_units));
-            if constexpr (kTo == 1) {
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
-            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
             const unsigned ascii =
                 ascii_bytes == 0xFFFF ? 8 : static_cast<unsigned>(__builtin_ctz(~ascii_bytes)) / 2;
             p += ascii * 2;
-            out += ascii * kTo;
+            out += ascii;
             if (ascii < 8) {
                 return {p, out};
             }
         }
+#endif
         for (; p < stop && end - p >= 2 && p[0] < 0x80 && p[1] == 0; p += 2) {
-            out[0] = static_cast<char>(*p);
-            if constexpr (kTo == 2) {
-                out[1] = 0;
-            }
-            out += kTo;
+            *out++ = static_cast<char>(*p);
         }
         return {p, out};
     }
@@ -452,13 +402,13 @@ Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
 
 // Converts the characters that start before `stop` (reading on to `end` for the last
 // one); returns where it stopped, before `stop` only when a character is cut off.
-template <class Source, class Target>
+template <class Source, class Target, bool kVector>
 const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte* stop,
                 const Byte* end, bool last, bool ascii_as_is) {
+    static_assert(Target::kUnit == 1, "every target writes ASCII as one byte");
     while (p < stop) {
         if (ascii_as_is && AsciiAt<Source>(p, end)) {
-            const Copied copied =
-                CopyAscii<Source::kUnit, Target::kUnit>(p, stop, end, target.out());
+            const Copied copied = CopyAscii<Source::kUnit, kVector>(p, stop, end, target.out());
             p = copied.in;
             target.out() = copied.out;
             continue;
@@ -494,12 +444,12 @@ struct ChunkConverter::State {
     std::size_t held_size = 0;
     std::unique_ptr<char[]> scratch;
 
-    template <class Source, class Target>
+    template <class Source, class Target, bool kVector>
     static const Byte* RunWith(const State& state, const Byte* p, const Byte* stop, const Byte* end,
                                bool last, char*& out, LossCounter& counter) {
         const Source source = MakeSource<Source>(state);
         Target target = MakeTarget<Target>(state, out);
-        p = Run(source, target, p, stop, end, last, state.ascii_as_is);
+        p = Run<Source, Target, kVector>(source, target, p, stop, end, last, state.ascii_as_is);
         out = target.out();
         counter = target.counter();
         return p;
@@ -522,29 +472,25 @@ struct ChunkConverter::State {
         }
     }
 
-    template <class Source>
-    static Runner ChooseTarget(TargetEncoding to) {
-        switch (to) {
-            case TargetEncoding::Ansi:
-                return &RunWith<Source, AnsiTarget>;
-            case TargetEncoding::Utf8:
-                return &RunWith<Source, Utf8Target>;
-            case TargetEncoding::Utf16LE:
-                break;
+    template <class Source, bool kVector>
+    static Runner ChooseTarget(Encoding::Form to) {
+        if (to == Encoding::Form::CodePage) {
+            return &RunWith<Source, AnsiTarget, kVector>;
         }
-        return &RunWith<Source, Utf16Target>;
+        return &RunWith<Source, Utf8Target, kVector>;
     }
 
-    static Runner Choose(SourceEncoding from, TargetEncoding to) {
+    template <bool kVector>
+    static Runner Choose(Encoding::Form from, Encoding::Form to) {
         switch (from) {
-            case SourceEncoding::Ansi:
-                return ChooseTarget<AnsiSource>(to);
-            case SourceEncoding::Utf8:
-                return ChooseTarget<Utf8Source>(to);
-            case SourceEncoding::Utf16LE:
+            case Encoding::Form::CodePage:
+                return ChooseTarget<AnsiSource, kVector>(to);
+            case Encoding::Form::Utf8:
+                return ChooseTarget<Utf8Source, kVector>(to);
+            case Encoding::Form::Utf16LE:
                 break;
         }
-        return ChooseTarget<Utf16Source>(to);
+        return ChooseTarget<Utf16Source, kVector>(to);
     }
 
     // Converts into the scratch buffer and appends that to `out`.
@@ -584,24 +530,26 @@ struct ChunkConverter::State {
     }
 };
 
-ChunkConverter::ChunkConverter(SourceEncoding from, TargetEncoding to, const CodePageTables& page)
-    : ChunkConverter(from, &page, to, &page) {}
-
-ChunkConverter::ChunkConverter(SourceEncoding from, const CodePageTables* source_page,
-                               TargetEncoding to, const CodePageTables* target_page)
+ChunkConverter::ChunkConverter(const Encoding& from, const Encoding& to, Kernel kernel)
     : state_(std::make_unique<State>()) {
-    if ((from == SourceEncoding::Ansi && source_page == nullptr) ||
-        (to == TargetEncoding::Ansi && target_page == nullptr)) {
-        throw EEncodingError("A conversion from or to a code page needs its tables");
+    const Encoding::Form from_form = from.BytesForm();
+    const Encoding::Form to_form = to.BytesForm();
+    if (to_form == Encoding::Form::Utf16LE) {
+        throw EEncodingError("Content is not converted into UTF-16LE");
     }
-    state_->source_page = from == SourceEncoding::Ansi ? source_page : nullptr;
-    state_->target_page = to == TargetEncoding::Ansi ? target_page : nullptr;
-    state_->ascii_as_is = (state_->source_page == nullptr || source_page->AsciiIsIdentity()) &&
-                          (state_->target_page == nullptr || target_page->AsciiIsIdentity());
-    state_->runner = State::Choose(from, to);
-    // A byte of input grows into at most five bytes of UTF-8 (one table entry), or twice
-    // as many of UTF-16.
-    state_->scratch = std::make_unique<char[]>(kBlock * 10 + kSlack);
+    if (from_form == Encoding::Form::CodePage) {
+        state_->source_page = &from.page->Tables();
+    }
+    if (to_form == Encoding::Form::CodePage) {
+        state_->target_page = &to.page->Tables();
+    }
+    state_->ascii_as_is =
+        (state_->source_page == nullptr || state_->source_page->AsciiIsIdentity()) &&
+        (state_->target_page == nullptr || state_->target_page->AsciiIsIdentity());
+    state_->runner = kernel == Kernel::Scalar ? State::Choose<false>(from_form, to_form)
+                                              : State::Choose<true>(from_form, to_form);
+    // A byte of input grows into at most five bytes of UTF-8 (one table entry).
+    state_->scratch = std::make_unique<char[]>(kBlock * 5 + kSlack);
 }
 
 ChunkConverter::~ChunkConverter() = default;

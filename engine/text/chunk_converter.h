@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/code_page_tables.h"
+#include "text/encoding.h"
 
 namespace quorvex {
-
-enum class SourceEncoding : std::uint8_t { Ansi, Utf8, Utf16LE };
-enum class TargetEncoding : std::uint8_t { Ansi, Utf8, Utf16LE };
 
 // What a conversion could not keep, in characters (code points). Each character is counted
 // once, under the first loss it met: an undecodable sequence that became U+FFFD counts as
@@ -36,11 +33,13 @@ struct ConversionLosses {
 // and finished by the next.
 class ChunkConverter {
   public:
-    // `page` is the code page of the Ansi side; it must outlive the converter.
-    ChunkConverter(SourceEncoding from, TargetEncoding to, const CodePageTables& page);
-    // Either side may be Ansi with its own code page; null where that side is not Ansi.
-    ChunkConverter(SourceEncoding from, const CodePageTables* source_page, TargetEncoding to,
-                   const CodePageTables* target_page);
+    // How runs of ASCII are copied: with the processor's vector instructions where the
+    // build has them, or byte by byte (the same result; tests run both).
+    enum class Kernel : std::uint8_t { Best, Scalar };
+
+    // From content in `from` into `to`, which is a code page or UTF-8 (content is never
+    // exported as UTF-16LE). A code page on either side must outlive the converter.
+    ChunkConverter(const Encoding& from, const Encoding& to, Kernel kernel = Kernel::Best);
     ~ChunkConverter();
     ChunkConverter(ChunkConverter&&) noexcept;
     ChunkConverter& operator=(ChunkConverter&&) noexcept;

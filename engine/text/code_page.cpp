@@ -95,6 +95,7 @@ CodePage CodePage::Open(std::string_view name) {
     UErrorCode status = U_ZERO_ERROR;
     page.converter_name_ = ucnv_getName(converter.get(), &status);
     page.label_ = IsNumber(name) ? "code page " + std::string(name) : std::string(name);
+    page.is_utf8_ = ucnv_getType(converter.get()) == UCNV_UTF8;
 
     UBool starters[256] = {};
     status = U_ZERO_ERROR;
@@ -108,6 +109,12 @@ CodePage CodePage::Open(std::string_view name) {
         }
     }
     return page;
+}
+
+const CodePageTables& CodePage::Tables() const {
+    std::call_once(tables_->once,
+                   [this] { tables_->tables = std::make_unique<CodePageTables>(converter_name_); });
+    return *tables_->tables;
 }
 
 CodePage CodePage::FromEnvironment() {

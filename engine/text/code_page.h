@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "text/code_page_tables.h"
 
 namespace quorvex {
 
@@ -11,7 +15,8 @@ using LeadByteSet = std::array<bool, 256>;
 
 // The code page that stands for the system's ANSI code page: the one 8-bit text is
 // converted from and to. Linux has no such setting of its own, so it is 936 (GBK) unless
-// QUORVEX_CODEPAGE names another.
+// QUORVEX_CODEPAGE names another. It is the one place that asks ICU what a code page is:
+// its name, its lead bytes and its conversion tables. Copies share the tables.
 class CodePage {
   public:
     // Takes a Windows code page number ("936", "1252") or an ICU converter name ("Big5").
@@ -27,12 +32,25 @@ class CodePage {
     // Empty for single-byte code pages.
     const LeadByteSet& LeadBytes() const { return lead_bytes_; }
     bool HasLeadBytes() const { return has_lead_bytes_; }
+    // Code page 65001: its 8-bit text is UTF-8 and is converted as such, without tables.
+    bool IsUtf8() const { return is_utf8_; }
+
+    // The decode and encode tables, built on first use (from any thread) and kept as long
+    // as a copy of this code page lives. Never asked for by a run that converts nothing.
+    const CodePageTables& Tables() const;
 
   private:
+    struct BuiltTables {
+        std::once_flag once;
+        std::unique_ptr<const CodePageTables> tables;
+    };
+
     std::string converter_name_;
     std::string label_;
     LeadByteSet lead_bytes_{};
     bool has_lead_bytes_ = false;
+    bool is_utf8_ = false;
+    std::shared_ptr<BuiltTables> tables_ = std::make_shared<BuiltTables>();
 };
 
 inline constexpr std::string_view kCodePageVariable = "QUORVEX_CODEPAGE";

@@ -7,9 +7,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 
 #include "base/stream_errors.h"
 #include "text/converter_handle.h"
@@ -270,25 +268,12 @@ EncodedKind KindOf(const USet* round_trip, const USet* with_fallbacks, UChar32 c
 
 }  // namespace
 
-const CodePageTables& CodePageTables::For(const std::string& converter_name) {
-    static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<const CodePageTables>> built;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto& tables = built[converter_name];
-    if (!tables) {
-        tables = std::make_unique<const CodePageTables>(converter_name);
-    }
-    return *tables;
-}
-
 CodePageTables::CodePageTables(const std::string& converter_name)
     : converter_name_(converter_name) {
-    const auto start = std::chrono::steady_clock::now();
     ConverterHandle decoder = OpenTableSource(converter_name);
     ConverterHandle encoder = OpenTableSource(converter_name);
     BuildDecoding(decoder.get());
     BuildEncoding(encoder.get());
-    build_time_ = std::chrono::steady_clock::now() - start;
 }
 
 void CodePageTables::BuildDecoding(UConverter* decoder) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -43,12 +42,9 @@ static_assert(sizeof(EncodedChar) == 4);
 // them a conversion looks characters up instead of calling ICU for every buffer.
 class CodePageTables {
   public:
-    // The tables for an ICU converter name, built on first use and kept for the process.
-    // Throws EEncodingError when the converter is not a stateless code page of one- and
-    // two-byte characters.
-    static const CodePageTables& For(const std::string& converter_name);
-
-    // Builds a fresh set (For() keeps one per name).
+    // The tables of the ICU converter of that name (a CodePage builds its own once, see
+    // CodePage::Tables). Throws EEncodingError when the converter is not a stateless code
+    // page of one- and two-byte characters.
     explicit CodePageTables(const std::string& converter_name);
 
     bool IsLead(std::uint8_t byte) const { return lead_slot_[byte] != kNotLead; }
@@ -73,8 +69,6 @@ class CodePageTables {
     // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
     bool AsciiIsIdentity() const { return ascii_is_identity_; }
     const std::string& ConverterName() const { return converter_name_; }
-    // How long building took, for reporting.
-    std::chrono::nanoseconds BuildTime() const { return build_time_; }
 
   private:
     EncodedChar EncodeSupplementary(char32_t code_point) const;
@@ -90,7 +84,6 @@ class CodePageTables {
     std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
     EncodedChar unmapped_;
     bool ascii_is_identity_ = false;
-    std::chrono::nanoseconds build_time_{};
 };
 
 }  // namespace quorvex

@@ -5,8 +5,6 @@
 #include <unicode/utf16.h>
 
 #include "base/stream_errors.h"
-#include "text/chunk_converter.h"
-#include "text/code_page_tables.h"
 #include "text/converter_handle.h"
 
 namespace quorvex {
@@ -21,94 +19,6 @@ ConverterHandle OpenConverter(const std::string& name) {
 }
 
 }  // namespace
-
-std::string ConverterNameFor(EncodingKind kind, const CodePage& ansi) {
-    switch (kind) {
-        case ekUtf8:
-            return "UTF-8";
-        case ekUtf16LE:
-            return "UTF-16LE";
-        case ekAnsi:
-            break;
-    }
-    return ansi.ConverterName();
-}
-
-namespace {
-
-bool IsUnicodeName(const std::string& name) {
-    return name.rfind("UTF-", 0) == 0;
-}
-
-void CheckUnicodeName(const std::string& name) {
-    if (name != "UTF-8" && name != "UTF-16LE") {
-        throw EEncodingError("Cannot convert content from or to " + name);
-    }
-}
-
-SourceEncoding SourceFor(const std::string& name) {
-    if (!IsUnicodeName(name)) {
-        return SourceEncoding::Ansi;
-    }
-    CheckUnicodeName(name);
-    return name == "UTF-8" ? SourceEncoding::Utf8 : SourceEncoding::Utf16LE;
-}
-
-TargetEncoding TargetFor(const std::string& name) {
-    if (!IsUnicodeName(name)) {
-        return TargetEncoding::Ansi;
-    }
-    CheckUnicodeName(name);
-    return name == "UTF-8" ? TargetEncoding::Utf8 : TargetEncoding::Utf16LE;
-}
-
-const CodePageTables* TablesFor(const std::string& name) {
-    return IsUnicodeName(name) ? nullptr : &CodePageTables::For(name);
-}
-
-// Room for the usual case (Chinese text: two bytes of GBK or UTF-16 for three of UTF-8),
-// so the output is not copied as it grows.
-std::size_t LikelySize(std::size_t input, TargetEncoding to) {
-    switch (to) {
-        case TargetEncoding::Ansi:
-            return input;
-        case TargetEncoding::Utf8:
-            return input + input / 2;
-        case TargetEncoding::Utf16LE:
-            break;
-    }
-    return input * 2;
-}
-
-}  // namespace
-
-std::string EncodingLabel(EncodingKind kind, const CodePage& ansi) {
-    return kind == ekAnsi ? ansi.Label() : ConverterNameFor(kind, ansi);
-}
-
-ChunkConverter ConverterBetween(const std::string& from_converter,
-                                const std::string& to_converter) {
-    return ChunkConverter(SourceFor(from_converter), TablesFor(from_converter),
-                          TargetFor(to_converter), TablesFor(to_converter));
-}
-
-std::string ConvertContent(std::string_view bytes, const std::string& from_converter,
-                           const std::string& to_converter, ConversionLosses* losses) {
-    if (losses != nullptr) {
-        *losses = {};
-    }
-    if (bytes.empty()) {
-        return {};
-    }
-    ChunkConverter converter = ConverterBetween(from_converter, to_converter);
-    std::string out;
-    out.reserve(LikelySize(bytes.size(), TargetFor(to_converter)) + 16);
-    converter.Convert(bytes, true, out);
-    if (losses != nullptr) {
-        *losses = converter.losses();
-    }
-    return out;
-}
 
 StrictEncoding EncodeExactly(std::u16string_view text, const std::string& to_converter) {
     StrictEncoding result;

@@ -15,33 +15,39 @@
 #include "text/chunk_converter.h"
 #include "text/code_page.h"
 #include "text/transcode.h"
+#include "whole_content.h"
 
 namespace {
 
+using quorvex::Encoding;
+using quorvex::EncodingKind;
+
 struct Direction {
-    quorvex::SourceEncoding from;
-    quorvex::TargetEncoding to;
+    EncodingKind from;
+    EncodingKind to;
     const char* from_name;  // null: the code page
     const char* to_name;
 };
 
 constexpr Direction kDirections[] = {
-    {quorvex::SourceEncoding::Ansi, quorvex::TargetEncoding::Utf8, nullptr, "UTF-8"},
-    {quorvex::SourceEncoding::Utf8, quorvex::TargetEncoding::Ansi, "UTF-8", nullptr},
-    {quorvex::SourceEncoding::Utf16LE, quorvex::TargetEncoding::Utf8, "UTF-16LE", "UTF-8"},
-    {quorvex::SourceEncoding::Utf16LE, quorvex::TargetEncoding::Ansi, "UTF-16LE", nullptr},
+    {quorvex::ekAnsi, quorvex::ekUtf8, nullptr, "UTF-8"},
+    {quorvex::ekUtf8, quorvex::ekAnsi, "UTF-8", nullptr},
+    {quorvex::ekUtf16LE, quorvex::ekUtf8, "UTF-16LE", "UTF-8"},
+    {quorvex::ekUtf16LE, quorvex::ekAnsi, "UTF-16LE", nullptr},
 };
 
 void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& gbk) {
+    const Encoding ansi = Encoding::Ansi(gbk);
     if (quorvex::DecodeExactly(bytes, "UTF-8")) {
-        const std::string utf16 = quorvex::ConvertContent(bytes, "UTF-8", "UTF-16LE");
-        if (quorvex::ConvertContent(utf16, "UTF-16LE", "UTF-8") != bytes) {
+        const std::string utf16 = quorvex::IcuConvert(bytes, "UTF-8", "UTF-16LE");
+        if (quorvex::testing::ConvertContent(utf16, Encoding::Utf16LE(), Encoding::Utf8()) !=
+            bytes) {
             std::abort();
         }
     }
     if (quorvex::DecodeExactly(bytes, gbk.ConverterName())) {
-        const std::string utf8 = quorvex::ConvertContent(bytes, gbk.ConverterName(), "UTF-8");
-        if (quorvex::ConvertContent(utf8, "UTF-8", gbk.ConverterName()) != bytes) {
+        const std::string utf8 = quorvex::testing::ConvertContent(bytes, ansi, Encoding::Utf8());
+        if (quorvex::testing::ConvertContent(utf8, Encoding::Utf8(), ansi) != bytes) {
             std::abort();
         }
     }
@@ -62,8 +68,12 @@ void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
     const std::string to = direction.to_name ? direction.to_name : page.ConverterName();
     const std::string expected = quorvex::IcuConvert(content, from, to);
 
-    const quorvex::CodePageTables& tables = quorvex::CodePageTables::For(page.ConverterName());
-    quorvex::ChunkConverter converter(direction.from, direction.to, tables);
+    const Encoding from_encoding = Encoding::Of(direction.from, page);
+    const Encoding to_encoding = Encoding::Of(direction.to, page);
+    // Odd inputs copy ASCII byte by byte, so the fuzzer reaches both kernels.
+    const auto kernel = size % 2 == 0 ? quorvex::ChunkConverter::Kernel::Best
+                                      : quorvex::ChunkConverter::Kernel::Scalar;
+    quorvex::ChunkConverter converter(from_encoding, to_encoding, kernel);
     std::string out;
     std::string_view rest = content;
     for (int turn = 0; !rest.empty(); turn ^= 1) {
@@ -73,7 +83,9 @@ void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
     }
     converter.Convert({}, true, out);
     quorvex::ConversionLosses whole_losses;
-    if (out != expected || quorvex::ConvertContent(content, from, to, &whole_losses) != expected ||
+    if (out != expected ||
+        quorvex::testing::ConvertContent(content, from_encoding, to_encoding, &whole_losses) !=
+            expected ||
         !(whole_losses == converter.losses())) {
         std::abort();
     }

@@ -1,16 +1,26 @@
 // A run keeps the window painted, shows the share done of a long file and can be stopped by
-// closing the window. The conversions here are stand-ins that take as long as a test needs.
+// closing the window. A file takes as long as a test needs by being locked, as another run
+// of the program converting it would hold it: the window waits for the lock.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
-#include <thread>
+#include <QTimer>
 
-#include "base/stream_errors.h"
+#include "test_files.h"
 #include "window_fixture.h"
 
 namespace {
+
+using quorvex::testing::ReadFileBytes;
+using quorvex::testing::TempDir;
+using quorvex::testing::WriteFileBytes;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -25,43 +35,77 @@ class PaintCounter : public QObject {
     }
 };
 
-// Reports the share done in ten steps of `step` each; stops when told to, as the engine's
-// conversion does.
-quorvex::FileReport SlowConversion(const quorvex::FileProgress& progress,
-                                   std::chrono::milliseconds step,
-                                   const std::function<void(int)>& after_step = {}) {
-    for (int done = 1; done <= 10; ++done) {
-        std::this_thread::sleep_for(step);
-        if (!progress(done * 10, 100)) {
-            throw quorvex::EConversionStopped();
-        }
-        if (after_step) {
-            after_step(done);
+// Another's lock on a file, held until released.
+class HeldLock {
+  public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+        EXPECT_EQ(::flock(fd_, LOCK_EX), 0) << path;
+    }
+    ~HeldLock() { Release(); }
+    void Release() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
         }
     }
-    return {};
-}
 
-TEST_F(Window, LongFileShowsItsShareWhileTheWindowRepaints) {
-    auto form = Open({"long.txt", "short.txt"});
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  private:
+    int fd_;
+};
+
+class RunProgress : public Window {
+  protected:
+    // The window with the files of `names` (each holding `content`) listed, shown, and
+    // replacing "x" by "y".
+    std::unique_ptr<TForm1> OpenWith(const std::vector<std::string>& names,
+                                     const std::string& content = "x") {
+        std::vector<std::string> paths;
+        for (const std::string& name : names) {
+            paths.push_back(dir_.File(name));
+            WriteFileBytes(paths.back(), content);
+        }
+        auto form = Open(paths);
+        Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("x"));
+        Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("y"));
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        return form;
+    }
+
+    // Which of the files were converted.
+    std::vector<bool> Converted(const std::vector<std::string>& names) {
+        std::vector<bool> converted;
+        for (const std::string& name : names) {
+            converted.push_back(ReadFileBytes(dir_.File(name)).starts_with("y"));
+        }
+        return converted;
+    }
+
+    TempDir dir_;
+};
+
+// A file whose conversion has gone on for half a second shows the share done in its row,
+// one that is quicker only "OK"; the list is repainted throughout.
+TEST_F(RunProgress, LongFileShowsItsShareWhileTheWindowRepaints) {
+    auto form = OpenWith({"long.txt", "short.txt"}, std::string(8 << 20, 'x'));
     auto* list = Find<QTableWidget>(*form, "m_list");
     PaintCounter paints(*list->viewport());
-    QStringList seen;
-    form->SetFileConverter([&](const std::string& path, const quorvex::FileProgress& progress) {
-        if (path != "long.txt") {
-            return quorvex::FileReport{};
+    QList<QStringList> seen{{}, {}};
+    QObject::connect(list, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+        if (item->column() == 1) {
+            seen[item->row()] << item->text();
         }
-        return SlowConversion(progress, std::chrono::milliseconds(100),
-                              [&](int) { seen << Statuses(*form)[0]; });
     });
+    HeldLock lock(dir_.File("long.txt"));
+    QTimer::singleShot(700, [&] { lock.Release(); });
     Click(*form, "Button1");
 
-    EXPECT_EQ(seen.first(), QStringLiteral("待命")) << "a share is shown only after half a second";
-    EXPECT_TRUE(seen.contains(QStringLiteral("90%"))) << seen.join(' ').toStdString();
-    EXPECT_GE(paints.count, 5) << "the list was not repainted during a one-second file";
+    EXPECT_TRUE(seen[0].size() > 1 && seen[0].front().endsWith('%'))
+        << seen[0].join(' ').toStdString();
+    EXPECT_EQ(seen[1], QStringList{"OK"}) << "a quick file shows no share";
+    EXPECT_GE(paints.count, 5) << "the list was not repainted while the file waited";
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK"}));
+    EXPECT_EQ(Converted({"long.txt", "short.txt"}), (std::vector<bool>{true, true}));
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
 }
@@ -77,29 +121,18 @@ void PrintTo(const CloseCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CloseDuringRun : public Window, public ::testing::WithParamInterface<CloseCase> {};
+class CloseDuringRun : public RunProgress, public ::testing::WithParamInterface<CloseCase> {};
 
-// Closing asks; Yes stops at the file being converted (its row keeps its status, the rows
-// after it are not touched, no completion message) and closes the window; No goes on.
+// Closing asks; Yes stops at the file being converted (its row keeps its status, it and the
+// files after it are not touched, no completion message) and closes the window; No goes on.
 TEST_P(CloseDuringRun, AsksWhetherToStop) {
     const CloseCase& c = GetParam();
-    auto form = Open({"1.txt", "2.txt", "3.txt"});
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const std::vector<std::string> names{"1.txt", "2.txt", "3.txt"};
+    auto form = OpenWith(names);
     dialogs_.answer = c.answer;
-    QStringList converted;
-    form->SetFileConverter([&](const std::string& path, const quorvex::FileProgress& progress) {
-        quorvex::FileReport report = {};
-        if (path == "2.txt") {
-            report = SlowConversion(progress, std::chrono::milliseconds(1), [&](int done) {
-                if (done == 3) {
-                    form->close();
-                }
-            });
-        }
-        converted << QString::fromStdString(path);
-        return report;
-    });
+    HeldLock lock(dir_.File("2.txt"));
+    QTimer::singleShot(50, [&] { form->close(); });
+    QTimer::singleShot(300, [&] { lock.Release(); });
     Click(*form, "Button1");
     QTest::qWait(20);
 
@@ -110,7 +143,7 @@ TEST_P(CloseDuringRun, AsksWhetherToStop) {
     EXPECT_EQ(form->isVisible(), !c.closed);
     const bool completed = dialogs_.boxes.back().text == QStringLiteral("已转换替换完毕");
     EXPECT_EQ(completed, !c.closed);
-    EXPECT_EQ(converted.size(), c.closed ? 1 : 3);
+    EXPECT_EQ(Converted(names), (std::vector<bool>{true, !c.closed, !c.closed}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,32 +155,24 @@ INSTANTIATE_TEST_SUITE_P(
 // StopRun, which a stop signal calls, stops at the file being converted as a "Yes" to
 // "停止转换？" does, with no question and no completion message; called again outside a
 // run, it does not reach into the next one.
-TEST_F(Window, StopRunStopsWithoutAsking) {
-    auto form = Open({"1.txt", "2.txt", "3.txt"});
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    bool stop_in_2 = true;
-    form->SetFileConverter([&](const std::string& path, const quorvex::FileProgress& progress) {
-        if (path != "2.txt") {
-            return quorvex::FileReport{};
-        }
-        return SlowConversion(progress, std::chrono::milliseconds(1), [&](int done) {
-            if (done == 3 && stop_in_2) {
-                form->StopRun();
-            }
-        });
-    });
-    Click(*form, "Button1");
-    QTest::qWait(20);
-
+TEST_F(RunProgress, StopRunStopsWithoutAsking) {
+    const std::vector<std::string> names{"1.txt", "2.txt", "3.txt"};
+    auto form = OpenWith(names);
+    {
+        HeldLock lock(dir_.File("2.txt"));
+        QTimer::singleShot(50, [&] { form->StopRun(); });
+        Click(*form, "Button1");
+        QTest::qWait(20);
+    }
     EXPECT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text.toStdString();
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
+    EXPECT_EQ(Converted(names), (std::vector<bool>{true, false, false}));
     EXPECT_FALSE(form->isVisible());
 
-    stop_in_2 = false;
     form->StopRun();
     form->Button1Click();
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK", "OK"}));
+    EXPECT_EQ(Converted(names), (std::vector<bool>{true, true, true}));
     ASSERT_EQ(dialogs_.boxes.size(), 1u);
     EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/piece_size.h"
+#include "files/source_file.h"
+#include "run/write_output.h"
+#include "search/replace.h"
+#include "text/code_page.h"
+#include "text/encoding.h"
+
+namespace quorvex {
+
+// The stages of one file's conversion that depend on what the user asked for. A front end
+// whose settings may change between files (the window reads its controls) implements them;
+// FixedSteps serves settings fixed for the run.
+class FileSteps {
+  public:
+    explicit FileSteps(const CodePage& ansi) : ansi_(ansi) {}
+    virtual ~FileSteps() = default;
+
+    // The code page of ANSI text.
+    const CodePage& Ansi() const { return ansi_; }
+
+    // The replacing stage for content in `encoding`, and the export-and-write stage for the
+    // file read as `source`. Each is asked for once as a file's conversion begins, and both
+    // once more, from the start, when a file taken as UTF-8 turns out to be ANSI text.
+    virtual std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) = 0;
+    virtual std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
+                                                        const SourceFile& source) = 0;
+
+    UnmarkedText unmarked = UnmarkedText::Detect;
+    std::size_t piece_size = kPieceSize;                   // content read at a time
+    std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content handed on at most
+
+  private:
+    const CodePage& ansi_;
+};
+
+// What the user asked of a run.
+struct ConversionSettings {
+    SearchTexts texts;
+    ExportFormat format = ExportFormat::Keep;
+    UnmarkedText unmarked = UnmarkedText::Detect;
+};
+
+// The stages for settings fixed for the whole run.
+class FixedSteps final : public FileSteps {
+  public:
+    FixedSteps(const ConversionSettings& settings, const CodePage& ansi);
+
+    std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override;
+    std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
+                                                const SourceFile& source) override;
+
+  private:
+    const ConversionSettings settings_;
+};
+
+}  // namespace quorvex

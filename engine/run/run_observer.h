@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "run/file_report.h"
+
+namespace quorvex {
+
+// What a run tells its front end, and the one thing it asks: whether to stop. Every method
+// has a default, so an observer overrides only what it shows. `index` is the file's place
+// in the run's list.
+class RunObserver {
+  public:
+    virtual ~RunObserver() = default;
+
+    // Before the file is opened.
+    virtual void FileStarted(std::size_t /*index*/) {}
+    // After each piece of the file (and each chunk of a piece whose result takes many): how
+    // many of its content bytes are done.
+    virtual void FileProgress(std::size_t /*index*/, std::uint64_t /*done*/,
+                              std::uint64_t /*total*/) {}
+    // Once the file's new content is in place (for a preview: once it has been read).
+    virtual void FileDone(std::size_t /*index*/, const FileReport& /*report*/) {}
+    // Asked before each file, after each progress report and now and then while a file
+    // waits for another's lock. True stops the run there (EConversionStopped); the file at
+    // work is left as it was.
+    virtual bool StopWanted() { return false; }
+};
+
+// An observer that shows nothing and never stops.
+RunObserver& Unobserved();
+
+}  // namespace quorvex

@@ -1,0 +1,71 @@
+#include "text/encoding.h"
+
+#include "text/code_page.h"
+
+namespace quorvex {
+
+std::string_view EncodingKindName(EncodingKind kind, bool has_mark) {
+    switch (kind) {
+        case ekAnsi:
+            return "ansi";
+        case ekUtf16LE:
+            return "utf16le";
+        case ekUtf8:
+            return has_mark ? "utf8-bom" : "utf8";
+    }
+    return "unknown";
+}
+
+Encoding Encoding::Of(EncodingKind kind, const CodePage& ansi) {
+    return kind == ekAnsi ? Ansi(ansi) : Encoding{kind, nullptr};
+}
+
+Encoding::Form Encoding::BytesForm() const {
+    switch (kind) {
+        case ekAnsi:
+            break;
+        case ekUtf8:
+            return Form::Utf8;
+        case ekUtf16LE:
+            return Form::Utf16LE;
+    }
+    return page->IsUtf8() ? Form::Utf8 : Form::CodePage;
+}
+
+bool Encoding::SameBytesAs(const Encoding& other) const {
+    const Form form = BytesForm();
+    if (form != other.BytesForm()) {
+        return false;
+    }
+    return form != Form::CodePage || page->ConverterName() == other.page->ConverterName();
+}
+
+std::string Encoding::Label() const {
+    return kind == ekAnsi ? page->Label() : IcuName();
+}
+
+std::string Encoding::IcuName() const {
+    switch (kind) {
+        case ekAnsi:
+            break;
+        case ekUtf8:
+            return "UTF-8";
+        case ekUtf16LE:
+            return "UTF-16LE";
+    }
+    return page->ConverterName();
+}
+
+Encoding ExportEncoding(const Encoding& source, ExportFormat format, const CodePage& ansi) {
+    switch (format) {
+        case ExportFormat::Keep:
+            break;
+        case ExportFormat::Ansi:
+            return Encoding::Ansi(ansi);
+        case ExportFormat::Utf8:
+            return Encoding::Utf8();
+    }
+    return source;
+}
+
+}  // namespace quorvex

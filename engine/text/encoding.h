@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+class CodePage;
+
+// What the byte-order-mark test found at the start of a file.
+enum EncodingKind : std::uint8_t {
+    ekAnsi = 0,     // no recognised mark: bytes in the ANSI code page
+    ekUtf16LE = 1,  // FF FE
+    ekUtf8 = 2,     // EF BB BF, or no mark and well-formed UTF-8 that is not plain ASCII
+};
+
+// How a file without a byte-order mark is read.
+enum class UnmarkedText : std::uint8_t {
+    // Well-formed UTF-8 holding a non-ASCII byte is UTF-8; anything else is ANSI text.
+    Detect = 0,
+    // Always ANSI text, as files were read before UTF-8 was recognised without a mark.
+    AssumeAnsi = 1,
+};
+
+// The item index of the export-format choice.
+enum class ExportFormat : std::uint8_t {
+    Keep = 0,  // "原有格式"
+    Ansi = 1,  // "全部导出GBK"
+    Utf8 = 2,  // "全部导出UTF-8"
+};
+
+// How reports name what was read: "ansi", "utf16le", "utf8" (no mark) or "utf8-bom".
+std::string_view EncodingKindName(EncodingKind kind, bool has_mark);
+
+// The encoding of content, as it goes from the reading of a file through the replacing and
+// the export to the converter: a kind and, for ANSI text, the code page (which outlives
+// every Encoding that points to it).
+struct Encoding {
+    EncodingKind kind = ekAnsi;
+    const CodePage* page = nullptr;  // set for ekAnsi only
+
+    // How the bytes are laid out: ANSI text in code page 65001 is UTF-8.
+    enum class Form : std::uint8_t { CodePage, Utf8, Utf16LE };
+
+    static Encoding Ansi(const CodePage& page) { return {ekAnsi, &page}; }
+    static Encoding Utf8() { return {ekUtf8, nullptr}; }
+    static Encoding Utf16LE() { return {ekUtf16LE, nullptr}; }
+    // Content the byte-order-mark test found to be of `kind`, ANSI text in `ansi`.
+    static Encoding Of(EncodingKind kind, const CodePage& ansi);
+
+    Form BytesForm() const;
+    // True when content in one is byte for byte content in the other.
+    bool SameBytesAs(const Encoding& other) const;
+    // How messages name it: "code page 936", "UTF-8", "UTF-16LE".
+    std::string Label() const;
+    // ICU's converter name, for the exact (non-substituting) conversions of short texts.
+    std::string IcuName() const;
+};
+
+// The encoding content of `source` is written in for an export format.
+Encoding ExportEncoding(const Encoding& source, ExportFormat format, const CodePage& ansi);
+
+}  // namespace quorvex

@@ -1,0 +1,47 @@
+#include "whole_content.h"
+
+#include "text/export_content.h"
+
+namespace quorvex::testing {
+
+std::string ConvertContent(std::string_view bytes, const Encoding& from, const Encoding& to,
+                           ConversionLosses* losses) {
+    ChunkConverter converter(from, to);
+    std::string out;
+    converter.Convert(bytes, true, out);
+    if (losses != nullptr) {
+        *losses = converter.losses();
+    }
+    return out;
+}
+
+OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFormat format,
+                          const CodePage& ansi) {
+    const Encoding source = Encoding::Of(kind, ansi);
+    ContentExporter exporter(source, ExportEncoding(source, format, ansi));
+    OutputBytes output{exporter.Mark(), {}, {}};
+    exporter.Convert(content, true, output.body);
+    output.losses = exporter.Losses();
+    return output;
+}
+
+std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
+                             const SearchTexts& texts) {
+    std::unique_ptr<StreamReplacer> replacer = quorvex::ReplaceInContent(encoding, texts);
+    std::string result;
+    replacer->Feed(content, result);
+    replacer->Finish(result);
+    content = std::move(result);
+    return replacer->Count();
+}
+
+std::string ReadAll(SourceFile& source) {
+    std::string content;
+    std::string piece;
+    while (source.Next(piece)) {
+        content += piece;
+    }
+    return content;
+}
+
+}  // namespace quorvex::testing

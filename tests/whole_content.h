@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "files/source_file.h"
+#include "search/replace.h"
+#include "text/chunk_converter.h"
+#include "text/code_page.h"
+#include "text/encoding.h"
+
+// The engine's streaming stages applied to a whole content at once, for tests that state
+// what a stage does to a given content.
+namespace quorvex::testing {
+
+// Converts the whole of `bytes` from one encoding into another.
+std::string ConvertContent(std::string_view bytes, const Encoding& from, const Encoding& to,
+                           ConversionLosses* losses = nullptr);
+
+// The bytes a file is written with after the export: an optional byte-order mark, then
+// the body.
+struct OutputBytes {
+    std::string_view mark;
+    std::string body;
+    ConversionLosses losses;  // all zero when nothing was converted
+};
+OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFormat format,
+                          const CodePage& ansi);
+
+// Replaces every occurrence in a whole content; returns how many were replaced.
+std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
+                             const SearchTexts& texts);
+
+// The rest of a source file's content.
+std::string ReadAll(SourceFile& source);
+
+}  // namespace quorvex::testing

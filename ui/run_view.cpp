@@ -1,0 +1,53 @@
+#include "run_view.h"
+
+#include "file_list.h"
+
+namespace {
+
+// A file that takes longer than this shows the share done in its row.
+constexpr qint64 kShowShareAfterMs = 500;
+const QString kConverted = QStringLiteral("OK");
+
+}  // namespace
+
+// Scrolling the list costs as much as converting a small file, so the row at work is
+// brought into view only when the window is about to be painted, and once at the end.
+RunView::RunView(FileList& list, const bool& stop)
+    : list_(list),
+      stop_(stop),
+      pacer_([this] { list_.ScrollTo(static_cast<int>(current_row_)); }) {}
+
+RunView::~RunView() {
+    list_.ScrollTo(static_cast<int>(current_row_));
+}
+
+void RunView::FileStarted(std::size_t index) {
+    current_row_ = index;
+    file_started_ = true;
+    status_before_ = list_.Status(static_cast<int>(index));
+    file_time_.start();
+    pacer_.Step();
+}
+
+void RunView::FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) {
+    if (file_time_.elapsed() >= kShowShareAfterMs && total > 0) {
+        list_.SetStatus(static_cast<int>(index), QStringLiteral("%1%").arg(done * 100 / total));
+    }
+}
+
+void RunView::FileDone(std::size_t index, const quorvex::FileReport&) {
+    list_.SetStatus(static_cast<int>(index), kConverted);
+    file_started_ = false;
+    pacer_.Step();
+}
+
+bool RunView::StopWanted() {
+    pacer_.Step();
+    return stop_;
+}
+
+void RunView::RestoreUnfinishedRow() {
+    if (file_started_) {
+        list_.SetStatus(static_cast<int>(current_row_), status_before_);
+    }
+}
