@@ -206,9 +206,9 @@ BENCHMARK_CAPTURE(Convert, Utf16ToUtf8Icu, Utf16Text(), ekUtf16LE, ekUtf8, Way::
 
 // What the first conversion in a process pays for the tables.
 void BM_BuildTables(benchmark::State& state, const char* page) {
-    const std::string name = CodePage::Open(page).ConverterName();
+    const CodePage code_page = CodePage::Open(page);
     for (auto _ : state) {
-        CodePageTables tables(name);
+        CodePageTables tables(code_page.ConverterName(), code_page.LeadBytes());
         benchmark::DoNotOptimize(&tables);
     }
 }

@@ -112,8 +112,9 @@ CodePage CodePage::Open(std::string_view name) {
 }
 
 const CodePageTables& CodePage::Tables() const {
-    std::call_once(tables_->once,
-                   [this] { tables_->tables = std::make_unique<CodePageTables>(converter_name_); });
+    std::call_once(tables_->once, [this] {
+        tables_->tables = std::make_unique<CodePageTables>(converter_name_, lead_bytes_);
+    });
     return *tables_->tables;
 }
 

@@ -10,9 +10,6 @@
 
 namespace quorvex {
 
-// lead[b] is true when byte b starts a double-byte character of the code page.
-using LeadByteSet = std::array<bool, 256>;
-
 // The code page that stands for the system's ANSI code page: the one 8-bit text is
 // converted from and to. Linux has no such setting of its own, so it is 936 (GBK) unless
 // QUORVEX_CODEPAGE names another. It is the one place that asks ICU what a code page is:

@@ -160,20 +160,6 @@ ConverterHandle OpenTableSource(const std::string& name) {
     return converter;
 }
 
-std::array<bool, 256> LeadBytesOf(UConverter* converter) {
-    std::array<bool, 256> lead{};
-    if (ucnv_getMaxCharSize(converter) < 2) {
-        return lead;
-    }
-    UBool starters[256] = {};
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_getStarters(converter, starters, &status);
-    for (int byte = 0; byte < 256 && U_SUCCESS(status); ++byte) {
-        lead[byte] = starters[byte] != 0;
-    }
-    return lead;
-}
-
 struct SetCloser {
     void operator()(USet* set) const { uset_close(set); }
 };
@@ -268,20 +254,19 @@ EncodedKind KindOf(const USet* round_trip, const USet* with_fallbacks, UChar32 c
 
 }  // namespace
 
-CodePageTables::CodePageTables(const std::string& converter_name)
+CodePageTables::CodePageTables(const std::string& converter_name, const LeadByteSet& lead_bytes)
     : converter_name_(converter_name) {
     ConverterHandle decoder = OpenTableSource(converter_name);
     ConverterHandle encoder = OpenTableSource(converter_name);
-    BuildDecoding(decoder.get());
+    BuildDecoding(decoder.get(), lead_bytes);
     BuildEncoding(encoder.get());
 }
 
-void CodePageTables::BuildDecoding(UConverter* decoder) {
+void CodePageTables::BuildDecoding(UConverter* decoder, const LeadByteSet& lead) {
     DecodeProbe probe;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(decoder, ReplaceAndRecord, &probe, nullptr, nullptr, &status);
 
-    const std::array<bool, 256> lead = LeadBytesOf(decoder);
     std::uint8_t leads = 0;
     for (int byte = 0; byte < 256; ++byte) {
         lead_slot_[byte] = lead[byte] ? leads++ : kNotLead;

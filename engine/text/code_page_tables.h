@@ -10,6 +10,9 @@ struct UConverter;
 
 namespace quorvex {
 
+// lead[b] is true when byte b starts a double-byte character of the code page.
+using LeadByteSet = std::array<bool, 256>;
+
 // One character of the code page as ICU decodes it, ready to be copied out as UTF-8.
 struct DecodedChar {
     char utf8[5];              // the first `length` bytes are the character(s) in UTF-8
@@ -42,10 +45,10 @@ static_assert(sizeof(EncodedChar) == 4);
 // them a conversion looks characters up instead of calling ICU for every buffer.
 class CodePageTables {
   public:
-    // The tables of the ICU converter of that name (a CodePage builds its own once, see
-    // CodePage::Tables). Throws EEncodingError when the converter is not a stateless code
-    // page of one- and two-byte characters.
-    explicit CodePageTables(const std::string& converter_name);
+    // The tables of the ICU converter of that name, whose lead bytes the CodePage knows (it
+    // builds its own once, see CodePage::Tables). Throws EEncodingError when the converter is not a
+    // stateless code page of one- and two-byte characters.
+    CodePageTables(const std::string& converter_name, const LeadByteSet& lead_bytes);
 
     bool IsLead(std::uint8_t byte) const { return lead_slot_[byte] != kNotLead; }
 
@@ -72,7 +75,7 @@ class CodePageTables {
 
   private:
     EncodedChar EncodeSupplementary(char32_t code_point) const;
-    void BuildDecoding(UConverter* decoder);
+    void BuildDecoding(UConverter* decoder, const LeadByteSet& lead);
     void BuildEncoding(UConverter* encoder);
 
     std::string converter_name_;
