@@ -266,6 +266,66 @@ TEST_F(FileConversion, StagesAreAskedForAgainOnlyWhenUtf8TurnsOutToBeAnsiText) {
     }
 }
 
+struct UnchangedCase {
+    const char* name;
+    std::string content;
+    std::u16string find;
+    std::u16string replacement;
+    ExportFormat format;
+    bool written;  // the new content differs
+};
+
+void PrintTo(const UnchangedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnchangedContent : public FileConversion,
+                         public ::testing::WithParamInterface<UnchangedCase> {};
+
+// A file a walk found is written only when its new content differs from its old, byte for
+// byte: otherwise it keeps its inode and times and gets no backup.
+TEST_P(UnchangedContent, IsLeftAsItIsWhenFoundByAWalk) {
+    const UnchangedCase& c = GetParam();
+    WriteFileBytes(path_, c.content);
+    struct stat before {};
+    ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+    FixedSteps steps(Settings(c.find, c.replacement, c.format), gbk_);
+    steps.piece_size = 3;  // the comparison meets every split
+    const FileReport report = ConvertFile(path_, steps, Unobserved(), 0, Unchanged::Left);
+    EXPECT_EQ(report.written, c.written);
+    EXPECT_EQ(Exists(backup_), c.written);
+    struct stat after {};
+    ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, !c.written);
+    if (!c.written) {
+        EXPECT_EQ(ReadFileBytes(path_), c.content);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(CountEntries(dir_.path()), 1u) << "a temporary file was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnchangedContent,
+    ::testing::Values(
+        UnchangedCase{"NothingFound", kGbkText, u"猫", u"狗", ExportFormat::Keep, false},
+        UnchangedCase{"ReplacedByItself", kGbkText, u"中", u"中", ExportFormat::Keep, false},
+        UnchangedCase{"AsciiExportedToUtf8", "plain ascii\n", u"x", u"y", ExportFormat::Utf8,
+                      false},
+        UnchangedCase{"Empty", "", u"x", u"y", ExportFormat::Utf8, false},
+        UnchangedCase{"Utf16KeepsItsMark",
+                      "\xFF\xFE"
+                      "a\0b\0"s,
+                      u"x", u"y", ExportFormat::Keep, false},
+        UnchangedCase{"Replaced", kGbkText, u"中", u"之", ExportFormat::Keep, true},
+        UnchangedCase{"GbkExportedToUtf8", kGbkText, u"猫", u"狗", ExportFormat::Utf8, true},
+        UnchangedCase{"Utf8LosesItsMark", "\xEF\xBB\xBF" + kUnmarkedUtf8, u"猫", u"狗",
+                      ExportFormat::Keep, true},
+        UnchangedCase{"LongerAtTheEnd", "ab", u"b", u"bc", ExportFormat::Keep, true},
+        UnchangedCase{"ShorterAtTheEnd", "abc", u"c", u"", ExportFormat::Keep, true}),
+    [](const ::testing::TestParamInfo<UnchangedCase>& info) {
+        return std::string(info.param.name);
+    });
+
 TEST_F(FileConversion, ExistingBackupIsNeverReplaced) {
     WriteFileBytes(path_, "new a");
     WriteFileBytes(backup_, "older backup");

@@ -70,17 +70,26 @@ bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece
 // Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
 // not to be UTF-8 (the new content is dropped then and the file is as it was).
 std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& source,
-                                        FileSteps& steps, const FileWatch& watch) {
+                                        FileSteps& steps, const FileWatch& watch,
+                                        Unchanged unchanged) {
     std::unique_ptr<StreamReplacer> replacer = steps.ReplaceInContent(source.encoding);
     std::unique_ptr<ExportedOutput> output = steps.WriteOutput(path, source);
+    if (unchanged == Unchanged::Left) {
+        output->CompareWithSource();
+    }
     const bool complete =
         PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, watch,
                     [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
     if (!complete) {
         return std::nullopt;
     }
-    output->Finish();
-    return FileReport{source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()};
+    FileReport report{source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()};
+    // The new content, never named, goes with `output`.
+    report.written = !output->SameAsSource();
+    if (report.written) {
+        output->Finish();
+    }
+    return report;
 }
 
 }  // namespace
@@ -89,16 +98,16 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
 // than read through once more to be sure; should a later piece prove it is not, it is
 // converted again from the start as ANSI text, which it then is.
 FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& observer,
-                       std::size_t index) {
+                       std::size_t index, Unchanged unchanged) {
     const FileWatch watch{observer, index};
     SourceFile source = ReadSourceFile(path, steps.Ansi(), steps.unmarked, steps.piece_size,
                                        Recognition::FirstPiece, watch.WhileLocked());
-    if (std::optional<FileReport> report = ConvertSource(path, source, steps, watch)) {
+    if (std::optional<FileReport> report = ConvertSource(path, source, steps, watch, unchanged)) {
         return *report;
     }
     // The same open file, so that it stays locked throughout.
     source.RestartAsAnsi();
-    return *ConvertSource(path, source, steps, watch);
+    return *ConvertSource(path, source, steps, watch, unchanged);
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

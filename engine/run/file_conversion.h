@@ -10,13 +10,20 @@
 
 namespace quorvex {
 
+// What becomes of a file whose new content would be byte for byte its old one.
+enum class Unchanged : std::uint8_t {
+    Written,  // written all the same, with its backup: a file the user named
+    Left,     // left as it is, no backup, its times untouched: a file a walk found
+};
+
 // Converts one file, piece by piece in constant memory: reads it, replaces, and writes the
 // result in the export format as its new content, keeping the old file under its backup
 // name (unless that name is taken). Until the new content is complete the file stays as it
 // was; a failure, or a stop the observer wants, throws and leaves it so. `index` is what
 // the observer is told the file is.
 FileReport ConvertFile(const std::string& path, FileSteps& steps,
-                       RunObserver& observer = Unobserved(), std::size_t index = 0);
+                       RunObserver& observer = Unobserved(), std::size_t index = 0,
+                       Unchanged unchanged = Unchanged::Written);
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, RunObserver& observer = Unobserved(),
                        std::size_t index = 0);

@@ -15,6 +15,8 @@ struct FileReport {
     // What the export could not keep: characters the code page lacks, bytes that were no
     // text in the file's encoding.
     ConversionLosses losses;
+    // False for a file left as it was because its new content would have been the same.
+    bool written = true;
 };
 
 }  // namespace quorvex

@@ -23,7 +23,8 @@ std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exp
 
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
-    : exporter_(source.encoding, ExportEncoding(source.encoding, format, ansi)),
+    : source_(source),
+      exporter_(source.encoding, ExportEncoding(source.encoding, format, ansi)),
       file_(path, source, WritesBehind(source)) {
     // Only a large file gains from being laid out in one go; for a small one the call
     // costs more than it saves.
@@ -33,14 +34,26 @@ ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source
     file_.Write(exporter_.Mark());
 }
 
+void ExportedOutput::CompareWithSource() {
+    same_.emplace(source_.Descriptor(), static_cast<std::uint64_t>(source_.Status().st_size));
+    same_->Compare(exporter_.Mark());
+}
+
 void ExportedOutput::Take(std::string& content, bool last) {
     if (exporter_.KeepsBytes()) {
-        file_.Take(content);
+        Write(content);
         return;
     }
     exporter_.Convert(content, last, converted_);
     content.clear();
-    file_.Take(converted_);
+    Write(converted_);
+}
+
+void ExportedOutput::Write(std::string& bytes) {
+    if (same_) {
+        same_->Compare(bytes);
+    }
+    file_.Take(bytes);
 }
 
 void ExportedOutput::Finish() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/output_file.h"
 #include "files/source_file.h"
+#include "run/same_content.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
 #include "text/export_content.h"
@@ -24,13 +26,24 @@ class ExportedOutput {
     void Take(std::string& content, bool last);
     // Puts the new file in place, with the old one as its backup; the last piece is taken.
     void Finish();
+    // From now on the output is compared with the file as it was read, so that a file
+    // whose new content would be the same need not be written (see SameAsSource). Costs a
+    // second read of the file as far as the two agree.
+    void CompareWithSource();
+    // With CompareWithSource, once the last piece is taken: the new content is byte for
+    // byte the old one.
+    bool SameAsSource() const { return same_ && same_->Same(); }
     // What the export could not keep.
     ConversionLosses Losses() const { return exporter_.Losses(); }
 
   private:
+    void Write(std::string& bytes);
+
+    const SourceFile& source_;
     ContentExporter exporter_;
     OutputFile file_;
     std::string converted_;
+    std::optional<SameContent> same_;
 };
 
 // Starts writing the new content of `path`, read as `source`, in the export format. Throws
