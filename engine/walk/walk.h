@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quorvex {
+
+enum class ContentKind { Text, Binary };
+
+struct WalkOptions {
+    // Names beginning with "." are walked too (.git, .hg and .svn still are not).
+    bool hidden = false;
+};
+
+struct WalkedFile {
+    // The root as given, "/" (unless the root ends in one) and the path below it.
+    std::string path;
+    ContentKind kind;
+};
+
+using WalkVisitor = std::function<void(const WalkedFile&)>;
+
+// Hands `visit` every file under the folder `root` that converting the folder takes, and
+// the files passed over as binary (for a dry run to list them), one after the other:
+// depth first, the entries of each folder in the byte order of their names, so that files
+// and subfolders interleave.
+//
+// Passed over, and never entered when a folder:
+//  - names beginning with "." unless `options.hidden`; .git, .hg and .svn always;
+//  - files named NAME.bak (this program's backups) and its temporary files;
+//  - symbolic links, which are not followed (only a root that is a link to a folder is);
+//  - whatever is neither a regular file nor a folder: fifos, sockets, devices.
+// A regular file is binary when it has no byte-order mark (EF BB BF or FF FE) and a zero
+// byte among its first 8,000 bytes, as git decides; every other file is text.
+//
+// Folders are opened relative to the folder they are in, never following a link, so that
+// a folder swapped for a link during the walk is not followed; an entry that is gone or has
+// become a link by the time it is opened is passed over. A folder that cannot be opened or
+// listed ends the walk with EFOpenError naming it; so does a file that cannot be opened
+// (EFOpenError) or read (EReadError). One folder's entries are held at a time for each level
+// of depth.
+void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit);
+
+}  // namespace quorvex
