@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ using testing::Build;
 using testing::CaseName;
 using testing::Fifo;
 using testing::File;
+using testing::Globs;
 using testing::Hidden;
 using testing::Link;
 using testing::Listing;
@@ -109,6 +111,63 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"half-mark.dat (binary)", "utf16be.dat (binary)", "utf16le.txt", "utf8.txt"}}),
     CaseName());
+
+const std::vector<Node> kGlobTree = {
+    File("a.txt"),    File("b.md"),       File("src/c.txt"), File("src/deep/d.txt"),
+    File("src/e.md"), File("docs/f.txt"), File("#g.txt"),    File("!h.txt"),
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    WalkGlobs, WalkTrees,
+    ::testing::Values(
+        TreeCase{"NameGlobMatchesAtAnyDepth",
+                 kGlobTree,
+                 Globs({"*.txt"}),
+                 {"!h.txt", "#g.txt", "a.txt", "docs/f.txt", "src/c.txt", "src/deep/d.txt"}},
+        TreeCase{"GlobWithSlashMatchesThePathAndStarStopsAtSlash",
+                 kGlobTree,
+                 Globs({"src/*.txt"}),
+                 {"src/c.txt"}},
+        TreeCase{"GlobWithSlashIsAnchoredAtTheWalkedFolder", kGlobTree, Globs({"deep/*.txt"}), {}},
+        TreeCase{"DoubleStarCrossesFolders",
+                 kGlobTree,
+                 Globs({"src/**/*.txt", "**/docs/*"}),
+                 {"docs/f.txt", "src/c.txt", "src/deep/d.txt"}},
+        TreeCase{"QuestionMarkAndBrackets",
+                 kGlobTree,
+                 Globs({"s?c/[ce].*", "[ab].md"}),
+                 {"b.md", "src/c.txt", "src/e.md"}},
+        TreeCase{"OnlyExclusions",
+                 kGlobTree,
+                 Globs({"!*.md", "!src/deep/**"}),
+                 {"!h.txt", "#g.txt", "a.txt", "docs/f.txt", "src/c.txt"}},
+        TreeCase{"ExclusionAfterInclusionWins",
+                 kGlobTree,
+                 Globs({"*.txt", "!src/**", "!a.txt"}),
+                 {"!h.txt", "#g.txt", "docs/f.txt"}},
+        TreeCase{"InclusionAfterExclusionWins",
+                 kGlobTree,
+                 Globs({"!src/**", "*.txt"}),
+                 {"!h.txt", "#g.txt", "a.txt", "docs/f.txt", "src/c.txt", "src/deep/d.txt"}},
+        TreeCase{"FolderNamesSelectNoFiles", kGlobTree, Globs({"src", "docs/"}), {}},
+        TreeCase{"ExcludedFolderNamesLeaveFilesIn",
+                 kGlobTree,
+                 Globs({"!src", "!*.txt"}),
+                 {"b.md", "src/e.md"}},
+        TreeCase{"BareNameExclusionAfterPathInclusion",
+                 kGlobTree,
+                 Globs({"src/**", "!c.txt"}),
+                 {"src/deep/d.txt", "src/e.md"}},
+        TreeCase{"LeadingHashAndEscapedBangAreNames",
+                 kGlobTree,
+                 Globs({"#g.txt", "\\!h.txt", "a.txt", "!!h.txt"}),
+                 {"#g.txt", "a.txt"}}),
+    CaseName());
+
+TEST(WalkGlobs, LineBreakIsRefused) {
+    TempDir dir;
+    EXPECT_THROW(Walked(dir.path().string(), Globs({"a\n*"})), std::invalid_argument);
+}
 
 // A root as given is joined with the paths below it, only a "/" put between.
 TEST(WalkRoot, PathsJoinTheRootAsGiven) {

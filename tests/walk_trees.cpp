@@ -92,4 +92,10 @@ WalkOptions Hidden() {
     return options;
 }
 
+WalkOptions Globs(std::vector<std::string> globs) {
+    WalkOptions options;
+    options.globs = std::move(globs);
+    return options;
+}
+
 }  // namespace quorvex::testing

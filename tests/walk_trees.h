@@ -32,6 +32,7 @@ using Listing = std::vector<std::string>;
 Listing Walked(const std::string& root, const WalkOptions& options = {});
 
 WalkOptions Hidden();
+WalkOptions Globs(std::vector<std::string> globs);
 
 // A tree, the options of its walk and what the walk must hand out.
 struct TreeCase {

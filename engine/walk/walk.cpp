@@ -11,6 +11,7 @@
 #include "files/unique_fd.h"
 #include "walk/content_kind.h"
 #include "walk/folder_listing.h"
+#include "walk/glob_filter.h"
 #include "walk/joined_path.h"
 
 namespace quorvex {
@@ -38,7 +39,8 @@ bool NoFolderThere(int error) {
 
 class Walk {
   public:
-    Walk(const WalkOptions& options, const WalkVisitor& visit) : options_(options), visit_(visit) {}
+    Walk(const WalkOptions& options, const WalkVisitor& visit)
+        : options_(options), globs_(options.globs), visit_(visit) {}
 
     void Folder(int folder, const Place& place) {
         for (const FolderEntry& entry : ListFolder(folder, place.listed)) {
@@ -71,7 +73,7 @@ class Walk {
     }
 
     void File(int folder, const std::string& name, const Place& place) {
-        if (IsBackupName(name) || IsTemporaryName(name)) {
+        if (IsBackupName(name) || IsTemporaryName(name) || !globs_.Selects(place.below_root)) {
             return;
         }
         if (const std::optional<ContentKind> kind = ReadContentKind(folder, name, place.listed)) {
@@ -80,6 +82,7 @@ class Walk {
     }
 
     const WalkOptions& options_;
+    GlobFilter globs_;
     const WalkVisitor& visit_;
 };
 

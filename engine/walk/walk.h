@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -10,6 +11,12 @@ enum class ContentKind { Text, Binary };
 struct WalkOptions {
     // Names beginning with "." are walked too (.git, .hg and .svn still are not).
     bool hidden = false;
+    // Globs in the syntax of .gitignore, in order: GLOB selects files, !GLOB leaves them out,
+    // and the last one that matches a file decides. A glob without "/" matches the file's
+    // name, one with "/" its path below the walked folder. When any glob selects, a file
+    // that no glob matches is left out. Globs apply to files only: every folder is entered
+    // that is not passed over for another reason.
+    std::vector<std::string> globs;
 };
 
 struct WalkedFile {
@@ -29,7 +36,8 @@ using WalkVisitor = std::function<void(const WalkedFile&)>;
 //  - names beginning with "." unless `options.hidden`; .git, .hg and .svn always;
 //  - files named NAME.bak (this program's backups) and its temporary files;
 //  - symbolic links, which are not followed (only a root that is a link to a folder is);
-//  - whatever is neither a regular file nor a folder: fifos, sockets, devices.
+//  - whatever is neither a regular file nor a folder: fifos, sockets, devices;
+//  - files the globs leave out, as libgit2 matches them.
 // A regular file is binary when it has no byte-order mark (EF BB BF or FF FE) and a zero
 // byte among its first 8,000 bytes, as git decides; every other file is text.
 //
