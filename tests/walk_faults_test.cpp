@@ -26,17 +26,18 @@ using testing::Fifo;
 using testing::File;
 using testing::Link;
 using testing::Listing;
+using testing::MakeRepository;
 using testing::Node;
 using testing::TempDir;
 using testing::Walked;
 
 // The walk's calls through the system-call table, one of which a test makes fail or
 // precedes with something another process does; picked by the name the call is about.
-enum class WalkCall { OpenFolder, OpenFile, ListFolder, ReadFile };
+enum class WalkCall { OpenFolder, OpenFile, ListFolder, ReadFile, RealPath };
 
 struct CallFault {
     WalkCall call;
-    std::string name;  // the name opened
+    std::string name;  // the name opened (for RealPath: unused)
     int error;         // 0: the call is made, after `meanwhile`
     std::function<void()> meanwhile;
 };
@@ -89,6 +90,12 @@ SystemCalls FaultingCalls() {
         }
         return RealSystemCalls().pread(fd, buffer, size, offset);
     };
+    calls.realpath = [](const char* path, char* resolved) -> char* {
+        if (Meet(WalkCall::RealPath, "")) {
+            return nullptr;
+        }
+        return RealSystemCalls().realpath(path, resolved);
+    };
     return calls;
 }
 
@@ -106,10 +113,8 @@ class ScopedFault {
 };
 
 const std::vector<Node> kFaultTree = {
-    File("a/x.txt"),
-    File("b/x.txt"),
-    File("b/c/x.txt"),
-    File("d/x.txt"),
+    File("a/x.txt"),   File("b/x.txt"), File("b/.ignore", "*.log\n"),
+    File("b/c/x.txt"), File("d/x.txt"),
 };
 
 // A call that fails, and the error the walk must end with.
@@ -159,7 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
             "ListingADeeperFolder", WalkCall::ListFolder, "c", EIO, false, "b/c", {"a/x.txt"}},
         FailureCase{"OpeningAFolder", WalkCall::OpenFolder, "c", EACCES, false, "b/c", {"a/x.txt"}},
         FailureCase{"OpeningAFile", WalkCall::OpenFile, "x.txt", EACCES, false, "a/x.txt", {}},
-        FailureCase{"ReadingAFile", WalkCall::ReadFile, "x.txt", EIO, true, "a/x.txt", {}}),
+        FailureCase{"ReadingAFile", WalkCall::ReadFile, "x.txt", EIO, true, "a/x.txt", {}},
+        FailureCase{
+            "OpeningAnIgnoreFile", WalkCall::OpenFile, ".ignore", EACCES, false, ".ignore", {}},
+        FailureCase{"ReadingAnIgnoreFile",
+                    WalkCall::ReadFile,
+                    ".ignore",
+                    EIO,
+                    true,
+                    "b/.ignore",
+                    {"a/x.txt"}},
+        FailureCase{"ResolvingTheRoot", WalkCall::RealPath, "", ENOENT, false, "", {}}),
     CaseName());
 
 // Something another process does to an entry between its listing and its opening.
@@ -224,6 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const fs::path& root) { fs::remove(root / "a.txt"); },
                                {"b/x.txt", "c.txt"}}),
     CaseName());
+
+TEST(WalkFaults, IgnoredFolderIsNotOpened) {
+    TempDir dir;
+    MakeRepository(dir.path().string(), "");
+    Build(dir.path(), {File(".gitignore", "out/\n"), File("out/x.txt"), File("a.txt")});
+    const CallFault fault{WalkCall::OpenFolder, "out", EACCES, nullptr};
+    const ScopedFault faulting(fault);
+    EXPECT_EQ(Walked(dir.path().string()), (Listing{"a.txt"}));
+}
 
 // Some file systems leave an entry's type out of the listing; the walk looks it up then.
 TEST(WalkFaults, ListingWithoutTypes) {

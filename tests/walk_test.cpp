@@ -21,6 +21,7 @@ using testing::Globs;
 using testing::Hidden;
 using testing::Link;
 using testing::Listing;
+using testing::MakeRepository;
 using testing::Node;
 using testing::Socket;
 using testing::TempDir;
@@ -31,8 +32,13 @@ using testing::WalkTrees;
 TEST_P(WalkTrees, HandOutWhatIsConverted) {
     const TreeCase& c = GetParam();
     TempDir dir;
+    if (!c.repository.empty()) {
+        const std::string excludes = c.excludes_file.empty() ? "" : dir.File(c.excludes_file);
+        MakeRepository(dir.File(c.repository), excludes);
+    }
     Build(dir.path(), c.tree);
-    EXPECT_EQ(Walked(dir.path().string(), c.options), c.expected);
+    const std::string root = c.walked.empty() ? dir.path().string() : dir.File(c.walked);
+    EXPECT_EQ(Walked(root, c.options), c.expected);
 }
 
 // Names chosen so that the byte order of each folder's names differs from the order of

@@ -1,5 +1,6 @@
 #include "walk_trees.h"
 
+#include <git2.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -76,6 +77,20 @@ void Build(const fs::path& top, const std::vector<Node>& tree) {
     }
 }
 
+void MakeRepository(const std::string& path, const std::string& excludes_file) {
+    git_libgit2_init();
+    git_repository* repository = nullptr;
+    ASSERT_EQ(git_repository_init(&repository, path.c_str(), 0), 0);
+    if (!excludes_file.empty()) {
+        git_config* config = nullptr;
+        ASSERT_EQ(git_repository_config(&config, repository), 0);
+        EXPECT_EQ(git_config_set_string(config, "core.excludesFile", excludes_file.c_str()), 0);
+        git_config_free(config);
+    }
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+}
+
 Listing Walked(const std::string& root, const WalkOptions& options) {
     Listing listed;
     WalkFolder(root, options, [&](const WalkedFile& file) {
@@ -89,6 +104,12 @@ Listing Walked(const std::string& root, const WalkOptions& options) {
 WalkOptions Hidden() {
     WalkOptions options;
     options.hidden = true;
+    return options;
+}
+
+WalkOptions NoIgnore() {
+    WalkOptions options;
+    options.no_ignore = true;
     return options;
 }
 

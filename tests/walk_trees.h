@@ -25,6 +25,9 @@ Node Socket(std::string path);
 // Makes the nodes below `top`, and the folders on their way.
 void Build(const std::filesystem::path& top, const std::vector<Node>& tree);
 
+// Makes `path` a git work tree; `excludes_file`, when given, its core.excludesFile.
+void MakeRepository(const std::string& path, const std::string& excludes_file = "");
+
 using Listing = std::vector<std::string>;
 
 // The files a walk of `root` hands out, by their paths below the root, binary ones marked
@@ -32,6 +35,7 @@ using Listing = std::vector<std::string>;
 Listing Walked(const std::string& root, const WalkOptions& options = {});
 
 WalkOptions Hidden();
+WalkOptions NoIgnore();
 WalkOptions Globs(std::vector<std::string> globs);
 
 // A tree, the options of its walk and what the walk must hand out.
@@ -40,6 +44,9 @@ struct TreeCase {
     std::vector<Node> tree;  // below a temporary folder
     WalkOptions options;
     Listing expected;
+    std::string walked = "";         // below the temporary folder; "" for the folder itself
+    std::string repository = "";     // made a git work tree before the tree is built; "" for none
+    std::string excludes_file = "";  // set as the repository's core.excludesFile
 };
 
 // Its cases are instantiated where their concern is tested.

@@ -12,6 +12,7 @@
 #include "walk/content_kind.h"
 #include "walk/folder_listing.h"
 #include "walk/glob_filter.h"
+#include "walk/ignore_rules.h"
 #include "walk/joined_path.h"
 
 namespace quorvex {
@@ -39,10 +40,16 @@ bool NoFolderThere(int error) {
 
 class Walk {
   public:
-    Walk(const WalkOptions& options, const WalkVisitor& visit)
-        : options_(options), globs_(options.globs), visit_(visit) {}
+    Walk(const std::string& root, const WalkOptions& options, const WalkVisitor& visit)
+        : options_(options), globs_(options.globs), visit_(visit) {
+        if (!options.no_ignore) {
+            ignore_.emplace(root);
+        }
+    }
 
     void Folder(int folder, const Place& place) {
+        const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder,
+                                             place.below_root, place.listed);
         for (const FolderEntry& entry : ListFolder(folder, place.listed)) {
             if (PassesOverName(entry.name)) {
                 continue;
@@ -60,7 +67,14 @@ class Walk {
         return IsVersionControlName(name) || (!options_.hidden && name.starts_with('.'));
     }
 
+    bool Ignores(const Place& place, bool is_folder) const {
+        return ignore_ && ignore_->Ignores(place.below_root + (is_folder ? "/" : ""));
+    }
+
     void Subfolder(int parent, const std::string& name, const Place& place) {
+        if (Ignores(place, true)) {
+            return;
+        }
         const UniqueFd folder(
             Sys().openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
         if (!folder.valid()) {
@@ -73,7 +87,8 @@ class Walk {
     }
 
     void File(int folder, const std::string& name, const Place& place) {
-        if (IsBackupName(name) || IsTemporaryName(name) || !globs_.Selects(place.below_root)) {
+        if (IsBackupName(name) || IsTemporaryName(name) || Ignores(place, false) ||
+            !globs_.Selects(place.below_root)) {
             return;
         }
         if (const std::optional<ContentKind> kind = ReadContentKind(folder, name, place.listed)) {
@@ -83,6 +98,7 @@ class Walk {
 
     const WalkOptions& options_;
     GlobFilter globs_;
+    std::optional<IgnoreRules> ignore_;
     const WalkVisitor& visit_;
 };
 
@@ -93,7 +109,7 @@ void WalkFolder(const std::string& root, const WalkOptions& options, const WalkV
     if (!folder.valid()) {
         throw OpenError(root, errno);
     }
-    Walk(options, visit).Folder(folder.get(), {root, ""});
+    Walk(root, options, visit).Folder(folder.get(), {root, ""});
 }
 
 }  // namespace quorvex
