@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/stream_errors.h"
+#include "files/own_file_names.h"
 
 namespace quorvex {
 namespace {
@@ -47,7 +48,7 @@ FileLocation::FileLocation(std::string listed, std::string folder_path, std::str
     : listed_(std::move(listed)),
       folder_path_(std::move(folder_path)),
       name_(std::move(name)),
-      backup_name_(name_ + ".bak"),
+      backup_name_(BackupNameOf(name_)),
       folder_(std::move(folder)) {}
 
 FileLocation FileLocation::Resolve(const std::string& listed) {

@@ -14,6 +14,7 @@
 #include "files/capabilities.h"
 #include "files/file_io.h"
 #include "files/file_metadata.h"
+#include "files/own_file_names.h"
 #include "files/replaceable_entry.h"
 #include "files/system_calls.h"
 #include "files/unique_fd.h"
@@ -26,7 +27,7 @@ std::string TemporaryName() {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = ".quorvex-XXXXXX";
+    std::string name = std::string(kTemporaryNamePrefix) + "XXXXXX";
     for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
         name[i] = kLetters[pick(generator)];
     }

@@ -1,5 +1,6 @@
 #include "files/system_calls.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -38,6 +39,8 @@ SystemCalls MakeRealSystemCalls() {
     calls.linkat = ::linkat;
     calls.renameat2 = ::renameat2;
     calls.unlinkat = ::unlinkat;
+    calls.getdents64 = ::getdents64;
+    calls.realpath = ::realpath;
     return calls;
 }
 

@@ -7,10 +7,10 @@
 
 namespace quorvex {
 
-// Every system call that reads, backs up or writes a file goes through this table, so that a
-// test can make any one of them fail (or come up short) and prove that no file is lost.
-// Names are looked up relative to the folder handle of the file being converted; only the
-// folder itself is opened by path.
+// Every system call that lists a folder or reads, backs up or writes a file goes through this
+// table, so that a test can make any one of them fail (or come up short) and prove that no
+// file is lost. Names are looked up relative to the folder handle of the file being
+// converted; only the folder itself is opened by path.
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
@@ -38,6 +38,10 @@ struct SystemCalls {
     int (*renameat2)(int from_folder, const char* from, int to_folder, const char* to,
                      unsigned flags);
     int (*unlinkat)(int folder, const char* name, int flags);
+    // A folder's entries, as many as fit in `buffer` (struct dirent64 records); 0 at the end.
+    ssize_t (*getdents64)(int folder, void* buffer, std::size_t size);
+    // The path with every link and "." or ".." taken out, in memory the caller frees.
+    char* (*realpath)(const char* path, char* resolved);
 };
 
 // The operating system's own calls.

@@ -1,0 +1,29 @@
+#include "walk/content_kind.h"
+
+#include "walk/regular_file.h"
+
+namespace quorvex {
+namespace {
+
+bool StartsWithByteOrderMark(std::string_view start) {
+    return start.starts_with("\xEF\xBB\xBF") || start.starts_with("\xFF\xFE");
+}
+
+}  // namespace
+
+ContentKind KindOfStart(std::string_view start) {
+    const std::string_view tested = start.substr(0, kBinaryTestLength);
+    const bool has_zero = tested.find('\0') != std::string_view::npos;
+    return has_zero && !StartsWithByteOrderMark(start) ? ContentKind::Binary : ContentKind::Text;
+}
+
+std::optional<ContentKind> ReadContentKind(int folder, const std::string& name,
+                                           const std::string& path) {
+    const UniqueFd file = OpenRegularFileAt(folder, name, path);
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    return KindOfStart(ReadStart(file.get(), kBinaryTestLength, path));
+}
+
+}  // namespace quorvex

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "walk/walk.h"
+
+namespace quorvex {
+
+// How much of a file's start is searched for a zero byte: as much as git searches.
+inline constexpr std::size_t kBinaryTestLength = 8000;
+
+// git's test of a file's start (at most kBinaryTestLength bytes of it): binary when it
+// holds a zero byte, unless it begins with a byte-order mark (EF BB BF, or FF FE: UTF-16LE
+// text is full of zero bytes).
+ContentKind KindOfStart(std::string_view start);
+
+// The kind of the regular file `name` in `folder` (`path` for messages); nothing when it is
+// gone, a link or no regular file by now. Throws EFOpenError or EReadError naming `path`.
+std::optional<ContentKind> ReadContentKind(int folder, const std::string& name,
+                                           const std::string& path);
+
+}  // namespace quorvex

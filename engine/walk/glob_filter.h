@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "walk/pattern_list.h"
+
+namespace quorvex {
+
+// Which files a walk's globs select (see WalkOptions::globs), matched by libgit2 as the
+// rules of a .gitignore in the walked folder would be.
+class GlobFilter {
+  public:
+    // Throws std::invalid_argument for a glob that holds a line break.
+    explicit GlobFilter(const std::vector<std::string>& globs);
+
+    // `path`: a file's path below the walked folder.
+    bool Selects(const std::string& path) const;
+
+  private:
+    std::optional<PatternList> patterns_;
+};
+
+}  // namespace quorvex

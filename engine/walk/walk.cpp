@@ -1,0 +1,115 @@
+#include "walk/walk.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "base/stream_errors.h"
+#include "files/own_file_names.h"
+#include "files/system_calls.h"
+#include "files/unique_fd.h"
+#include "walk/content_kind.h"
+#include "walk/folder_listing.h"
+#include "walk/glob_filter.h"
+#include "walk/ignore_rules.h"
+#include "walk/joined_path.h"
+
+namespace quorvex {
+namespace {
+
+bool IsVersionControlName(const std::string& name) {
+    return name == ".git" || name == ".hg" || name == ".svn";
+}
+
+// Where an entry is: its path as the walk hands it out, and below the root.
+struct Place {
+    std::string listed;
+    std::string below_root;
+
+    Place Child(const std::string& name) const {
+        return {JoinedPath(listed, name), JoinedPath(below_root, name)};
+    }
+};
+
+// What opening a folder listed a moment ago says when it is gone or is no folder now (a
+// link put in its place).
+bool NoFolderThere(int error) {
+    return error == ENOENT || error == ELOOP || error == ENOTDIR;
+}
+
+class Walk {
+  public:
+    Walk(const std::string& root, const WalkOptions& options, const WalkVisitor& visit)
+        : options_(options), globs_(options.globs), visit_(visit) {
+        if (!options.no_ignore) {
+            ignore_.emplace(root);
+        }
+    }
+
+    void Folder(int folder, const Place& place) {
+        const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder,
+                                             place.below_root, place.listed);
+        for (const FolderEntry& entry : ListFolder(folder, place.listed)) {
+            if (PassesOverName(entry.name)) {
+                continue;
+            }
+            if (entry.type == EntryType::Folder) {
+                Subfolder(folder, entry.name, place.Child(entry.name));
+            } else if (entry.type == EntryType::RegularFile) {
+                File(folder, entry.name, place.Child(entry.name));
+            }
+        }
+    }
+
+  private:
+    bool PassesOverName(const std::string& name) const {
+        return IsVersionControlName(name) || (!options_.hidden && name.starts_with('.'));
+    }
+
+    bool Ignores(const Place& place, bool is_folder) const {
+        return ignore_ && ignore_->Ignores(place.below_root + (is_folder ? "/" : ""));
+    }
+
+    void Subfolder(int parent, const std::string& name, const Place& place) {
+        if (Ignores(place, true)) {
+            return;
+        }
+        const UniqueFd folder(
+            Sys().openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!folder.valid()) {
+            if (NoFolderThere(errno)) {
+                return;
+            }
+            throw OpenError(place.listed, errno);
+        }
+        Folder(folder.get(), place);
+    }
+
+    void File(int folder, const std::string& name, const Place& place) {
+        if (IsBackupName(name) || IsTemporaryName(name) || Ignores(place, false) ||
+            !globs_.Selects(place.below_root)) {
+            return;
+        }
+        if (const std::optional<ContentKind> kind = ReadContentKind(folder, name, place.listed)) {
+            visit_({place.listed, *kind});
+        }
+    }
+
+    const WalkOptions& options_;
+    GlobFilter globs_;
+    std::optional<IgnoreRules> ignore_;
+    const WalkVisitor& visit_;
+};
+
+}  // namespace
+
+void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit) {
+    const UniqueFd folder(Sys().open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder.valid()) {
+        throw OpenError(root, errno);
+    }
+    Walk(root, options, visit).Folder(folder.get(), {root, ""});
+}
+
+}  // namespace quorvex

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+enum class ContentKind { Text, Binary };
+
+struct WalkOptions {
+    // Names beginning with "." are walked too (.git, .hg and .svn still are not).
+    bool hidden = false;
+    // No ignore file is read: neither git's nor .ignore files.
+    bool no_ignore = false;
+    // Globs in the syntax of .gitignore, in order: GLOB selects files, !GLOB leaves them out,
+    // and the last one that matches a file decides. A glob without "/" matches the file's
+    // name, one with "/" its path below the walked folder. When any glob selects, a file
+    // that no glob matches is left out. Globs apply to files only: every folder is entered
+    // that is not passed over for another reason.
+    std::vector<std::string> globs;
+};
+
+struct WalkedFile {
+    // The root as given, "/" (unless the root ends in one) and the path below it.
+    std::string path;
+    ContentKind kind;
+};
+
+using WalkVisitor = std::function<void(const WalkedFile&)>;
+
+// Hands `visit` every file under the folder `root` that converting the folder takes, and
+// the files passed over as binary (for a dry run to list them), one after the other:
+// depth first, the entries of each folder in the byte order of their names, so that files
+// and subfolders interleave.
+//
+// Passed over, and never entered when a folder:
+//  - names beginning with "." unless `options.hidden`; .git, .hg and .svn always;
+//  - files named NAME.bak (this program's backups) and its temporary files;
+//  - symbolic links, which are not followed (only a root that is a link to a folder is);
+//  - whatever is neither a regular file nor a folder: fifos, sockets, devices;
+//  - unless `options.no_ignore`, what the ignore files ignore:
+//     - git's, when the root lies in a git work tree, as libgit2 applies them: the
+//       .gitignore files of the work tree above the root and below it, .git/info/exclude
+//       and core.excludesFile. A folder git ignores hides all below it, so a root inside
+//       one yields nothing;
+//     - .ignore files (ripgrep's, in git's syntax), in a work tree or not: the root's, its
+//       subfolders' and those of every folder above it. A .ignore rule overrules git's, and
+//       a deeper .ignore file's rule a shallower one's;
+//  - files the globs leave out, as libgit2 matches them.
+// A regular file is binary when it has no byte-order mark (EF BB BF or FF FE) and a zero
+// byte among its first 8,000 bytes, as git decides; every other file is text.
+//
+// Folders are opened relative to the folder they are in, never following a link, so that
+// a folder swapped for a link during the walk is not followed; an entry that is gone or has
+// become a link by the time it is opened is passed over. A folder that cannot be opened or
+// listed ends the walk with EFOpenError naming it; so does a file or an ignore file that
+// cannot be opened (EFOpenError) or read (EReadError), and a failure of libgit2. One
+// folder's entries are held at a time for each level of depth.
+void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit);
+
+}  // namespace quorvex

@@ -1,0 +1,122 @@
+#include "walk_trees.h"
+
+#include <git2.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "test_files.h"
+
+namespace quorvex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void MakeFifo(const fs::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) {
+        throw std::runtime_error("cannot make a fifo at " + path.string());
+    }
+}
+
+void MakeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!bound) {
+        throw std::runtime_error("cannot make a socket at " + path.string());
+    }
+}
+
+void Make(const fs::path& path, const Node& node) {
+    switch (node.kind) {
+        case Node::kFile:
+            WriteFileBytes(path.string(), node.data);
+            break;
+        case Node::kLink:
+            fs::create_symlink(node.data, path);
+            break;
+        case Node::kFifo:
+            MakeFifo(path);
+            break;
+        case Node::kSocket:
+            MakeSocket(path);
+            break;
+    }
+}
+
+}  // namespace
+
+Node File(std::string path, std::string content) {
+    return {Node::kFile, std::move(path), std::move(content)};
+}
+
+Node Link(std::string path, std::string target) {
+    return {Node::kLink, std::move(path), std::move(target)};
+}
+
+Node Fifo(std::string path) {
+    return {Node::kFifo, std::move(path), ""};
+}
+
+Node Socket(std::string path) {
+    return {Node::kSocket, std::move(path), ""};
+}
+
+void Build(const fs::path& top, const std::vector<Node>& tree) {
+    for (const Node& node : tree) {
+        const fs::path path = top / node.path;
+        fs::create_directories(path.parent_path());
+        Make(path, node);
+    }
+}
+
+void MakeRepository(const std::string& path, const std::string& excludes_file) {
+    git_libgit2_init();
+    git_repository* repository = nullptr;
+    ASSERT_EQ(git_repository_init(&repository, path.c_str(), 0), 0);
+    if (!excludes_file.empty()) {
+        git_config* config = nullptr;
+        ASSERT_EQ(git_repository_config(&config, repository), 0);
+        EXPECT_EQ(git_config_set_string(config, "core.excludesFile", excludes_file.c_str()), 0);
+        git_config_free(config);
+    }
+    git_repository_free(repository);
+    git_libgit2_shutdown();
+}
+
+Listing Walked(const std::string& root, const WalkOptions& options) {
+    Listing listed;
+    WalkFolder(root, options, [&](const WalkedFile& file) {
+        EXPECT_TRUE(file.path.starts_with(root + "/")) << file.path;
+        const bool binary = file.kind == ContentKind::Binary;
+        listed.push_back(file.path.substr(root.size() + 1) + (binary ? " (binary)" : ""));
+    });
+    return listed;
+}
+
+WalkOptions Hidden() {
+    WalkOptions options;
+    options.hidden = true;
+    return options;
+}
+
+WalkOptions NoIgnore() {
+    WalkOptions options;
+    options.no_ignore = true;
+    return options;
+}
+
+WalkOptions Globs(std::vector<std::string> globs) {
+    WalkOptions options;
+    options.globs = std::move(globs);
+    return options;
+}
+
+}  // namespace quorvex::testing
