@@ -19,7 +19,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev qt6-translations-l10n
     fonts-wine fonts-wqy-microhei
     xvfb xauth xdotool libgl1-mesa-dri
-    desktop-file-utils
+    desktop-file-utils git
 )
 if $for_tests; then
     # clang only recommends its runtimes (libFuzzer, clang's ASan), and we install without

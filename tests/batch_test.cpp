@@ -21,7 +21,7 @@ using testing::WriteFileBytes;
 // Records what the run told it.
 class Recorder : public RunObserver {
   public:
-    void FileStarted(std::size_t index) override { started.push_back(index); }
+    void FileStarted(std::size_t index, const RunFile&) override { started.push_back(index); }
     void FileDone(std::size_t index, const FileReport& report) override {
         done.push_back(index);
         replacements.push_back(report.replacements);

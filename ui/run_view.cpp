@@ -21,7 +21,7 @@ RunView::~RunView() {
     list_.ScrollTo(static_cast<int>(current_row_));
 }
 
-void RunView::FileStarted(std::size_t index) {
+void RunView::FileStarted(std::size_t index, const quorvex::RunFile&) {
     current_row_ = index;
     file_started_ = true;
     status_before_ = list_.Status(static_cast<int>(index));

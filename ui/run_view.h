@@ -19,7 +19,7 @@ class RunView final : public quorvex::RunObserver {
     RunView(FileList& list, const bool& stop);
     ~RunView() override;
 
-    void FileStarted(std::size_t index) override;
+    void FileStarted(std::size_t index, const quorvex::RunFile& file) override;
     void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override;
     void FileDone(std::size_t index, const quorvex::FileReport& report) override;
     bool StopWanted() override;

@@ -61,12 +61,25 @@ class RecordPrinter final : public RunObserver {
     RecordPrinter(const cli::Options& options, const CodePage& ansi)
         : options_(options), ansi_(ansi), progress_(options.files.size()) {}
 
-    void FileStarted(std::size_t index) override {
-        progress_.FileStarted(index, options_.files[index]);
+    void FileStarted(std::size_t, const RunFile& file) override {
+        path_ = file.path;
+        walked_ = walked_ || file.walked;
+        progress_.FileStarted(file.listed, file.path);
     }
-    void FileDone(std::size_t index, const FileReport& report) override {
-        const std::string& path = options_.files[index];
+    void BinarySkipped(const RunFile& file) override {
+        ++binary_;
+        walked_ = true;
+        if (options_.dry_run) {
+            progress_.Print([&] { PrintRecord("binary\t0\t0", file.path, options_); });
+        }
+    }
+    void FileDone(std::size_t, const FileReport& report) override {
+        const std::string& path = path_;
         ++done_;
+        if (!report.written) {
+            ++unchanged_;
+            return;
+        }
         progress_.Print([&] {
             if (options_.dry_run) {
                 PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
@@ -86,11 +99,25 @@ class RecordPrinter final : public RunObserver {
     std::size_t Done() const { return done_; }
     cli::ProgressBar& Progress() { return progress_; }
 
+    // After a run that walked a folder: what became of the files it found.
+    void PrintWalkSummary() const {
+        if (!walked_) {
+            return;
+        }
+        std::cerr << "quorvex-cli: " << done_ - unchanged_ << " files "
+                  << (options_.dry_run ? "examined" : "converted") << ", " << unchanged_
+                  << " left unchanged, " << binary_ << " skipped as binary\n";
+    }
+
   private:
     const cli::Options& options_;
     const CodePage& ansi_;
     cli::ProgressBar progress_;
+    std::string path_;  // of the file at work
     std::size_t done_ = 0;
+    std::size_t unchanged_ = 0;
+    std::size_t binary_ = 0;
+    bool walked_ = false;
 };
 
 int Run(const cli::Options& options, const CodePage& ansi) {
@@ -104,9 +131,10 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     cli::ProgressBar& progress = printer.Progress();
     try {
         if (options.dry_run) {
-            PreviewAll(options.files, settings, ansi, printer);
+            PreviewListed(options.files, options.walk, settings, ansi, printer);
         } else {
-            ConvertAll(options.files, settings, ansi, printer);
+            FixedSteps steps(settings, ansi);
+            ConvertListed(options.files, options.walk, steps, printer);
         }
     } catch (const EConversionStopped&) {
         progress.Stop();
@@ -123,6 +151,8 @@ int Run(const cli::Options& options, const CodePage& ansi) {
         progress.Stop();
         return ReportStop(options, printer.Done());
     }
+    progress.Stop();
+    printer.PrintWalkSummary();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "quorvex-cli: cannot write to standard output\n";
         return kFailed;

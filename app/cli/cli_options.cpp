@@ -43,11 +43,34 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                  "End each output record with a NUL instead of a newline and write paths as "
                  "they are (without -z a newline, tab or backslash in a path is written as "
                  "\\n, \\t or \\\\)");
-    app.add_option("files", options.files, "Files to convert, in this order");
+    app.add_flag("--hidden", options.walk.hidden,
+                 "Walk files and folders whose names begin with \".\" too (never .git, .hg, "
+                 ".svn)");
+    app.add_flag("--no-ignore", options.walk.no_ignore,
+                 "Read no ignore file: neither git's (.gitignore, .git/info/exclude) nor "
+                 ".ignore files");
+    app.add_option("-g,--glob", options.walk.globs,
+                   "Walk only files matching GLOB; !GLOB leaves matching files out (repeatable, "
+                   "the last glob that matches decides). Without \"/\" a glob matches the "
+                   "file's name, with \"/\" its path below the walked folder; *, ?, [...] "
+                   "and ** as in .gitignore")
+        ->type_name("GLOB")
+        ->take_all()
+        ->allow_extra_args(false);
+    app.add_option("files", options.files,
+                   "Files to convert, in this order; a folder (or a link to one) is walked");
     app.footer(
         "A file without a byte-order mark is read as UTF-8 when all of it is valid UTF-8 "
         "with at least one non-ASCII byte, and as the ANSI code page otherwise.\n"
-        "The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n");
+        "The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n"
+        "A folder is walked depth first, each folder's entries in byte order of their names. "
+        "Passed over: names beginning with \".\" (unless --hidden) and .git, .hg, .svn; "
+        "FILE.bak backups and temporary files; symbolic links met inside; anything not a "
+        "regular file; binary files (no byte-order mark and a zero byte in the first 8,000 "
+        "bytes); what .gitignore files (in a git work tree), .git/info/exclude and .ignore "
+        "files ignore (unless --no-ignore); files the globs leave out. A walked file whose "
+        "new content would be the same is not written. At the end of a walk one line on "
+        "standard error counts the files converted, left unchanged and skipped as binary.\n");
 
     try {
         app.parse(argc, argv);

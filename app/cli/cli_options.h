@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/encoding.h"
+#include "walk/walk.h"
 
 namespace quorvex::cli {
 
@@ -15,12 +16,13 @@ struct Options {
     bool dry_run = false;
     bool assume_ansi = false;
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
+    WalkOptions walk;                // how listed folders are walked
     std::vector<std::string> files;  // path bytes as given
 };
 
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
-    "[--assume-ansi] [-z] [--] FILE...";
+    "[--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] FILE|FOLDER...";
 
 // Parses the command line. On --help or --version prints and sets `exit_code` to 0; on
 // bad usage prints the reason and the usage line to standard error and sets it to 2.

@@ -4,35 +4,71 @@
 #include <new>
 
 #include "base/stream_errors.h"
+#include "run/listed_files.h"
 
 namespace quorvex {
 namespace {
 
-// Runs `one(path, index)` for each file in turn, telling the observer.
-template <class One>
-void ForEachFile(std::span<const std::string> paths, RunObserver& observer, const One& one) {
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        if (observer.StopWanted()) {
+// Converts one file of a run with `one`, telling the observer.
+class FileByFile {
+  public:
+    explicit FileByFile(RunObserver& observer) : observer_(observer) {}
+
+    template <class One>
+    void Run(const RunFile& file, const One& one) {
+        if (observer_.StopWanted()) {
             throw EConversionStopped();
         }
-        observer.FileStarted(index);
+        const std::size_t index = next_++;
+        observer_.FileStarted(index, file);
         FileReport report;
         try {
-            report = one(paths[index], index);
+            report = one(file, index);
         } catch (const std::bad_alloc&) {
             // Running out of memory says nothing of where it happened; the user is told
             // which file could not be written, as for any other failed write.
-            throw WriteError(paths[index], ENOMEM);
+            throw WriteError(file.path, ENOMEM);
         }
-        observer.FileDone(index, report);
+        observer_.FileDone(index, report);
     }
+
+  private:
+    RunObserver& observer_;
+    std::size_t next_ = 0;
+};
+
+// Each listed path, as it is.
+template <class One>
+void ForEachPath(std::span<const std::string> paths, RunObserver& observer, const One& one) {
+    FileByFile run(observer);
+    for (std::size_t index = 0; index < paths.size(); ++index) {
+        run.Run(RunFile{paths[index], index, false}, one);
+    }
+}
+
+// Each file the listed paths stand for, binary files of walks told and passed over.
+template <class One>
+void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
+                 RunObserver& observer, const One& one) {
+    FileByFile run(observer);
+    ForEachListedFile(listed, walk, [&](const RunFile& file, bool binary) {
+        if (binary) {
+            observer.BinarySkipped(file);
+        } else {
+            run.Run(file, one);
+        }
+    });
+}
+
+Unchanged UnchangedFor(const RunFile& file) {
+    return file.walked ? Unchanged::Left : Unchanged::Written;
 }
 
 }  // namespace
 
 void ConvertAll(std::span<const std::string> paths, FileSteps& steps, RunObserver& observer) {
-    ForEachFile(paths, observer, [&](const std::string& path, std::size_t index) {
-        return ConvertFile(path, steps, observer, index);
+    ForEachPath(paths, observer, [&](const RunFile& file, std::size_t index) {
+        return ConvertFile(file.path, steps, observer, index);
     });
 }
 
@@ -42,10 +78,25 @@ void ConvertAll(std::span<const std::string> paths, const ConversionSettings& se
     ConvertAll(paths, steps, observer);
 }
 
+void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
+                   RunObserver& observer) {
+    ForEachFile(listed, walk, observer, [&](const RunFile& file, std::size_t index) {
+        return ConvertFile(file.path, steps, observer, index, UnchangedFor(file));
+    });
+}
+
 void PreviewAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, RunObserver& observer) {
-    ForEachFile(paths, observer, [&](const std::string& path, std::size_t index) {
-        return PreviewFile(path, settings, ansi, observer, index);
+    ForEachPath(paths, observer, [&](const RunFile& file, std::size_t index) {
+        return PreviewFile(file.path, settings, ansi, observer, index);
+    });
+}
+
+void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
+                   const ConversionSettings& settings, const CodePage& ansi,
+                   RunObserver& observer) {
+    ForEachFile(listed, walk, observer, [&](const RunFile& file, std::size_t index) {
+        return PreviewFile(file.path, settings, ansi, observer, index);
     });
 }
 

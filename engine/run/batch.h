@@ -7,6 +7,7 @@
 #include "run/file_steps.h"
 #include "run/run_observer.h"
 #include "text/code_page.h"
+#include "walk/walk.h"
 
 namespace quorvex {
 
@@ -18,8 +19,16 @@ void ConvertAll(std::span<const std::string> paths, FileSteps& steps, RunObserve
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, RunObserver& observer);
 
-// The same with PreviewFile: a dry run that touches nothing.
+// The same with listed folders walked (see ForEachListedFile): a file a walk found is
+// written only when its new content differs (Unchanged::Left), and one it found binary is
+// only told to the observer.
+void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
+                   RunObserver& observer);
+
+// A dry run that touches nothing: PreviewFile for each file, listed folders walked.
 void PreviewAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, RunObserver& observer);
+void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
+                   const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer);
 
 }  // namespace quorvex

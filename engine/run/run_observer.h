@@ -4,18 +4,21 @@
 #include <cstdint>
 
 #include "run/file_report.h"
+#include "run/run_file.h"
 
 namespace quorvex {
 
 // What a run tells its front end, and the one thing it asks: whether to stop. Every method
-// has a default, so an observer overrides only what it shows. `index` is the file's place
-// in the run's list.
+// has a default, so an observer overrides only what it shows. `index` counts the files the
+// run converts, from 0, in the order they are converted.
 class RunObserver {
   public:
     virtual ~RunObserver() = default;
 
     // Before the file is opened.
-    virtual void FileStarted(std::size_t /*index*/) {}
+    virtual void FileStarted(std::size_t /*index*/, const RunFile& /*file*/) {}
+    // A file the walk of a folder found to be binary: it is passed over.
+    virtual void BinarySkipped(const RunFile& /*file*/) {}
     // After each piece of the file (and each chunk of a piece whose result takes many): how
     // many of its content bytes are done.
     virtual void FileProgress(std::size_t /*index*/, std::uint64_t /*done*/,

@@ -1,0 +1,31 @@
+#include "run/listed_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "files/system_calls.h"
+
+namespace quorvex {
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return Sys().fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+void ForEachListedFile(std::span<const std::string> listed, const WalkOptions& walk,
+                       const std::function<void(const RunFile& file, bool binary)>& visit) {
+    for (std::size_t index = 0; index < listed.size(); ++index) {
+        if (!IsFolder(listed[index])) {
+            visit(RunFile{listed[index], index, false}, false);
+            continue;
+        }
+        WalkFolder(listed[index], walk, [&](const WalkedFile& found) {
+            visit(RunFile{found.path, index, true}, found.kind == ContentKind::Binary);
+        });
+    }
+}
+
+}  // namespace quorvex

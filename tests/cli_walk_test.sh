@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# quorvex-cli given folders: what a walk converts, what it passes over, what it prints, and
+# that a second run writes nothing.
+set -u
+cli=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export LC_ALL=C.UTF-8
+unset QUORVEX_CODEPAGE
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: the command must succeed
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name" >&2
+    fi
+}
+gbk() { printf '\xd6\xd0%s\n' "$1"; }  # 中 in GBK, then ASCII
+
+# tree NAME: a fresh fixture tree, in a git work tree with a .gitignore.
+tree() {
+    rm -rf "$1" && mkdir -p "$1/src/deep" "$1/build" "$1/.cache" "$1/docs"
+    (cd "$1" && git init -q .)
+    gbk a > "$1/src/a.txt"
+    gbk b > "$1/src/B.txt"
+    gbk deep > "$1/src/deep/c.txt"
+    printf 'no chinese here\n' > "$1/src/plain.txt"
+    gbk build > "$1/build/out.txt"
+    gbk cache > "$1/.cache/hidden.txt"
+    gbk log > "$1/docs/run.log"
+    gbk keep > "$1/docs/keep.log"
+    printf '\xd6\xd0\0binary' > "$1/src/image.bin"
+    gbk old > "$1/src/old.txt.bak"
+    printf 'build/\n*.log\n!keep.lo[g]\n' > "$1/.gitignore"
+    ln -s ../build/out.txt "$1/src/link.txt"
+}
+
+# The records come in walk order, for the files written only; the summary counts them.
+tree t
+"$cli" --find 中 --replace 之 t > out.txt 2> err.txt
+check "walk exits 0" test $? -eq 0
+check "walk records the written files in order" test "$(cat out.txt)" = \
+    "$(printf 'OK\tt/docs/keep.log\nOK\tt/src/B.txt\nOK\tt/src/a.txt\nOK\tt/src/deep/c.txt')"
+check "walk summary" test "$(cat err.txt)" = \
+    "quorvex-cli: 4 files converted, 1 left unchanged, 1 skipped as binary"
+check "unchanged file not written" test ! -e t/src/plain.txt.bak
+check "ignored folder untouched" test "$(cat t/build/out.txt | od -An -tx1 | head -c 6)" = " d6 d0"
+check "ignored file untouched" test ! -e t/docs/run.log.bak
+check "hidden folder untouched" test ! -e t/.cache/hidden.txt.bak
+check "binary file untouched" test ! -e t/src/image.bin.bak
+check "link met inside not followed" test ! -e t/src/link.txt.bak -a ! -e t/build/out.txt.bak
+check "backup not converted" test ! -e t/src/old.txt.bak.bak
+check "git folder untouched" test -z "$(find t/.git -name '*.bak')"
+
+"$cli" --find 中 --replace 之 t > out.txt 2> err.txt
+check "second run writes nothing" test ! -s out.txt
+check "second run summary" test "$(cat err.txt)" = \
+    "quorvex-cli: 0 files converted, 5 left unchanged, 1 skipped as binary"
+
+# A dry run lists every text file the walk reaches, and binary files as binary.
+tree t
+"$cli" --dry-run --find 中 t > out.txt 2> err.txt
+check "dry run lists text and binary files" test "$(cut -f1,2,4 out.txt)" = "$(printf '%s\n' \
+    'ansi	1	t/docs/keep.log' 'ansi	1	t/src/B.txt' 'ansi	1	t/src/a.txt' \
+    'ansi	1	t/src/deep/c.txt' 'binary	0	t/src/image.bin' 'ansi	0	t/src/plain.txt')"
+check "dry run writes nothing" test -z "$(find t -name '*.bak' ! -name old.txt.bak)"
+
+# --hidden and --no-ignore widen the walk; globs narrow it.
+"$cli" --dry-run --hidden --no-ignore t > out.txt 2> /dev/null
+check "hidden and ignored files walked when asked" test "$(cut -f4 out.txt | tr '\n' ' ')" = \
+    "t/.cache/hidden.txt t/.gitignore t/build/out.txt t/docs/keep.log t/docs/run.log t/src/B.txt t/src/a.txt t/src/deep/c.txt t/src/image.bin t/src/plain.txt "
+"$cli" --dry-run -g '*.txt' -g '!src/deep/**' t > out.txt 2> /dev/null
+check "globs select and leave out" test "$(cut -f4 out.txt | tr '\n' ' ')" = \
+    "t/src/B.txt t/src/a.txt t/src/plain.txt "
+
+# A listed link to a folder is followed; a listed file keeps today's rule: written even
+# when nothing changes.
+ln -s t walked-link
+"$cli" --find 中 --replace 之 walked-link > out.txt 2> /dev/null
+check "listed link to a folder walked" test "$(head -n 1 out.txt)" = \
+    "$(printf 'OK\twalked-link/docs/keep.log')"
+"$cli" --find 猫 --replace 狗 t/src/plain.txt > out.txt 2> err.txt
+check "listed file written though unchanged" test -e t/src/plain.txt.bak
+check "no summary without a walk" test ! -s err.txt
+
+echo "cli walk: $passed passed, $failed failed"
+test "$failed" -eq 0
