@@ -5,7 +5,10 @@
 #include <QUrl>
 #include <QWidget>
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+
+#include "walk/walk.h"
 
 namespace {
 
@@ -15,17 +18,16 @@ std::string LocalPathBytes(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
-std::vector<std::string> RegularFilesInside(const std::filesystem::path& folder) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::error_code not_regular;
-        if (entry.is_regular_file(not_regular)) {
-            files.push_back(entry.path().native());
-        }
+void AddWalkedFiles(const std::string& folder, std::vector<quorvex::RunFile>& files) {
+    try {
+        quorvex::WalkFolder(folder, quorvex::WalkOptions{}, [&](const quorvex::WalkedFile& found) {
+            if (found.kind == quorvex::ContentKind::Text) {
+                files.push_back({found.path, 0, true});
+            }
+        });
+    } catch (const std::exception&) {
+        // A drop has no place to say why; the files found so far are listed.
     }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 bool BringsFiles(const QMimeData* data) {
@@ -38,8 +40,8 @@ bool BringsFiles(const QMimeData* data) {
 
 }  // namespace
 
-std::vector<std::string> DroppedFiles(const QMimeData& data) {
-    std::vector<std::string> files;
+std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
+    std::vector<quorvex::RunFile> files;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) {
             continue;
@@ -47,10 +49,9 @@ std::vector<std::string> DroppedFiles(const QMimeData& data) {
         const std::string path = LocalPathBytes(url);
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
-            const std::vector<std::string> inside = RegularFilesInside(path);
-            files.insert(files.end(), inside.begin(), inside.end());
+            AddWalkedFiles(path, files);
         } else {
-            files.push_back(path);
+            files.push_back({path, 0, false});
         }
     }
     return files;

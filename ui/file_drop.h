@@ -5,19 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "run/run_file.h"
+
 class QMimeData;
 class QWidget;
 
 // The files a drop brings, as the bytes the system names them by: a dropped file as it is,
-// a dropped folder as the regular files directly inside it in name (byte) order. Addresses
-// that are not local files bring nothing.
-std::vector<std::string> DroppedFiles(const QMimeData& data);
+// a dropped folder walked as quorvex-cli walks one (its text files, depth first in byte
+// order of their names; hidden, ignored, binary and backup files left out), those files
+// marked as walked. Addresses that are not local files bring nothing; a folder that cannot
+// be walked brings what was found before the failure.
+std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data);
 
 // Lets local files and folders be dropped on a widget (for a scrolled view, its viewport)
 // and hands the files of each drop on, as long as `accepting` says so.
 class FileDropTarget : public QObject {
   public:
-    using Receiver = std::function<void(const std::vector<std::string>& files)>;
+    using Receiver = std::function<void(const std::vector<quorvex::RunFile>& files)>;
 
     FileDropTarget(QWidget& target, Receiver receive, std::function<bool()> accepting);
 

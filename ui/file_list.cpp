@@ -12,6 +12,7 @@ namespace {
 constexpr int kPathColumn = 0;
 constexpr int kStatusColumn = 1;
 constexpr int kPathBytesRole = Qt::UserRole;
+constexpr int kWalkedRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -22,11 +23,12 @@ int FileList::Count() const {
     return table_.rowCount();
 }
 
-void FileList::Add(const std::string& path, const QString& status) {
+void FileList::Add(const std::string& path, const QString& status, bool walked) {
     const int row = table_.rowCount();
     table_.insertRow(row);
     auto* caption = new QTableWidgetItem(PathText(path, ansi_));
     caption->setData(kPathBytesRole, QByteArray(path.data(), qsizetype(path.size())));
+    caption->setData(kWalkedRole, walked);
     caption->setToolTip(PathText(quorvex::FullPath(path), ansi_));
     table_.setItem(row, kPathColumn, caption);
     table_.setItem(row, kStatusColumn, new QTableWidgetItem(status));
@@ -45,6 +47,17 @@ std::vector<std::string> FileList::Paths() const {
         paths.push_back(Path(row));
     }
     return paths;
+}
+
+std::vector<quorvex::RunFile> FileList::Files() const {
+    std::vector<quorvex::RunFile> files;
+    const int count = Count();
+    files.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const bool walked = table_.item(row, kPathColumn)->data(kWalkedRole).toBool();
+        files.push_back({Path(row), static_cast<std::size_t>(row), walked});
+    }
+    return files;
 }
 
 QString FileList::Status(int row) const {

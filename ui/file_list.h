@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run_file.h"
 #include "text/code_page.h"
 
 class QTableWidget;
@@ -16,9 +17,13 @@ class FileList {
     FileList(QTableWidget& table, const quorvex::CodePage& ansi);
 
     int Count() const;
-    void Add(const std::string& path, const QString& status);
+    // `walked`: the file was found by walking a dropped folder rather than named by the
+    // user; such a file is left as it is when its new content would be the same.
+    void Add(const std::string& path, const QString& status, bool walked = false);
     std::string Path(int row) const;
     std::vector<std::string> Paths() const;
+    // The rows as the files of a run.
+    std::vector<quorvex::RunFile> Files() const;
     QString Status(int row) const;
     void SetStatus(int row, const QString& status);
     void Remove(int row);

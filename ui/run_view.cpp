@@ -7,6 +7,7 @@ namespace {
 // A file that takes longer than this shows the share done in its row.
 constexpr qint64 kShowShareAfterMs = 500;
 const QString kConverted = QStringLiteral("OK");
+const QString kNothingToChange = QStringLiteral("无需修改");
 
 }  // namespace
 
@@ -35,8 +36,8 @@ void RunView::FileProgress(std::size_t index, std::uint64_t done, std::uint64_t 
     }
 }
 
-void RunView::FileDone(std::size_t index, const quorvex::FileReport&) {
-    list_.SetStatus(static_cast<int>(index), kConverted);
+void RunView::FileDone(std::size_t index, const quorvex::FileReport& report) {
+    list_.SetStatus(static_cast<int>(index), report.written ? kConverted : kNothingToChange);
     file_started_ = false;
     pacer_.Step();
 }

@@ -123,7 +123,7 @@ void TForm1::SetUpList() {
     // run, which reads the list.
     new FileDropTarget(
         *ui_->m_list->viewport(),
-        [this](const std::vector<std::string>& files) { AddFiles(files); },
+        [this](const std::vector<quorvex::RunFile>& files) { AddFiles(files); },
         [this] { return !running_; });
 }
 
@@ -260,9 +260,9 @@ void TForm1::AddFile(const std::string& path) {
     list_.Add(path, kWaiting);
 }
 
-void TForm1::AddFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        AddFile(path);
+void TForm1::AddFiles(const std::vector<quorvex::RunFile>& files) {
+    for (const quorvex::RunFile& file : files) {
+        list_.Add(file.path, kWaiting, file.walked);
     }
 }
 
@@ -286,7 +286,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::ConvertAll() {
-    const std::vector<std::string> paths = list_.Paths();
+    const std::vector<quorvex::RunFile> files = list_.Files();
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
     emit runStarted();
@@ -294,7 +294,7 @@ void TForm1::ConvertAll() {
     ControlSteps steps(ansi_, *ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
     RunView view(list_, stop_requested_);
     try {
-        quorvex::ConvertAll(paths, steps, view);
+        quorvex::ConvertFiles(files, steps, view);
     } catch (...) {
         view.RestoreUnfinishedRow();
         throw;

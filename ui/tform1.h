@@ -72,7 +72,7 @@ class TForm1 : public QWidget {
 
     void ConvertAll();
     bool AskYesNo(const QString& text);
-    void AddFiles(const std::vector<std::string>& paths);
+    void AddFiles(const std::vector<quorvex::RunFile>& files);
 
     void ShowInformation(const QString& text);
     void ShowError(const QString& text);

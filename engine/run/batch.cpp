@@ -78,6 +78,15 @@ void ConvertAll(std::span<const std::string> paths, const ConversionSettings& se
     ConvertAll(paths, steps, observer);
 }
 
+void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer) {
+    FileByFile run(observer);
+    for (const RunFile& file : files) {
+        run.Run(file, [&](const RunFile& one, std::size_t index) {
+            return ConvertFile(one.path, steps, observer, index, UnchangedFor(one));
+        });
+    }
+}
+
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
                    RunObserver& observer) {
     ForEachFile(listed, walk, observer, [&](const RunFile& file, std::size_t index) {

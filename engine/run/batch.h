@@ -19,6 +19,10 @@ void ConvertAll(std::span<const std::string> paths, FileSteps& steps, RunObserve
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
                 const CodePage& ansi, RunObserver& observer);
 
+// The same for files that may have been found by a walk: a walked file whose new content
+// would be the same is left as it is (Unchanged::Left).
+void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer);
+
 // The same with listed folders walked (see ForEachListedFile): a file a walk found is
 // written only when its new content differs (Unchanged::Left), and one it found binary is
 // only told to the observer.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTableWidget>
 #include <QUrl>
@@ -58,19 +59,34 @@ TEST_F(Drop, FilesAreAddedAfterTheRowsAsImportAddsThem) {
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
 }
 
-TEST_F(Drop, AFolderBringsTheRegularFilesDirectlyInsideInNameOrder) {
+// A dropped folder is walked as quorvex-cli walks one; its files are left as they are when
+// nothing in them would change ("无需修改"), while a file dropped by itself is written as
+// one added by "导入".
+TEST_F(Drop, AFolderIsWalkedAndItsUnchangedFilesAreLeftAsTheyAre) {
     TempDir dir;
     const std::string folder = dir.File("in");
     std::filesystem::create_directories(folder + "/sub");
-    for (const char* name : {"b.txt", "a.txt", "B.txt", "sub/deeper.txt", ".hidden"}) {
+    for (const char* name : {"b.txt", "a.txt", "sub/deeper.txt", ".hidden", "a.txt.bak"}) {
         WriteFileBytes(folder + "/" + name, "x");
     }
+    WriteFileBytes(folder + "/B.txt", "nothing to find");
+    WriteFileBytes(folder + "/image.bin", std::string("x\0", 2));
     ASSERT_EQ(::symlink("/nonexistent-target", (folder + "/dangling").c_str()), 0);
+    const std::string single = dir.File("single.txt");
+    WriteFileBytes(single, "nothing to find");
     auto form = Open();
 
-    ASSERT_TRUE(DropOn(ListArea(*form), {FileAddress(folder)}));
-    EXPECT_EQ(Paths(*form), (std::vector<std::string>{folder + "/.hidden", folder + "/B.txt",
-                                                      folder + "/a.txt", folder + "/b.txt"}));
+    ASSERT_TRUE(DropOn(ListArea(*form), {FileAddress(folder), FileAddress(single)}));
+    EXPECT_EQ(Paths(*form),
+              (std::vector<std::string>{folder + "/B.txt", folder + "/a.txt", folder + "/b.txt",
+                                        folder + "/sub/deeper.txt", single}));
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("x"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("y"));
+    form->Button1Click();
+    EXPECT_EQ(Statuses(*form), (QStringList{"无需修改", "OK", "OK", "OK", "OK"}));
+    EXPECT_FALSE(quorvex::testing::Exists(folder + "/B.txt.bak"));
+    EXPECT_TRUE(quorvex::testing::Exists(single + ".bak"));
+    EXPECT_EQ(quorvex::testing::ReadFileBytes(folder + "/sub/deeper.txt"), "y");
 }
 
 TEST_F(Drop, AddressesThatAreNoLocalFilesAreRefused) {
