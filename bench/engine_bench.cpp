@@ -7,6 +7,7 @@
 
 #include "corpus.h"
 #include "icu_reference.h"
+#include "replace_all.h"
 #include "search/matcher.h"
 #include "search/replace.h"
 #include "text/chunk_converter.h"
@@ -133,7 +134,7 @@ void BM_ReplaceAdversarial(benchmark::State& state) {
         state.PauseTiming();
         copy = content;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ReplaceAll(copy, find, "X", rule));
+        benchmark::DoNotOptimize(testing::ReplaceAll(copy, find, "X", rule));
     }
     Throughput(state, content.size());
 }

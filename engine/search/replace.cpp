@@ -40,15 +40,15 @@ MatchRule RuleFor(EncodingKind kind, const CodePage& ansi) {
 }  // namespace
 
 std::unique_ptr<StreamReplacer> ReplaceInContent(EncodingKind kind, const SearchTexts& texts,
-                                                 const CodePage& ansi, MatchWork* work) {
+                                                 const CodePage& ansi) {
     const MatchRule rule = RuleFor(kind, ansi);
     if (texts.find.empty()) {
-        return std::make_unique<StreamReplacer>("", "", rule, work);
+        return std::make_unique<StreamReplacer>("", "", rule);
     }
     const std::string target = ConverterNameFor(kind, ansi);
     StrictEncoding find = EncodeExactly(texts.find, target);
     if (!find.complete) {
-        return std::make_unique<StreamReplacer>("", "", rule, work);
+        return std::make_unique<StreamReplacer>("", "", rule);
     }
     StrictEncoding replacement = EncodeExactly(texts.replacement, target);
     if (!replacement.complete) {
@@ -57,12 +57,12 @@ std::unique_ptr<StreamReplacer> ReplaceInContent(EncodingKind kind, const Search
                              EncodingLabel(kind, ansi));
     }
     return std::make_unique<StreamReplacer>(std::move(find.bytes), std::move(replacement.bytes),
-                                            rule, work);
+                                            rule);
 }
 
 std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
-                             const CodePage& ansi, MatchWork* work) {
-    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, ansi, work);
+                             const CodePage& ansi) {
+    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(kind, texts, ansi);
     std::string result;
     result.reserve(content.size());
     replacer->Feed(content, result);

@@ -23,10 +23,10 @@ struct SearchTexts {
 // encoding cannot hold cannot occur; a replacement text it cannot hold throws
 // EEncodingError, before any content is read.
 std::unique_ptr<StreamReplacer> ReplaceInContent(EncodingKind kind, const SearchTexts& texts,
-                                                 const CodePage& ansi, MatchWork* work = nullptr);
+                                                 const CodePage& ansi);
 
 // The same on a whole content in memory; returns how many occurrences were replaced.
 std::size_t ReplaceInContent(std::string& content, EncodingKind kind, const SearchTexts& texts,
-                             const CodePage& ansi, MatchWork* work = nullptr);
+                             const CodePage& ansi);
 
 }  // namespace quorvex
