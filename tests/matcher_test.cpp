@@ -92,12 +92,19 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
 
 class MatchRuleTest : public ::testing::TestWithParam<MatchCase> {};
 
+// Each case whole and byte by byte, where every occurrence, lead-byte run and cut-off
+// straddles pieces.
 TEST_P(MatchRuleTest, ReplacesAsTheRuleSays) {
     const MatchCase& c = GetParam();
     std::string content = c.content;
     std::size_t count = ReplaceAll(content, c.find, c.replacement, MakeRule(c.rule));
     EXPECT_EQ(Hex(content), Hex(c.expected));
     EXPECT_EQ(count, c.count);
+    std::mt19937 random(1);
+    const PiecewiseResult bytewise =
+        ReplaceInPieces(c.content, c.find, c.replacement, c.rule, random, 1);
+    EXPECT_EQ(Hex(bytewise.text), Hex(c.expected)) << "fed byte by byte";
+    EXPECT_EQ(bytewise.count, c.count) << "fed byte by byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         MatchCase{"LeadRunCountedFromResumePoint", "\xB0\xB0\xB0\xB0", "\xB0", "x",
                   Rule::DoubleByte, "xxxx", 4},
+        // Longer than a round, so that fed byte by byte the run reaches back across rounds.
+        MatchCase{"LeadRunCarriedAcrossRounds", std::string(30, '\xB1') + "ab", "ab", "X",
+                  Rule::DoubleByte, std::string(30, '\xB1') + "X", 1},
         MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x", Rule::DoubleByte,
                   "x\xB0", 1},
         // A lead byte, then sixteen katakana bytes: the run before "a" is empty.
