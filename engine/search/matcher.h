@@ -98,6 +98,8 @@ class StreamReplacer {
   private:
     struct Round;
     friend struct Round;
+    std::size_t LeastRound() const;
+    std::string_view SettleCarried(std::string_view piece, ReplacedOutput& out);
     void Process(std::string_view buffer, bool last, ReplacedOutput& out);
 
     const std::string find_;
@@ -109,6 +111,7 @@ class StreamReplacer {
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point; zero when the resume point is where pending_ starts.
     std::size_t lead_run_at_pending_ = 0;
+    std::string joined_;    // the bytes carried into a piece and its start, a round of their own
     bool cut_off_ = false;  // the cut-off has passed: the rest is copied unchanged
     std::size_t count_ = 0;
     std::size_t bytes_examined_ = 0;
