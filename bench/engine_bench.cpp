@@ -15,7 +15,7 @@
 #include "text/code_page_tables.h"
 #include "text/export_content.h"
 #include "text/transcode.h"
-#include "text/utf8_validation.h"
+#include "utf8_recognition.h"
 
 namespace quorvex::bench {
 namespace {
@@ -226,7 +226,7 @@ BENCHMARK_CAPTURE(BM_BuildTables, Cp1252, "1252")->Unit(benchmark::kMillisecond)
 // character, UTF-8 text is checked to its end.
 void RecogniseUtf8(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(IsNonAsciiUtf8(text));
+        benchmark::DoNotOptimize(testing::IsNonAsciiUtf8(text));
     }
     Throughput(state, text.size());
 }

@@ -5,26 +5,53 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "reference_utf8.h"
 #include "test_files.h"
+#include "text/utf8_validation_kernels.h"
+#include "utf8_recognition.h"
 
 namespace quorvex {
 namespace {
 
 using testing::Hex;
+using testing::IsNonAsciiUtf8;
 using testing::ReferenceIsWellFormedUtf8;
 
+// A way of feeding the validator: its public Feed, and each of the kernels behind it.
+struct Utf8Kernel {
+    const char* name;
+    bool (*feed)(Utf8Validator& validator, std::string_view bytes);
+};
+const Utf8Kernel kUtf8Kernels[] = {
+    {"Feed",
+     [](Utf8Validator& validator, std::string_view bytes) { return validator.Feed(bytes); }},
+    {"bytewise", &Utf8ValidatorKernels::FeedBytewise},
+#if defined(__SSE2__)
+    {"sse2", &Utf8ValidatorKernels::FeedSse2},
+#endif
+};
+
 // Feeds the bytes in pieces that end at the given offsets.
-bool ValidInPieces(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+bool ValidInPieces(const Utf8Kernel& kernel, std::string_view bytes,
+                   const std::vector<std::size_t>& cuts) {
     Utf8Validator validator;
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
-        validator.Feed(bytes.substr(from, cut - from));
+        kernel.feed(validator, bytes.substr(from, cut - from));
         from = cut;
     }
-    validator.Feed(bytes.substr(from));
+    kernel.feed(validator, bytes.substr(from));
     return validator.Finish();
+}
+
+std::vector<std::size_t> EveryByte(std::string_view bytes) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        cuts.push_back(cut);
+    }
+    return cuts;
 }
 
 struct Utf8Case {
@@ -39,20 +66,19 @@ void PrintTo(const Utf8Case& c, std::ostream* out) {
 
 class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
 
-// Each case whole, cut in two at every offset, and byte by byte: where a character is cut
-// must not change the verdict.
+// Each case whole, cut in two at every offset, and byte by byte, with every kernel: where a
+// character is cut, and which kernel passes over the ASCII text, must not change the verdict.
 TEST_P(Utf8Validation, JudgesWholeAndInPieces) {
     const Utf8Case& c = GetParam();
     ASSERT_EQ(ReferenceIsWellFormedUtf8(c.bytes), c.well_formed) << "the case itself is wrong";
-    EXPECT_EQ(ValidInPieces(c.bytes, {}), c.well_formed);
-    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-        EXPECT_EQ(ValidInPieces(c.bytes, {cut}), c.well_formed) << "cut at " << cut;
+    for (const Utf8Kernel& kernel : kUtf8Kernels) {
+        SCOPED_TRACE(kernel.name);
+        EXPECT_EQ(ValidInPieces(kernel, c.bytes, {}), c.well_formed);
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            EXPECT_EQ(ValidInPieces(kernel, c.bytes, {cut}), c.well_formed) << "cut at " << cut;
+        }
+        EXPECT_EQ(ValidInPieces(kernel, c.bytes, EveryByte(c.bytes)), c.well_formed);
     }
-    std::vector<std::size_t> every_byte;
-    for (std::size_t cut = 1; cut < c.bytes.size(); ++cut) {
-        every_byte.push_back(cut);
-    }
-    EXPECT_EQ(ValidInPieces(c.bytes, every_byte), c.well_formed);
 }
 
 const std::string kLongAscii(40, 'a');  // more than one 16-byte block before the case
@@ -121,7 +147,10 @@ TEST(Utf8ValidationAgainstReference, AgreesOnRandomTextInRandomPieces) {
             cuts.push_back(at);
         }
         const bool expected = ReferenceIsWellFormedUtf8(text);
-        ASSERT_EQ(ValidInPieces(text, cuts), expected) << Hex(text);
+        for (const Utf8Kernel& kernel : kUtf8Kernels) {
+            ASSERT_EQ(ValidInPieces(kernel, text, cuts), expected)
+                << kernel.name << ": " << Hex(text);
+        }
         const bool any_high = std::any_of(text.begin(), text.end(), [](char byte) {
             return static_cast<unsigned char>(byte) >= 0x80;
         });

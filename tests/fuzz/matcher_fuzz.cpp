@@ -11,7 +11,7 @@
 #include "reference_matcher.h"
 #include "replace_all.h"
 #include "search/matcher.h"
-#include "text/utf8_validation.h"
+#include "utf8_recognition.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement(rest + find_length, replacement_length);
     const std::string content(rest + find_length + replacement_length,
                               left - find_length - replacement_length);
-    if (rule_choice == 3 && !quorvex::IsNonAsciiUtf8(content)) {
+    if (rule_choice == 3 && !quorvex::testing::IsNonAsciiUtf8(content)) {
         rule.lead_bytes = &kLead;
     }
 
