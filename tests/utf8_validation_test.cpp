@@ -158,5 +158,76 @@ TEST(Utf8ValidationAgainstReference, AgreesOnRandomTextInRandomPieces) {
     }
 }
 
+// Code points at the edges of each sequence length and of the surrogates, and a common
+// character of each length.
+constexpr char32_t kSampleCodePoints[] = {0x0000, 0x007F, 0x0080, 0x00B6,  0x07FF,  0x0800,  0x4E2D,
+                                          0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+
+std::string Utf8Of(char32_t code_point) {
+    const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+    if (code_point < 0x80) {
+        return std::string(1, byte(code_point));
+    }
+    if (code_point < 0x800) {
+        return {byte(0xC0 | code_point >> 6), byte(0x80 | (code_point & 0x3F))};
+    }
+    if (code_point < 0x10000) {
+        return {byte(0xE0 | code_point >> 12), byte(0x80 | (code_point >> 6 & 0x3F)),
+                byte(0x80 | (code_point & 0x3F))};
+    }
+    return {byte(0xF0 | code_point >> 18), byte(0x80 | (code_point >> 12 & 0x3F)),
+            byte(0x80 | (code_point >> 6 & 0x3F)), byte(0x80 | (code_point & 0x3F))};
+}
+
+// One character between two runs of ASCII.
+struct Sample {
+    std::string text;
+    std::size_t character_at;
+    std::size_t character_length;
+};
+
+// Each sample character after ASCII runs that put it at the start, just before, on and just
+// after the end of a 16-byte block, and before none, one or more than a block of ASCII.
+std::vector<Sample> Samples() {
+    std::vector<Sample> samples;
+    for (char32_t code_point : kSampleCodePoints) {
+        const std::string character = Utf8Of(code_point);
+        for (std::size_t before : {0, 1, 13, 14, 15, 16, 17, 31, 32}) {
+            for (std::size_t after : {0, 1, 17}) {
+                samples.push_back({std::string(before, 'a') + character + std::string(after, 'z'),
+                                   before, character.size()});
+            }
+        }
+    }
+    return samples;
+}
+
+// Every byte of each sample character, and the ASCII bytes on either side of it, set to
+// each of the 256 values in turn: the validator must agree with the reference on every
+// result, whole, byte by byte and cut at the changed byte, with every kernel.
+TEST(Utf8ValidationAgainstReference, AgreesOnEverySingleByteCorruption) {
+    for (const Sample& sample : Samples()) {
+        ASSERT_TRUE(ReferenceIsWellFormedUtf8(sample.text)) << Hex(sample.text);
+        const std::size_t first = sample.character_at > 0 ? sample.character_at - 1 : 0;
+        const std::size_t last =
+            std::min(sample.character_at + sample.character_length, sample.text.size() - 1);
+        for (std::size_t at = first; at <= last; ++at) {
+            for (int value = 0; value < 256; ++value) {
+                std::string text = sample.text;
+                text[at] = static_cast<char>(value);
+                const bool expected = ReferenceIsWellFormedUtf8(text);
+                for (const Utf8Kernel& kernel : kUtf8Kernels) {
+                    ASSERT_EQ(ValidInPieces(kernel, text, {}), expected)
+                        << kernel.name << ", whole: " << Hex(text);
+                    ASSERT_EQ(ValidInPieces(kernel, text, EveryByte(text)), expected)
+                        << kernel.name << ", byte by byte: " << Hex(text);
+                    ASSERT_EQ(ValidInPieces(kernel, text, {at}), expected)
+                        << kernel.name << ", cut at " << at << ": " << Hex(text);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvex
