@@ -180,6 +180,13 @@ SystemCalls InjectingCalls() {
         return Real().copy_file_range(from, from_offset, to, to_offset, Transferred(error, size),
                                       flags);
     };
+    calls.realpath = [](const char* path, char* resolved) -> char* {
+        if (auto error = Hit(Call::Realpath, Role::Other)) {
+            errno = *error;
+            return nullptr;
+        }
+        return Real().realpath(path, resolved);
+    };
     // The backup is linked by the file's name; the new content gets its name through
     // /proc/self/fd.
     calls.linkat = [](int from_folder, const char* from, int to_folder, const char* to, int flags) {
@@ -237,10 +244,11 @@ std::optional<ScopedSystemCalls>& Installed() {
 
 const char* CallName(Call call) {
     static constexpr const char* kNames[kCallKinds] = {
-        "open",      "openat",    "close",        "fstat",  "fstatat",   "lstat",
-        "faccessat", "flock",     "statx",        "pread",  "pwrite",    "copy_file_range",
-        "fallocate", "ftruncate", "fdatasync",    "fchmod", "fchown",    "flistxattr",
-        "fgetxattr", "fsetxattr", "fremovexattr", "linkat", "renameat2", "unlinkat"};
+        "open",      "openat",       "close",           "fstat",      "fstatat",
+        "lstat",     "realpath",     "faccessat",       "flock",      "statx",
+        "pread",     "pwrite",       "copy_file_range", "fallocate",  "ftruncate",
+        "fdatasync", "fchmod",       "fchown",          "flistxattr", "fgetxattr",
+        "fsetxattr", "fremovexattr", "linkat",          "renameat2",  "unlinkat"};
     return kNames[static_cast<int>(call)];
 }
 

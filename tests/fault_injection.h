@@ -16,6 +16,7 @@ enum class Call {
     Fstat,
     Fstatat,
     Lstat,
+    Realpath,
     Faccessat,
     Flock,
     Statx,

@@ -20,6 +20,7 @@ SystemCalls MakeRealSystemCalls() {
     calls.fstat = ::fstat;
     calls.fstatat = ::fstatat;
     calls.lstat = ::lstat;
+    calls.realpath = ::realpath;
     calls.faccessat = ::faccessat;
     calls.flock = ::flock;
     calls.statx = ::statx;

@@ -18,6 +18,8 @@ struct SystemCalls {
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int folder, const char* name, struct stat* status, int flags);
     int (*lstat)(const char* path, struct stat* status);
+    // Returns a path made with malloc(), for free(); nullptr, with errno, on failure.
+    char* (*realpath)(const char* path, char* resolved);
     int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*flock)(int fd, int operation);
     int (*statx)(int folder, const char* name, int flags, unsigned mask, struct statx* status);
