@@ -20,6 +20,7 @@ struct State {
     std::optional<Fault> also;
     bool fired = false;
     std::array<std::vector<Role>, kCallKinds> roles;
+    std::vector<CallMade> sequence;
     std::set<int> outputs;
     std::set<int> backups;
     std::set<int> others;
@@ -45,6 +46,7 @@ std::optional<int> Hit(Call call, Role role) {
         std::vector<Role>& roles = g_state->roles[static_cast<int>(call)];
         const int nth = static_cast<int>(roles.size());
         roles.push_back(role);
+        g_state->sequence.push_back({call, role});
         const std::optional<Fault>& also = g_state->also;
         if (also && also->call == call && also->nth == nth) {
             meanwhile = also->meanwhile;
@@ -278,6 +280,11 @@ bool FaultInjector::Fired() const {
 std::vector<Role> FaultInjector::Roles(Call call) const {
     std::lock_guard lock(g_state->mutex);
     return g_state->roles[static_cast<int>(call)];
+}
+
+std::vector<CallMade> FaultInjector::Sequence() const {
+    std::lock_guard lock(g_state->mutex);
+    return g_state->sequence;
 }
 
 int FaultInjector::OpenOutputs() const {

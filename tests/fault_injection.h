@@ -50,6 +50,12 @@ enum class Role {
     Other,
 };
 
+// One call as it was made.
+struct CallMade {
+    Call call;
+    Role role;
+};
+
 struct Fault {
     Call call;
     int nth;    // counted from 0 among the calls of that kind
@@ -81,6 +87,8 @@ class FaultInjector {
     bool Fired() const;
     // The role of each call of this kind so far, in order.
     std::vector<Role> Roles(Call call) const;
+    // Every call so far, in the order made.
+    std::vector<CallMade> Sequence() const;
     // Descriptors of new content still open.
     int OpenOutputs() const;
 };

@@ -357,6 +357,48 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
     RecordProperty("faulty_runs", runs);
 }
 
+// What reaches the disk before the new content takes the name, in each branch of the
+// protocol. Without a new backup the name held the only copy of the old content, which
+// must not give way to new content that is not on disk yet; a copied backup is complete on
+// disk before the exchange; a linked backup keeps the old file itself, so nothing needs a
+// flush.
+TEST(WriteProtocolOrder, FlushesBeforeTheNameIsReplaced) {
+    struct Branch {
+        const char* name;
+        Limits limits;
+        bool earlier_backup;
+        std::vector<Role> flushed;
+    };
+    const Limits no_hard_links{.no_unnamed_files = true, .no_hard_links = true};
+    for (const Branch& branch : {
+             Branch{"linked_backup", {}, false, {}},
+             Branch{"linked_backup_named_file", {.no_unnamed_files = true}, false, {}},
+             Branch{"earlier_backup_kept", {}, true, {Role::Output}},
+             Branch{"copied_backup", no_hard_links, false, {Role::Backup}},
+             Branch{"copies_earlier_backup_kept", no_hard_links, true, {Role::Output}},
+         }) {
+        SCOPED_TRACE(branch.name);
+        const Scenario scenario{branch.name, branch.limits, branch.earlier_backup, kOld.size()};
+        Fixture files(scenario);
+        FaultInjector injector(branch.limits);
+        ConvertFile(files.path, Settings(), CodePage::Open("936"));
+        std::vector<Role> flushed;
+        bool replaced = false;
+        for (const testing::CallMade& made : injector.Sequence()) {
+            if (made.call == Call::Renameat2) {
+                replaced = true;
+                break;
+            }
+            if (made.call == Call::Fdatasync) {
+                flushed.push_back(made.role);
+            }
+        }
+        EXPECT_TRUE(replaced) << "no rename or exchange";
+        EXPECT_EQ(flushed, branch.flushed);
+        EXPECT_TRUE(ReadFileBytes(files.path) == files.new_content);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),
                          [](const auto& info) { return std::string(info.param.name); });
 
