@@ -2,6 +2,7 @@
 # Drives quorvex-cli as a script would: exit codes, what it prints, what it leaves on disk.
 set -u
 cli=$1
+source "$(cd "$(dirname "$0")" && pwd)/until_within.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -292,15 +293,6 @@ done
 # will not wait: a run held up where it cannot act on the first is ended at once by a
 # second, different one. Here the run is blocked writing a record to a pipe that is held
 # open and never read, a write that the first signal does not break off (SA_RESTART).
-# until_within SECONDS COMMAND...: polls the command until it succeeds or the time is up.
-until_within() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.02
-    done
-}
 mkdir "$work/second" && cd "$work/second" || exit 1
 second_files=()
 for i in $(seq 400); do  # 400 records of 250 bytes fill far more than a pipe holds
