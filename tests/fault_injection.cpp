@@ -254,6 +254,11 @@ const char* CallName(Call call) {
     return kNames[static_cast<int>(call)];
 }
 
+void PrintTo(Role role, std::ostream* out) {
+    static constexpr const char* kNames[] = {"source", "output", "backup", "other"};
+    *out << kNames[static_cast<int>(role)];
+}
+
 FaultInjector::FaultInjector(Limits limits, const Fault* fault, const Fault* also) {
     g_state = new State;
     g_state->limits = limits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ enum class Role {
     Backup,  // the backup: its link, or its copy where there are no hard links
     Other,
 };
+
+// For the test framework's messages.
+void PrintTo(Role role, std::ostream* out);
 
 // One call as it was made.
 struct CallMade {
