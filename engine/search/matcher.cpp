@@ -225,8 +225,8 @@ void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
     }
 }
 
-// Copying every piece behind the few bytes carried into it would cost as much as the search
-// itself: the carried bytes are joined with no more of the piece than makes a round, and the
+// Copying each piece behind the few bytes carried into it would copy the whole content once
+// more: the carried bytes are joined with no more of the piece than makes a round, and the
 // rest is searched where it lies. The bytes that round leaves waiting lie in the piece then,
 // so they are taken from there again rather than copied.
 std::string_view StreamReplacer::SettleCarried(std::string_view piece, ReplacedOutput& out) {
