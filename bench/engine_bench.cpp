@@ -7,6 +7,7 @@
 
 #include "corpus.h"
 #include "icu_reference.h"
+#include "replace_all.h"
 #include "search/matcher.h"
 #include "search/replace.h"
 #include "text/chunk_converter.h"
@@ -15,6 +16,7 @@
 #include "text/export_content.h"
 #include "text/transcode.h"
 #include "text/utf8_validation.h"
+#include "utf8_recognition.h"
 #include "whole_content.h"
 
 namespace quorvex::bench {
@@ -135,7 +137,7 @@ void BM_ReplaceAdversarial(benchmark::State& state) {
         state.PauseTiming();
         copy = content;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ReplaceAll(copy, find, "X", rule));
+        benchmark::DoNotOptimize(testing::ReplaceAll(copy, find, "X", rule));
     }
     Throughput(state, content.size());
 }
@@ -219,7 +221,7 @@ BENCHMARK_CAPTURE(BM_BuildTables, Cp1252, "1252")->Unit(benchmark::kMillisecond)
 // character, UTF-8 text is checked to its end.
 void RecogniseUtf8(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(IsNonAsciiUtf8(text));
+        benchmark::DoNotOptimize(testing::IsNonAsciiUtf8(text));
     }
     Throughput(state, text.size());
 }

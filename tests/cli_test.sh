@@ -2,6 +2,7 @@
 # Drives quorvex-cli as a script would: exit codes, what it prints, what it leaves on disk.
 set -u
 cli=$1
+source "$(cd "$(dirname "$0")" && pwd)/until_within.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -287,6 +288,43 @@ for dry_run in "" --dry-run; do
         test "$(ls -A | tr '\n' ' ')" = "err.txt held.txt out.txt "
     cd "$work" && rm -rf "$work/locked"
 done
+
+# After the first stop signal the others take their default action again, for a user who
+# will not wait: a run held up where it cannot act on the first is ended at once by a
+# second, different one. Here the run is blocked writing a record to a pipe that is held
+# open and never read, a write that the first signal does not break off (SA_RESTART).
+mkdir "$work/second" && cd "$work/second" || exit 1
+second_files=()
+for i in $(seq 400); do  # 400 records of 250 bytes fill far more than a pipe holds
+    second_files+=("$long-$i.txt")
+    printf abc > "$long-$i.txt"
+done
+mkfifo records
+exec 4<> records
+env --default-signal=INT "$cli" --find abc --replace xyz -- "${second_files[@]}" \
+    > records 2> err.txt 4<&- &
+cli_pid=$!
+# The main thread's system call: write (1) to standard output.
+writing_records() { [ "$(cut -d ' ' -f 1,2 "/proc/$cli_pid/syscall" 2> /dev/null)" = "1 0x1" ]; }
+# Once the handler has run, SIGTERM (bit 14 of the mask) is no longer caught.
+term_taken() {
+    local caught
+    caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$cli_pid/status")
+    [ $((0x$caught >> 14 & 1)) -eq 0 ]
+}
+gone() { ! kill -0 "$cli_pid" 2> /dev/null; }
+check "second signal: the run blocks on the full pipe" until_within 20 writing_records
+kill -s TERM "$cli_pid"
+check "second signal: the first is taken" until_within 10 term_taken
+check "second signal: the first leaves the run blocked" writing_records
+kill -s INT "$cli_pid"
+until_within 5 gone || kill -s KILL "$cli_pid"
+wait "$cli_pid"
+code=$?
+exec 4<&-
+check "second signal: SIGINT ends the run at once with its default action" test "$code" -eq 130
+check "second signal: nothing said" test ! -s err.txt
+cd "$work" && rm -rf "$work/second"
 
 echo "cli: $passed passed, $failed failed"
 test "$failed" -eq 0

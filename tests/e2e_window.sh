@@ -7,6 +7,7 @@ set -u
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11_session.sh"
+source "$here/until_within.sh"
 work=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && kill "$app_pid" 2> /dev/null
@@ -27,16 +28,26 @@ fail() {
 passed=0
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
+# hidden TITLE_REGEX: no visible window has that title.
+hidden() { local ids; ids=$(x11_visible "$1") && [ -z "$ids" ]; }
+# A list that drops down is a window of the program's own, without a title.
+program_windows() { xdotool search --onlyvisible --classname '^quorvex$' 2> /dev/null | wc -l; }
+list_open() { [ "$(program_windows)" -gt 1 ]; }
+list_closed() { [ "$(program_windows)" -eq 1 ]; }
+# The banner's browser engine runs in processes of its own, started with the strip.
+banner_started() { pgrep -P "$app_pid" > /dev/null; }
+app_gone() { ! kill -0 "$app_pid" 2> /dev/null; }
+
 # launch FILE...: the program with the files listed; sets $app_pid and $window.
 launch() {
-    "$app" --banner-url http://127.0.0.1:9/ "$@" > "$work/app.log" 2>&1 &
+    "$app" --banner-url http://127.0.0.1:9/ "$@" > "$work/app.log" 2>&1 5<&- &
     app_pid=$!
+    # The web banner starts right after the first paint; where the platform cannot keep
+    # the window's surface, Qt creates the window anew then, so its id is looked up once
+    # the banner has started.
+    until_within 20 banner_started || fail "the banner did not start"
     window=$(x11_window '^QuorvexV1\.0 $')
     [ -n "$window" ] || fail "the main window did not appear"
-    # The web banner starts right after the first paint; where the platform cannot keep
-    # the window's surface, Qt creates the window anew then, so its id is looked up again.
-    sleep 1
-    window=$(x11_window '^QuorvexV1\.0 $')
 }
 
 # start_window DIR: the program with DIR's two files listed.
@@ -49,13 +60,11 @@ start_window() {
 # finish_run DIR: answers the information box with Enter, checks DIR's files, ends the
 # program.
 finish_run() {
-    local box still_open
+    local box
     box=$(x11_window '^Quorvex$')
     [ -n "$box" ] || fail "no information box after the run"
     xdotool windowfocus --sync "$box" key Return
-    sleep 0.3
-    still_open=$(x11_visible '^Quorvex$') || fail "could not list the windows"
-    [ -z "$still_open" ] || fail "the information box did not close on Enter"
+    until_within 5 hidden '^Quorvex$' || fail "the information box did not close on Enter"
 
     [ "$(hex "$1/gbk.txt")" = "e4 b8 ad e6 96 87 78 79 7a" ] ||
         fail "GBK file not replaced and exported as UTF-8: $(hex "$1/gbk.txt")"
@@ -74,14 +83,17 @@ x11_start || fail "Xvfb did not start"
 # With the mouse.
 mkdir "$work/mouse"
 start_window "$work/mouse"
-click() { xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.2; }
+# The program takes its input in the order sent, so what is typed after a click goes where
+# the click put the focus.
+click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
 click 130 15                         # Edit1
 xdotool type --delay 30 abc
 click 364 15                         # Edit2
 xdotool type --delay 30 xyz
 click 126 282                        # ComboBox1 opens its list
+until_within 5 list_open || fail "the export format's list did not open"
 xdotool key --delay 80 Down Down Return
-sleep 0.2
+until_within 5 list_closed || fail "the export format's list did not close"
 click 400 284                        # Button1, "开始转换"
 finish_run "$work/mouse"
 
@@ -101,61 +113,38 @@ xdotool key --delay 80 Tab Return            # "开始转换", pressed with Ente
 finish_run "$work/keys"
 
 # SIGTERM during a run stops it at the file being converted, without a question, and ends
-# the program with 143; every file is converted and backed up, or as it was. The program
-# is frozen (SIGSTOP) while the converted files are counted and the signal is sent, so it
-# cannot get beyond the next file: the one it was converting then.
+# the program with 143: the files before it are converted and backed up, it and the files
+# after it are as they were. The test holds the second file's lock, so the run waits at
+# that file when the signal comes; the first file's backup says the run has got that far.
 mkdir "$work/signal"
-signal_files=("$work/signal/first.txt")
-printf abc > "${signal_files[0]}"
-for i in $(seq 8); do
-    signal_files+=("$work/signal/big$i.txt")
-    yes abc | head -c 16M > "$work/signal/big$i.txt"
+signal_files=()
+for name in first held last; do
+    signal_files+=("$work/signal/$name.txt")
+    printf abc > "$work/signal/$name.txt"
 done
-old_sum=$(md5sum < "$work/signal/big1.txt")
+exec 5< "${signal_files[1]}"
+flock -n 5 || fail "the test could not lock ${signal_files[1]}"
 launch "${signal_files[@]}"
 click 130 15
 xdotool type --delay 30 abc
 click 364 15
 xdotool type --delay 30 xyz
-xdotool mousemove --window "$window" 400 284 click 1   # at once, without click's pause
-for _ in $(seq 400); do
-    [ -e "${signal_files[0]}.bak" ] && break
-    sleep 0.05
-done
-kill -STOP "$app_pid"
-converted_before=$(ls "$work/signal" | grep -c '\.bak$')
-[ "$converted_before" -ge 1 ] || fail "the run did not start"
-[ "$converted_before" -lt $((${#signal_files[@]} - 1)) ] ||
-    fail "the run was too far on to be stopped before its end; the files are too small"
+click 400 284
+until_within 20 test -e "${signal_files[0]}.bak" || fail "the run did not start"
 kill -TERM "$app_pid"
-kill -CONT "$app_pid"
-for _ in $(seq 400); do
-    kill -0 "$app_pid" 2> /dev/null || break
-    sleep 0.05
-done
-kill -0 "$app_pid" 2> /dev/null && fail "the program did not end after SIGTERM"
+until_within 20 app_gone || fail "the program did not end after SIGTERM"
 wait "$app_pid"
 code=$?
 app_pid=
+exec 5<&-
 [ "$code" -eq 143 ] || fail "SIGTERM during a run: exit $code, not 143"
 grep -qx 'quorvex: stopped by SIGTERM' "$work/app.log" || fail "SIGTERM ended the program unheard"
-converted=$(ls "$work/signal" | grep -c '\.bak$')
-[ "$converted" -le $((converted_before + 1)) ] ||
-    fail "the run went on after SIGTERM: $converted_before files converted, then $converted"
-new_sum=$(yes xyz | head -c 16M | md5sum)
-for i in "${!signal_files[@]}"; do
-    name=${signal_files[$i]} old=$old_sum new=$new_sum
-    [ "$i" -eq 0 ] && old=$(printf abc | md5sum) new=$(printf xyz | md5sum)
-    if [ "$i" -lt "$converted" ]; then
-        [ "$(md5sum < "$name")" = "$new" ] && [ "$(md5sum < "$name.bak")" = "$old" ] ||
-            fail "$name is not converted with its backup"
-    else
-        [ "$(md5sum < "$name")" = "$old" ] && [ ! -e "$name.bak" ] ||
-            fail "$name is not as it was"
-    fi
+[ "$(cat "${signal_files[0]}")" = xyz ] && [ "$(cat "${signal_files[0]}.bak")" = abc ] ||
+    fail "the file before the stop is not converted with its backup"
+for name in "${signal_files[@]:1}"; do
+    [ "$(cat "$name")" = abc ] && [ ! -e "$name.bak" ] || fail "$name is not as it was"
 done
 [ -z "$(find "$work/signal" -name '.quorvex-*')" ] || fail "a temporary file was left"
-echo "e2e: SIGTERM: $converted_before files converted when it was sent, $converted at the end"
 passed=$((passed + 1))
 
 echo "e2e: $passed passed, 0 failed"

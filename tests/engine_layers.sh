@@ -23,7 +23,7 @@ done
 if ldd "$engine_only_program" | grep -i 'libQt'; then
     echo "a program built on the engine alone links Qt"; status=1
 fi
-nm "$@" 2>/dev/null | grep -q ' T .*ReplaceAll' || { echo "engine archives look empty"; status=1; }
+nm "$@" 2>/dev/null | grep -q ' T .*StreamReplacer' || { echo "engine archives look empty"; status=1; }
 ldd "$engine_only_program" | grep -q 'libicuuc' ||
     { echo "no libraries listed for $engine_only_program"; status=1; }
 

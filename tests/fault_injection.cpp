@@ -20,6 +20,7 @@ struct State {
     std::optional<Fault> also;
     bool fired = false;
     std::array<std::vector<Role>, kCallKinds> roles;
+    std::vector<CallMade> sequence;
     std::set<int> outputs;
     std::set<int> backups;
     std::set<int> others;
@@ -45,6 +46,7 @@ std::optional<int> Hit(Call call, Role role) {
         std::vector<Role>& roles = g_state->roles[static_cast<int>(call)];
         const int nth = static_cast<int>(roles.size());
         roles.push_back(role);
+        g_state->sequence.push_back({call, role});
         const std::optional<Fault>& also = g_state->also;
         if (also && also->call == call && also->nth == nth) {
             meanwhile = also->meanwhile;
@@ -180,6 +182,13 @@ SystemCalls InjectingCalls() {
         return Real().copy_file_range(from, from_offset, to, to_offset, Transferred(error, size),
                                       flags);
     };
+    calls.realpath = [](const char* path, char* resolved) -> char* {
+        if (auto error = Hit(Call::Realpath, Role::Other)) {
+            errno = *error;
+            return nullptr;
+        }
+        return Real().realpath(path, resolved);
+    };
     // The backup is linked by the file's name; the new content gets its name through
     // /proc/self/fd.
     calls.linkat = [](int from_folder, const char* from, int to_folder, const char* to, int flags) {
@@ -237,11 +246,17 @@ std::optional<ScopedSystemCalls>& Installed() {
 
 const char* CallName(Call call) {
     static constexpr const char* kNames[kCallKinds] = {
-        "open",      "openat",    "close",        "fstat",  "fstatat",   "lstat",
-        "faccessat", "flock",     "statx",        "pread",  "pwrite",    "copy_file_range",
-        "fallocate", "ftruncate", "fdatasync",    "fchmod", "fchown",    "flistxattr",
-        "fgetxattr", "fsetxattr", "fremovexattr", "linkat", "renameat2", "unlinkat"};
+        "open",      "openat",       "close",           "fstat",      "fstatat",
+        "lstat",     "realpath",     "faccessat",       "flock",      "statx",
+        "pread",     "pwrite",       "copy_file_range", "fallocate",  "ftruncate",
+        "fdatasync", "fchmod",       "fchown",          "flistxattr", "fgetxattr",
+        "fsetxattr", "fremovexattr", "linkat",          "renameat2",  "unlinkat"};
     return kNames[static_cast<int>(call)];
+}
+
+void PrintTo(Role role, std::ostream* out) {
+    static constexpr const char* kNames[] = {"source", "output", "backup", "other"};
+    *out << kNames[static_cast<int>(role)];
 }
 
 FaultInjector::FaultInjector(Limits limits, const Fault* fault, const Fault* also) {
@@ -270,6 +285,11 @@ bool FaultInjector::Fired() const {
 std::vector<Role> FaultInjector::Roles(Call call) const {
     std::lock_guard lock(g_state->mutex);
     return g_state->roles[static_cast<int>(call)];
+}
+
+std::vector<CallMade> FaultInjector::Sequence() const {
+    std::lock_guard lock(g_state->mutex);
+    return g_state->sequence;
 }
 
 int FaultInjector::OpenOutputs() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ enum class Call {
     Fstat,
     Fstatat,
     Lstat,
+    Realpath,
     Faccessat,
     Flock,
     Statx,
@@ -49,6 +51,15 @@ enum class Role {
     Other,
 };
 
+// For the test framework's messages.
+void PrintTo(Role role, std::ostream* out);
+
+// One call as it was made.
+struct CallMade {
+    Call call;
+    Role role;
+};
+
 struct Fault {
     Call call;
     int nth;    // counted from 0 among the calls of that kind
@@ -80,6 +91,8 @@ class FaultInjector {
     bool Fired() const;
     // The role of each call of this kind so far, in order.
     std::vector<Role> Roles(Call call) const;
+    // Every call so far, in the order made.
+    std::vector<CallMade> Sequence() const;
     // Descriptors of new content still open.
     int OpenOutputs() const;
 };

@@ -8,6 +8,7 @@
 
 #include "base/piece_size.h"
 #include "reference_matcher.h"
+#include "replace_all.h"
 #include "test_files.h"
 
 namespace quorvex {
@@ -15,6 +16,7 @@ namespace {
 
 using testing::Hex;
 using testing::ReferenceReplace;
+using testing::ReplaceAll;
 
 LeadByteSet GbkLeadBytes() {
     LeadByteSet lead{};
@@ -54,11 +56,12 @@ MatchRule MakeRule(Rule rule) {
 struct PiecewiseResult {
     std::string text;
     std::size_t count = 0;
+    std::size_t bytes_examined = 0;
 };
 PiecewiseResult ReplaceInPieces(std::string_view content, const std::string& find,
                                 const std::string& replacement, Rule rule, std::mt19937& random,
-                                std::size_t max_piece, MatchWork* work = nullptr) {
-    StreamReplacer replacer(find, replacement, MakeRule(rule), work);
+                                std::size_t max_piece) {
+    StreamReplacer replacer(find, replacement, MakeRule(rule));
     PiecewiseResult result;
     for (std::size_t at = 0; at < content.size();) {
         const std::size_t piece = 1 + random() % max_piece;
@@ -67,6 +70,7 @@ PiecewiseResult ReplaceInPieces(std::string_view content, const std::string& fin
     }
     replacer.Finish(result.text);
     result.count = replacer.Count();
+    result.bytes_examined = replacer.BytesExamined();
     return result;
 }
 
@@ -88,12 +92,19 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
 
 class MatchRuleTest : public ::testing::TestWithParam<MatchCase> {};
 
+// Each case whole and byte by byte, where every occurrence, lead-byte run and cut-off
+// straddles pieces.
 TEST_P(MatchRuleTest, ReplacesAsTheRuleSays) {
     const MatchCase& c = GetParam();
     std::string content = c.content;
     std::size_t count = ReplaceAll(content, c.find, c.replacement, MakeRule(c.rule));
     EXPECT_EQ(Hex(content), Hex(c.expected));
     EXPECT_EQ(count, c.count);
+    std::mt19937 random(1);
+    const PiecewiseResult bytewise =
+        ReplaceInPieces(c.content, c.find, c.replacement, c.rule, random, 1);
+    EXPECT_EQ(Hex(bytewise.text), Hex(c.expected)) << "fed byte by byte";
+    EXPECT_EQ(bytewise.count, c.count) << "fed byte by byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         MatchCase{"LeadRunCountedFromResumePoint", "\xB0\xB0\xB0\xB0", "\xB0", "x",
                   Rule::DoubleByte, "xxxx", 4},
+        // Longer than a round, so that fed byte by byte the run reaches back across rounds.
+        MatchCase{"LeadRunCarriedAcrossRounds", std::string(30, '\xB1') + "ab", "ab", "X",
+                  Rule::DoubleByte, std::string(30, '\xB1') + "X", 1},
         MatchCase{"RejectedThenNextByteAccepted", "\xB0\xB0\xB0", "\xB0\xB0", "x", Rule::DoubleByte,
                   "x\xB0", 1},
         // A lead byte, then sixteen katakana bytes: the run before "a" is empty.
@@ -345,13 +359,14 @@ TEST(MatcherWork, StaysLinearOnAdversarialInputs) {
     const std::size_t units = 1 << 19;
     const std::size_t find_units = 1000;
     for (const AdversarialCase& c : AdversarialCases(units, find_units)) {
-        std::string content = c.content;
-        MatchWork work;
-        ReplaceAll(content, c.find, "R", MakeRule(c.rule), &work);
+        StreamReplacer replacer(c.find, "R", MakeRule(c.rule));
+        std::string result;
+        replacer.Feed(c.content, result);
+        replacer.Finish(result);
         const std::size_t bound = 6 * (c.content.size() + c.find.size());
-        EXPECT_LE(work.bytes_examined, bound)
-            << c.name << ": " << work.bytes_examined << " bytes examined for " << c.content.size()
-            << " bytes of content";
+        EXPECT_LE(replacer.BytesExamined(), bound)
+            << c.name << ": " << replacer.BytesExamined() << " bytes examined for "
+            << c.content.size() << " bytes of content";
     }
 }
 
@@ -363,11 +378,11 @@ TEST(MatcherWork, StaysLinearInPiecesOfAnySize) {
     std::mt19937 random(3);
     for (const AdversarialCase& c : AdversarialCases(units, find_units)) {
         for (std::size_t max_piece : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 16}) {
-            MatchWork work;
-            ReplaceInPieces(c.content, c.find, "R", c.rule, random, max_piece, &work);
+            const std::size_t examined =
+                ReplaceInPieces(c.content, c.find, "R", c.rule, random, max_piece).bytes_examined;
             const std::size_t bound = 12 * (c.content.size() + c.find.size());
-            EXPECT_LE(work.bytes_examined, bound)
-                << c.name << " in pieces up to " << max_piece << ": " << work.bytes_examined
+            EXPECT_LE(examined, bound)
+                << c.name << " in pieces up to " << max_piece << ": " << examined
                 << " bytes examined for " << c.content.size() << " bytes of content";
         }
     }

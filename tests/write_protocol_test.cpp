@@ -68,6 +68,8 @@ struct Scenario {
     // Another writer appends to the file just before its name is exchanged, so that every
     // run reaching the exchange must exchange back.
     bool changed_at_exchange = false;
+    // The file is listed by a symbolic link to it, which is resolved before anything else.
+    bool through_link = false;
 };
 
 // What the other writer appends.
@@ -89,6 +91,14 @@ const Scenario kScenarios[] = {
      3 * kPieceSize + 5 * kOld.size(),
      {Call::Pwrite, Call::Fallocate, Call::Ftruncate}},
     {"changed_at_exchange", {}, false, kOld.size(), {}, true},
+    // Past the link the calls are those of a plain name.
+    {"through_link",
+     {},
+     false,
+     kOld.size(),
+     {Call::Lstat, Call::Realpath, Call::Open},
+     false,
+     true},
 };
 
 // ENOSYS is what FUSE file systems say of a call they do not have.
@@ -125,7 +135,8 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
             return succeeds_if(error == EINTR);
         case Call::CopyFileRange:  // the bytes go through memory instead
             return succeeds_if(Among(error, {EINTR, EXDEV}) || Unsupported(error));
-        case Call::Lstat:      // taken as no link; the file is then opened without following
+        case Call::Lstat:  // taken as no link; the file is then opened without following it
+            return succeeds_if(!scenario.through_link);
         case Call::Flock:      // unlocked, still guarded by the checks for changes
         case Call::Fchown:     // ownership is kept where permitted
         case Call::Fallocate:  // only a reservation
@@ -178,11 +189,20 @@ struct Fixture {
             WriteFileBytes(backup, kEarlierBackup);
         }
         ::stat(path.c_str(), &before);
+        if (scenario.through_link) {
+            EXPECT_EQ(::symlink("a.txt", link.c_str()), 0);
+        }
+    }
+
+    // The name the conversion is given.
+    const std::string& Listed(const Scenario& scenario) const {
+        return scenario.through_link ? link : path;
     }
 
     TempDir dir;
     const std::string path = dir.File("a.txt");
     const std::string backup = dir.File("a.txt.bak");
+    const std::string link = dir.File("link.txt");
     const std::string old_content;
     const std::string new_content;
     struct stat before {};
@@ -207,6 +227,9 @@ void CheckFiles(const Fixture& files, const Scenario& scenario, bool succeeded,
     const std::string backup_content = scenario.earlier_backup ? kEarlierBackup : files.old_content;
     const bool backup_expected = scenario.earlier_backup || succeeded;
     std::set<std::string> expected_names{"a.txt"};
+    if (scenario.through_link) {
+        expected_names.insert("link.txt");
+    }
     if (backup_expected) {
         expected_names.insert("a.txt.bak");
     }
@@ -261,11 +284,12 @@ bool RunUnderFault(const Scenario& scenario, const Fault& fault, Outcome expecte
         FaultInjector injector(scenario.limits, &fault,
                                scenario.changed_at_exchange ? &change : nullptr);
         try {
-            ConvertFile(files.path, Settings(), gbk);
+            ConvertFile(files.Listed(scenario), Settings(), gbk);
             succeeded = true;
         } catch (const EStreamError& error) {
             failure = error.what();
-            names_file = failure.find("a.txt") != std::string::npos;
+            names_file = failure.find("a.txt") != std::string::npos ||
+                         (scenario.through_link && failure.find("link.txt") != std::string::npos);
         }
         fired = injector.Fired();
         EXPECT_EQ(injector.OpenOutputs(), 0) << "the new content's file was not closed";
@@ -292,7 +316,7 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
                                scenario.changed_at_exchange ? &change : nullptr);
         std::string failure;
         try {
-            ConvertFile(files.path, Settings(), CodePage::Open("936"));
+            ConvertFile(files.Listed(scenario), Settings(), CodePage::Open("936"));
         } catch (const EStreamError& error) {
             failure = error.what();
         }
@@ -301,6 +325,11 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
         for (int kind = 0; kind < kCallKinds; ++kind) {
             roles[kind] = injector.Roles(static_cast<Call>(kind));
         }
+    }
+    // Resolving a link around the table would leave it out of the walk unseen.
+    if (scenario.through_link) {
+        EXPECT_FALSE(roles[static_cast<int>(Call::Realpath)].empty())
+            << "realpath is not made through the system-call table";
     }
     int runs = 0;
     for (int kind = 0; kind < kCallKinds; ++kind) {
@@ -326,6 +355,48 @@ TEST_P(WriteProtocol, EveryCallFailingLeavesTheFilesWhole) {
     }
     EXPECT_GT(runs, 0);
     RecordProperty("faulty_runs", runs);
+}
+
+// What reaches the disk before the new content takes the name, in each branch of the
+// protocol. Without a new backup the name held the only copy of the old content, which
+// must not give way to new content that is not on disk yet; a copied backup is complete on
+// disk before the exchange; a linked backup keeps the old file itself, so nothing needs a
+// flush.
+TEST(WriteProtocolOrder, FlushesBeforeTheNameIsReplaced) {
+    struct Branch {
+        const char* name;
+        Limits limits;
+        bool earlier_backup;
+        std::vector<Role> flushed;
+    };
+    const Limits no_hard_links{.no_unnamed_files = true, .no_hard_links = true};
+    for (const Branch& branch : {
+             Branch{"linked_backup", {}, false, {}},
+             Branch{"linked_backup_named_file", {.no_unnamed_files = true}, false, {}},
+             Branch{"earlier_backup_kept", {}, true, {Role::Output}},
+             Branch{"copied_backup", no_hard_links, false, {Role::Backup}},
+             Branch{"copies_earlier_backup_kept", no_hard_links, true, {Role::Output}},
+         }) {
+        SCOPED_TRACE(branch.name);
+        const Scenario scenario{branch.name, branch.limits, branch.earlier_backup, kOld.size()};
+        Fixture files(scenario);
+        FaultInjector injector(branch.limits);
+        ConvertFile(files.path, Settings(), CodePage::Open("936"));
+        std::vector<Role> flushed;
+        bool replaced = false;
+        for (const testing::CallMade& made : injector.Sequence()) {
+            if (made.call == Call::Renameat2) {
+                replaced = true;
+                break;
+            }
+            if (made.call == Call::Fdatasync) {
+                flushed.push_back(made.role);
+            }
+        }
+        EXPECT_TRUE(replaced) << "no rename or exchange";
+        EXPECT_EQ(flushed, branch.flushed);
+        EXPECT_TRUE(ReadFileBytes(files.path) == files.new_content);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),

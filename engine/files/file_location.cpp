@@ -9,6 +9,7 @@
 
 #include "base/stream_errors.h"
 #include "files/own_file_names.h"
+#include "files/system_calls.h"
 
 namespace quorvex {
 namespace {
@@ -33,7 +34,7 @@ bool IsPlainName(const std::string& name) {
 // The path with every link and "." or ".." taken out; realpath() reads the links once,
 // before any file is touched.
 std::string Canonical(const std::string& listed) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(listed.c_str(), nullptr),
+    std::unique_ptr<char, decltype(&std::free)> resolved(Sys().realpath(listed.c_str(), nullptr),
                                                          &std::free);
     if (!resolved) {
         throw OpenError(listed, errno);

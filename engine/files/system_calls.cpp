@@ -21,6 +21,7 @@ SystemCalls MakeRealSystemCalls() {
     calls.fstat = ::fstat;
     calls.fstatat = ::fstatat;
     calls.lstat = ::lstat;
+    calls.realpath = ::realpath;
     calls.faccessat = ::faccessat;
     calls.flock = ::flock;
     calls.statx = ::statx;
@@ -40,7 +41,6 @@ SystemCalls MakeRealSystemCalls() {
     calls.renameat2 = ::renameat2;
     calls.unlinkat = ::unlinkat;
     calls.getdents64 = ::getdents64;
-    calls.realpath = ::realpath;
     return calls;
 }
 

@@ -18,6 +18,8 @@ struct SystemCalls {
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int folder, const char* name, struct stat* status, int flags);
     int (*lstat)(const char* path, struct stat* status);
+    // Returns a path made with malloc(), for free(); nullptr, with errno, on failure.
+    char* (*realpath)(const char* path, char* resolved);
     int (*faccessat)(int folder, const char* name, int mode, int flags);
     int (*flock)(int fd, int operation);
     int (*statx)(int folder, const char* name, int flags, unsigned mask, struct statx* status);
@@ -40,8 +42,6 @@ struct SystemCalls {
     int (*unlinkat)(int folder, const char* name, int flags);
     // A folder's entries, as many as fit in `buffer` (struct dirent64 records); 0 at the end.
     ssize_t (*getdents64)(int folder, void* buffer, std::size_t size);
-    // The path with every link and "." or ".." taken out, in memory the caller frees.
-    char* (*realpath)(const char* path, char* resolved);
 };
 
 // The operating system's own calls.

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "search/byte_search_kernels.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,7 +15,8 @@ constexpr std::size_t kCompareAllowance = 4096;
 
 }  // namespace
 
-std::size_t ByteSearcher::Find(const char* haystack, std::size_t from, std::size_t end) {
+template <ByteSearcher::FilterScan filter_find>
+std::size_t ByteSearcher::FindWith(const char* haystack, std::size_t from, std::size_t end) {
     const std::size_t length = needle_.size();
     if (length == 0 || from > end || end - from < length) {
         return kNotFound;
@@ -23,7 +26,7 @@ std::size_t ByteSearcher::Find(const char* haystack, std::size_t from, std::size
     if (length == 1) {
         hit = memchr(start, needle_[0], end - from);
     } else if (!linear_fallback_) {
-        return FilterFind(haystack, from, end);
+        return (this->*filter_find)(haystack, from, end);
     } else {
         hit = memmem(start, end - from, needle_.data(), length);
     }
@@ -51,15 +54,13 @@ std::size_t ByteSearcher::SwitchToLinearSearch(const char* haystack, std::size_t
     return Find(haystack, reached, end);
 }
 
-std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+std::size_t ByteSearcher::FilterFindSse2(const char* haystack, std::size_t from, std::size_t end) {
     const std::size_t length = needle_.size();
     const std::size_t last_start = end - length;
-    const char first = needle_.front();
-    const char last = needle_.back();
+    const __m128i first_bytes = _mm_set1_epi8(needle_.front());
+    const __m128i last_bytes = _mm_set1_epi8(needle_.back());
     std::size_t i = from;
-#if defined(__SSE2__)
-    const __m128i first_bytes = _mm_set1_epi8(first);
-    const __m128i last_bytes = _mm_set1_epi8(last);
     for (; i + 15 <= last_start; i += 16) {
         const auto* block_first = reinterpret_cast<const __m128i*>(haystack + i);
         const auto* block_last = reinterpret_cast<const __m128i*>(haystack + i + length - 1);
@@ -78,7 +79,21 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
             return SwitchToLinearSearch(haystack, from, i, end);
         }
     }
+    return FilterFindBytewiseFrom(haystack, from, i, end);
+}
 #endif
+
+std::size_t ByteSearcher::FilterFindBytewise(const char* haystack, std::size_t from,
+                                             std::size_t end) {
+    return FilterFindBytewiseFrom(haystack, from, from, end);
+}
+
+std::size_t ByteSearcher::FilterFindBytewiseFrom(const char* haystack, std::size_t from,
+                                                 std::size_t i, std::size_t end) {
+    const std::size_t length = needle_.size();
+    const std::size_t last_start = end - length;
+    const char first = needle_.front();
+    const char last = needle_.back();
     for (; i <= last_start; ++i) {
         if (haystack[i] == first && haystack[i + length - 1] == last && Verify(haystack + i)) {
             scanned_ += i - from;
@@ -91,5 +106,25 @@ std::size_t ByteSearcher::FilterFind(const char* haystack, std::size_t from, std
     scanned_ += end - from;
     return kNotFound;
 }
+
+std::size_t ByteSearcher::Find(const char* haystack, std::size_t from, std::size_t end) {
+#if defined(__SSE2__)
+    return FindWith<&ByteSearcher::FilterFindSse2>(haystack, from, end);
+#else
+    return FindWith<&ByteSearcher::FilterFindBytewise>(haystack, from, end);
+#endif
+}
+
+std::size_t ByteSearchKernels::FindBytewise(ByteSearcher& searcher, const char* haystack,
+                                            std::size_t from, std::size_t end) {
+    return searcher.FindWith<&ByteSearcher::FilterFindBytewise>(haystack, from, end);
+}
+
+#if defined(__SSE2__)
+std::size_t ByteSearchKernels::FindSse2(ByteSearcher& searcher, const char* haystack,
+                                        std::size_t from, std::size_t end) {
+    return searcher.FindWith<&ByteSearcher::FilterFindSse2>(haystack, from, end);
+}
+#endif
 
 }  // namespace quorvex

@@ -22,7 +22,20 @@ class ByteSearcher {
     std::size_t Work() const { return scanned_ + compared_; }
 
   private:
-    std::size_t FilterFind(const char* haystack, std::size_t from, std::size_t end);
+    friend struct ByteSearchKernels;
+    using FilterScan = std::size_t (ByteSearcher::*)(const char* haystack, std::size_t from,
+                                                     std::size_t end);
+
+    template <FilterScan filter_find>
+    std::size_t FindWith(const char* haystack, std::size_t from, std::size_t end);
+#if defined(__SSE2__)
+    // Sixteen candidates at a time, then byte by byte for those too near the end.
+    std::size_t FilterFindSse2(const char* haystack, std::size_t from, std::size_t end);
+#endif
+    std::size_t FilterFindBytewise(const char* haystack, std::size_t from, std::size_t end);
+    // The byte-wise filter from `i` on, in a search that started at `from`.
+    std::size_t FilterFindBytewiseFrom(const char* haystack, std::size_t from, std::size_t i,
+                                       std::size_t end);
     bool Verify(const char* candidate);
     bool FalseCandidatesTooCostly(std::size_t scanned_this_call) const;
     // Goes on with memmem from `reached`, for good.

@@ -1,10 +1,25 @@
 #include "search/lead_run.h"
 
+#include "search/lead_run_kernels.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace quorvex {
+namespace {
+
+// The run's start byte by byte, from `start` down to `floor`: the whole scan where the lead
+// bytes are no one range or the processor has no vector unit, the last few bytes elsewhere.
+inline std::size_t StepBackOverLeadBytes(const LeadByteSet& lead, const unsigned char* bytes,
+                                         std::size_t floor, std::size_t start) {
+    while (start > floor && lead[bytes[start - 1]]) {
+        --start;
+    }
+    return start;
+}
+
+}  // namespace
 
 LeadRunScanner::LeadRunScanner(const LeadByteSet& lead) : lead_(lead) {
     int first = -1;
@@ -22,10 +37,11 @@ LeadRunScanner::LeadRunScanner(const LeadByteSet& lead) : lead_(lead) {
     high_ = static_cast<unsigned char>(last < 0 ? 0 : last);
 }
 
-std::size_t LeadRunScanner::RunStart(const unsigned char* bytes, std::size_t floor,
-                                     std::size_t end) const {
-    std::size_t start = end;
 #if defined(__SSE2__)
+// Inline: RunStart is called for every candidate, often to step back over a byte or two.
+inline std::size_t LeadRunScanner::RunStartSse2(const unsigned char* bytes, std::size_t floor,
+                                                std::size_t end) const {
+    std::size_t start = end;
     if (one_range_) {
         const __m128i low = _mm_set1_epi8(static_cast<char>(low_));
         const __m128i span = _mm_set1_epi8(static_cast<char>(high_ - low_));
@@ -42,11 +58,35 @@ std::size_t LeadRunScanner::RunStart(const unsigned char* bytes, std::size_t flo
             start -= 16;
         }
     }
-#endif
-    while (start > floor && lead_[bytes[start - 1]]) {
-        --start;
-    }
-    return start;
+    return StepBackOverLeadBytes(lead_, bytes, floor, start);
 }
+#endif
+
+std::size_t LeadRunScanner::RunStartBytewise(const unsigned char* bytes, std::size_t floor,
+                                             std::size_t end) const {
+    return StepBackOverLeadBytes(lead_, bytes, floor, end);
+}
+
+std::size_t LeadRunScanner::RunStart(const unsigned char* bytes, std::size_t floor,
+                                     std::size_t end) const {
+#if defined(__SSE2__)
+    return RunStartSse2(bytes, floor, end);
+#else
+    return RunStartBytewise(bytes, floor, end);
+#endif
+}
+
+std::size_t LeadRunKernels::RunStartBytewise(const LeadRunScanner& scanner,
+                                             const unsigned char* bytes, std::size_t floor,
+                                             std::size_t end) {
+    return scanner.RunStartBytewise(bytes, floor, end);
+}
+
+#if defined(__SSE2__)
+std::size_t LeadRunKernels::RunStartSse2(const LeadRunScanner& scanner, const unsigned char* bytes,
+                                         std::size_t floor, std::size_t end) {
+    return scanner.RunStartSse2(bytes, floor, end);
+}
+#endif
 
 }  // namespace quorvex

@@ -16,6 +16,14 @@ class LeadRunScanner {
     std::size_t RunStart(const unsigned char* bytes, std::size_t floor, std::size_t end) const;
 
   private:
+    friend struct LeadRunKernels;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while the lead bytes are one range, then byte by byte.
+    std::size_t RunStartSse2(const unsigned char* bytes, std::size_t floor, std::size_t end) const;
+#endif
+    std::size_t RunStartBytewise(const unsigned char* bytes, std::size_t floor,
+                                 std::size_t end) const;
+
     const LeadByteSet& lead_;
     bool one_range_ = false;
     unsigned char low_ = 0;

@@ -78,7 +78,7 @@ struct StreamReplacer::Round {
     // looked at by the backward scan at most once between two replacements.
     std::size_t LeadRunBefore(std::size_t position) {
         const std::size_t start = scanner->RunStart(bytes, known, position);
-        owner.work_.bytes_examined += position - start;
+        owner.bytes_examined_ += position - start;
         const std::size_t run =
             start == known ? run_at_known + (position - known) : position - start;
         known = position;
@@ -119,7 +119,7 @@ struct StreamReplacer::Round {
                 from = ContinueAfterRejection(position, end);
             }
         }
-        owner.work_.bytes_examined += searcher.Work() - work_before;
+        owner.bytes_examined_ += searcher.Work() - work_before;
     }
 
     // Later occurrences may overlap a rejected one. A fresh search from the next byte would
@@ -139,12 +139,12 @@ struct StreamReplacer::Round {
             const char byte = buffer[next++];
             while (state > 0 && byte != find[state]) {
                 state = border[state];
-                ++owner.work_.bytes_examined;
+                ++owner.bytes_examined_;
             }
             if (byte == find[state]) {
                 ++state;
             }
-            ++owner.work_.bytes_examined;
+            ++owner.bytes_examined_;
             if (state == length) {
                 if (Accept(next - length)) {
                     Replace(next - length);
@@ -193,12 +193,10 @@ void ReplacedOutput::AppendBeyondRoom(std::string_view bytes) {
     buffer_->append(bytes);
 }
 
-StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
-                               MatchWork* work)
+StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule)
     : find_(std::move(find)),
       replacement_(std::move(replacement)),
       rule_(rule),
-      work_(work ? *work : own_work_),
       search_(std::make_unique<SearchState>(find_)),
       cut_off_(find_.empty()) {}
 
@@ -208,30 +206,55 @@ std::size_t StreamReplacer::Count() const {
     return count_;
 }
 
+std::size_t StreamReplacer::LeastRound() const {
+    return 2 * find_.size() + kLeastRoundExtra;
+}
+
 void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
+    if (!cut_off_ && !pending_.empty()) {
+        piece = SettleCarried(piece, out);
+    }
     if (cut_off_) {
         out.Append(piece);
         return;
     }
-    const std::size_t least_round = 2 * find_.size() + kLeastRoundExtra;
-    if (pending_.empty() && piece.size() >= least_round) {
+    if (piece.size() >= LeastRound()) {
         Process(piece, false, out);
-        return;
+    } else {
+        pending_.append(piece);
     }
-    pending_.append(piece);
-    if (pending_.size() >= least_round) {
-        std::string buffer = std::move(pending_);
-        pending_.clear();
-        Process(buffer, false, out);
+}
+
+// Copying each piece behind the few bytes carried into it would copy the whole content once
+// more: the carried bytes are joined with no more of the piece than makes a round, and the
+// rest is searched where it lies. The bytes that round leaves waiting lie in the piece then,
+// so they are taken from there again rather than copied.
+std::string_view StreamReplacer::SettleCarried(std::string_view piece, ReplacedOutput& out) {
+    const std::size_t least_round = LeastRound();
+    if (pending_.size() + piece.size() < least_round) {
+        pending_.append(piece);
+        return {};
     }
+    const std::size_t taken = std::min(piece.size(), least_round);
+    joined_.assign(pending_);
+    joined_.append(piece.substr(0, taken));
+    Process(joined_, false, out);
+    const std::string_view rest = piece.substr(taken);
+    if (cut_off_ || rest.empty()) {
+        return rest;
+    }
+    // Fewer than the search text's length, within the `taken` bytes of a round.
+    const std::size_t waiting = pending_.size();
+    pending_.clear();
+    return piece.substr(taken - waiting);
 }
 
 void StreamReplacer::Finish(ReplacedOutput& out) {
     if (cut_off_) {
         out.Append(pending_);
     } else {
-        std::string buffer = std::move(pending_);
-        Process(buffer, true, out);
+        joined_.swap(pending_);
+        Process(joined_, true, out);
     }
     pending_.clear();
     cut_off_ = true;
@@ -275,20 +298,6 @@ void StreamReplacer::Process(std::string_view buffer, bool last, ReplacedOutput&
     out.Append(buffer.substr(round.emitted, keep_from - round.emitted));
     pending_.assign(buffer.substr(keep_from));
     pending_offset_ += keep_from;
-}
-
-std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
-                       const MatchRule& rule, MatchWork* work) {
-    if (find.empty() || content.empty()) {
-        return 0;
-    }
-    StreamReplacer replacer{std::string(find), std::string(replacement), rule, work};
-    std::string result;
-    result.reserve(content.size() + content.size() / 8);
-    replacer.Feed(content, result);
-    replacer.Finish(result);
-    content = std::move(result);
-    return replacer.Count();
 }
 
 }  // namespace quorvex

@@ -19,14 +19,8 @@ struct MatchRule {
     };
     Units units = Units::Bytes;
     // With Units::Bytes: reject a position that is the second byte of a double-byte
-    // character, judged by the run of lead bytes before it (see ReplaceAll).
+    // character, judged by the run of lead bytes before it (see StreamReplacer).
     const LeadByteSet* lead_bytes = nullptr;
-};
-
-// Counts the bytes the matcher looked at, so that its linear bound can be checked by the
-// amount of work rather than by time.
-struct MatchWork {
-    std::size_t bytes_examined = 0;
 };
 
 struct SearchState;
@@ -70,14 +64,19 @@ class ReplacedOutput {
     Flush flush_;
 };
 
-// Replaces every occurrence of `find` by `replacement` in content that arrives in pieces,
-// with the same result as ReplaceAll on the whole content wherever it is cut: an
-// occurrence may straddle pieces, and the double-byte check and the cut-off look back
-// across them. Work stays linear for pieces of any size, down to single bytes.
+// Replaces every occurrence of `find` by `replacement` in content that arrives in pieces.
+// Occurrences are taken leftmost first and never overlap; inserted text is not searched
+// again. Nothing at or after the cut-off (the first zero byte, or the first U+0000 unit) is
+// replaced. With lead bytes, a byte-equal position is rejected when the unbroken run of
+// lead bytes just before it, counted back no further than the end of the previous
+// replacement, has an odd length.
+//
+// The result is the same wherever the content is cut: an occurrence may straddle pieces,
+// and the double-byte check and the cut-off look back across them. Work stays within
+// O(content + find + replacement) for pieces of any size, down to single bytes.
 class StreamReplacer {
   public:
-    StreamReplacer(std::string find, std::string replacement, const MatchRule& rule,
-                   MatchWork* work = nullptr);
+    StreamReplacer(std::string find, std::string replacement, const MatchRule& rule);
     ~StreamReplacer();
     StreamReplacer(const StreamReplacer&) = delete;
     StreamReplacer& operator=(const StreamReplacer&) = delete;
@@ -92,36 +91,30 @@ class StreamReplacer {
     void Finish(std::string& out);
     // Occurrences replaced so far.
     std::size_t Count() const;
+    // Bytes looked at so far, by the search, the double-byte check and the border table:
+    // the measure of the linear bound that does not depend on the machine's speed.
+    std::size_t BytesExamined() const { return bytes_examined_; }
 
   private:
     struct Round;
     friend struct Round;
+    std::size_t LeastRound() const;
+    std::string_view SettleCarried(std::string_view piece, ReplacedOutput& out);
     void Process(std::string_view buffer, bool last, ReplacedOutput& out);
 
     const std::string find_;
     const std::string replacement_;
     const MatchRule rule_;
-    MatchWork own_work_;
-    MatchWork& work_;
     std::unique_ptr<SearchState> search_;
     std::string pending_;             // bytes not yet settled, the start of the next round
     std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point; zero when the resume point is where pending_ starts.
     std::size_t lead_run_at_pending_ = 0;
+    std::string joined_;    // the bytes carried into a piece and its start, a round of their own
     bool cut_off_ = false;  // the cut-off has passed: the rest is copied unchanged
     std::size_t count_ = 0;
+    std::size_t bytes_examined_ = 0;
 };
-
-// Replaces every occurrence of `find` in `content` by `replacement` and returns how many
-// were replaced. Occurrences are taken leftmost first and never overlap; inserted text is
-// not searched again. Nothing at or after the cut-off (the first zero byte, or the first
-// U+0000 unit) is replaced. With lead bytes, a byte-equal position is rejected when the
-// unbroken run of lead bytes just before it, counted back no further than the end of the
-// previous replacement, has an odd length.
-//
-// Runs in O(content + find + replacement) time on every input.
-std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
-                       const MatchRule& rule, MatchWork* work = nullptr);
 
 }  // namespace quorvex

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "text/utf8_validation_kernels.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -119,8 +121,15 @@ inline bool IsContinuation(unsigned byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-const char* SkipAscii(const char* at, const char* end) {
+const char* SkipAsciiBytewise(const char* at, const char* end) {
+    while (at < end && ByteAt(at) < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 #if defined(__SSE2__)
+const char* SkipAsciiSse2(const char* at, const char* end) {
     while (end - at >= 16) {
         const int high_bits =
             _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
@@ -129,23 +138,21 @@ const char* SkipAscii(const char* at, const char* end) {
         }
         at += 16;
     }
-#endif
-    while (at < end && ByteAt(at) < 0x80) {
-        ++at;
-    }
-    return at;
+    return SkipAsciiBytewise(at, end);
 }
+#endif
 
 }  // namespace
 
 // Most text is ASCII runs and whole two- or three-byte characters (Chinese is E4-E9 with two
 // continuation bytes); those are passed over without the byte-wise state machine, which then
 // sees only what is left: four-byte characters, the special leads, errors and pieces' ends.
+template <Utf8Validator::AsciiSkip skip_ascii>
 const char* Utf8Validator::SkipCompleteText(const char* at, const char* end) {
     while (end - at >= 3) {
         const unsigned lead = ByteAt(at);
         if (lead < 0x80) {
-            at = SkipAscii(at, end);
+            at = skip_ascii(at, end);
             continue;
         }
         if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && IsContinuation(ByteAt(at + 1)) &&
@@ -158,15 +165,16 @@ const char* Utf8Validator::SkipCompleteText(const char* at, const char* end) {
         }
         saw_non_ascii_ = true;
     }
-    return SkipAscii(at, end);
+    return skip_ascii(at, end);
 }
 
-bool Utf8Validator::Feed(std::string_view bytes) {
+template <Utf8Validator::AsciiSkip skip_ascii>
+bool Utf8Validator::FeedWith(std::string_view bytes) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at < end && state_ != kMalformed) {
         if (state_ == kComplete) {
-            at = SkipCompleteText(at, end);
+            at = SkipCompleteText<skip_ascii>(at, end);
             if (at == end) {
                 break;
             }
@@ -178,9 +186,22 @@ bool Utf8Validator::Feed(std::string_view bytes) {
     return state_ != kMalformed;
 }
 
-bool IsNonAsciiUtf8(std::string_view bytes) {
-    Utf8Validator validator;
-    return validator.Feed(bytes) && validator.Finish() && validator.SawNonAscii();
+bool Utf8Validator::Feed(std::string_view bytes) {
+#if defined(__SSE2__)
+    return FeedWith<SkipAsciiSse2>(bytes);
+#else
+    return FeedWith<SkipAsciiBytewise>(bytes);
+#endif
 }
+
+bool Utf8ValidatorKernels::FeedBytewise(Utf8Validator& validator, std::string_view bytes) {
+    return validator.FeedWith<SkipAsciiBytewise>(bytes);
+}
+
+#if defined(__SSE2__)
+bool Utf8ValidatorKernels::FeedSse2(Utf8Validator& validator, std::string_view bytes) {
+    return validator.FeedWith<SkipAsciiSse2>(bytes);
+}
+#endif
 
 }  // namespace quorvex

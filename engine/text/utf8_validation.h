@@ -35,15 +35,17 @@ class Utf8Validator {
     };
 
   private:
+    friend struct Utf8ValidatorKernels;
+    // Where the ASCII text from `at` on ends: the first byte of 0x80 or above, or `end`.
+    using AsciiSkip = const char* (*)(const char* at, const char* end);
+
+    template <AsciiSkip skip_ascii>
+    bool FeedWith(std::string_view bytes);
+    template <AsciiSkip skip_ascii>
     const char* SkipCompleteText(const char* at, const char* end);
 
     State state_ = kComplete;
     bool saw_non_ascii_ = false;
 };
-
-// True when the whole text is well-formed UTF-8 holding at least one non-ASCII byte: the
-// only case in which reading unmarked bytes as UTF-8 rather than the ANSI code page makes
-// a difference and is sure to be lossless.
-bool IsNonAsciiUtf8(std::string_view bytes);
 
 }  // namespace quorvex

@@ -1,6 +1,6 @@
-// libFuzzer target: ReplaceAll against the plain reference matcher on arbitrary input.
-// Layout of the input: rule byte, search text length, replacement length, then the search
-// text, the replacement and the content; the replacement length byte also sets the size of
+// libFuzzer target: the replacer on the whole content against the plain reference matcher on
+// arbitrary input. Layout of the input: rule byte, search text length, replacement length, then the
+// search text, the replacement and the content; the replacement length byte also sets the size of
 // the pieces the content is fed in a second time. Rule 3 is the rule an unmarked file gets: bytes
 // alone for content that reads as UTF-8, the GBK double-byte check otherwise.
 
@@ -9,8 +9,9 @@
 #include <string>
 
 #include "reference_matcher.h"
+#include "replace_all.h"
 #include "search/matcher.h"
-#include "text/utf8_validation.h"
+#include "utf8_recognition.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string replacement(rest + find_length, replacement_length);
     const std::string content(rest + find_length + replacement_length,
                               left - find_length - replacement_length);
-    if (rule_choice == 3 && !quorvex::IsNonAsciiUtf8(content)) {
+    if (rule_choice == 3 && !quorvex::testing::IsNonAsciiUtf8(content)) {
         rule.lead_bytes = &kLead;
     }
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected =
         quorvex::testing::ReferenceReplace(content, find, replacement, rule, expected_count);
     std::string actual = content;
-    const std::size_t count = quorvex::ReplaceAll(actual, find, replacement, rule);
+    const std::size_t count = quorvex::testing::ReplaceAll(actual, find, replacement, rule);
     if (actual != expected || count != expected_count) {
         std::abort();
     }

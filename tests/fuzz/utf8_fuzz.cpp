@@ -1,5 +1,5 @@
 // libFuzzer target: the UTF-8 validator against the plain reference, with the input fed in
-// pieces whose size is the input's first byte.
+// pieces whose size is the input's first byte, through Feed and through each kernel.
 
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +7,21 @@
 
 #include "reference_utf8.h"
 #include "text/utf8_validation.h"
+#include "text/utf8_validation_kernels.h"
+
+namespace {
+
+using Feed = bool (*)(quorvex::Utf8Validator& validator, std::string_view bytes);
+
+const Feed kFeeds[] = {
+    [](quorvex::Utf8Validator& validator, std::string_view bytes) { return validator.Feed(bytes); },
+    &quorvex::Utf8ValidatorKernels::FeedBytewise,
+#if defined(__SSE2__)
+    &quorvex::Utf8ValidatorKernels::FeedSse2,
+#endif
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {
@@ -14,12 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t piece = 1 + data[0] % 32;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
-    quorvex::Utf8Validator validator;
-    for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        validator.Feed(bytes.substr(at, piece));
-    }
-    if (validator.Finish() != quorvex::testing::ReferenceIsWellFormedUtf8(bytes)) {
-        std::abort();
+    const bool expected = quorvex::testing::ReferenceIsWellFormedUtf8(bytes);
+    for (const Feed feed : kFeeds) {
+        quorvex::Utf8Validator validator;
+        for (std::size_t at = 0; at < bytes.size(); at += piece) {
+            feed(validator, bytes.substr(at, piece));
+        }
+        if (validator.Finish() != expected) {
+            std::abort();
+        }
     }
     return 0;
 }
