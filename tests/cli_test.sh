@@ -3,24 +3,7 @@
 set -u
 cli=$1
 source "$(cd "$(dirname "$0")" && pwd)/until_within.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export LC_ALL=C.UTF-8
-unset QUORVEX_CODEPAGE
-
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name" >&2
-    fi
-}
+source "$(cd "$(dirname "$0")" && pwd)/cli_checks.sh"
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 # Two GBK files converted in argument order, with the OK lines on standard output.

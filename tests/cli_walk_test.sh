@@ -3,24 +3,7 @@
 # that a second run writes nothing.
 set -u
 cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export LC_ALL=C.UTF-8
-unset QUORVEX_CODEPAGE
-
-passed=0
-failed=0
-check() {  # check NAME COMMAND...: the command must succeed
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name" >&2
-    fi
-}
+source "$(cd "$(dirname "$0")" && pwd)/cli_checks.sh"
 gbk() { printf '\xd6\xd0%s\n' "$1"; }  # 中 in GBK, then ASCII
 
 # tree NAME: a fresh fixture tree, in a git work tree with a .gitignore.
