@@ -8,6 +8,9 @@ std::string ConvertContent(std::string_view bytes, const Encoding& from, const E
                            ConversionLosses* losses) {
     ChunkConverter converter(from, to);
     std::string out;
+    // Room for the usual growth (Chinese text: three bytes of UTF-8 for two of GBK), so that
+    // the output is not copied as it grows.
+    out.reserve(bytes.size() + bytes.size() / 2 + 16);
     converter.Convert(bytes, true, out);
     if (losses != nullptr) {
         *losses = converter.losses();

@@ -182,7 +182,8 @@ class AnsiSource {
         : singles_(page.Singles()), lead_slots_(page.LeadSlots()), pairs_(page.PairRows()) {}
 
     template <class Target>
-    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+    [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
+                                            Target& target) const {
         const Byte byte = *p;
         const std::uint8_t slot = lead_slots_[byte];
         if (slot == CodePageTables::kNotLead) {
@@ -219,7 +220,8 @@ class Utf8Source {
     static constexpr int kUnit = 1;
 
     template <class Target>
-    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+    [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
+                                            Target& target) const {
         const Byte lead = *p;
         if (lead < 0x80) {
             target.PutCode(lead);
@@ -296,7 +298,8 @@ class Utf16Source {
     static constexpr int kUnit = 2;
 
     template <class Target>
-    std::size_t Next(const Byte* p, const Byte* end, bool last, Target& target) const {
+    [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
+                                            Target& target) const {
         const std::size_t available = static_cast<std::size_t>(end - p);
         if (available < 2) {
             return Cut(available, last, target);
