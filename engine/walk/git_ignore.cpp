@@ -1,9 +1,8 @@
 #include "walk/git_ignore.h"
 
-#include <git2.h>
-
 #include <optional>
 
+#include "walk/git_calls.h"
 #include "walk/joined_path.h"
 
 namespace quorvex {
@@ -23,7 +22,7 @@ std::optional<std::string> PathInWorkTree(std::string_view work_tree, const std:
 
 GitIgnore::GitIgnore(const std::string& root, const std::string& resolved_root) : root_(root) {
     git_repository* found = nullptr;
-    const int opened = git_repository_open_ext(&found, resolved_root.c_str(), 0, nullptr);
+    const int opened = Git().repository_open_ext(&found, resolved_root.c_str(), 0, nullptr);
     if (opened == GIT_ENOTFOUND) {
         return;
     }
@@ -31,7 +30,7 @@ GitIgnore::GitIgnore(const std::string& root, const std::string& resolved_root) 
         ThrowGitFailure(root);
     }
     Repository repository(found);
-    const char* work_tree = git_repository_workdir(found);
+    const char* work_tree = Git().repository_workdir(found);
     if (work_tree == nullptr) {
         return;
     }
@@ -47,7 +46,7 @@ bool GitIgnore::Ignores(const std::string& path) const {
     }
     const std::string in_work_tree = root_in_work_tree_ + path;
     int ignored = 0;
-    if (git_ignore_path_is_ignored(&ignored, repository_.get(), in_work_tree.c_str()) < 0) {
+    if (Git().ignore_path_is_ignored(&ignored, repository_.get(), in_work_tree.c_str()) < 0) {
         ThrowGitFailure(JoinedPath(root_, path));
     }
     return ignored != 0;
