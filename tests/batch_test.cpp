@@ -9,6 +9,7 @@
 
 #include "base/stream_errors.h"
 #include "test_files.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(Batch, ConvertsInListOrder) {
     const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("2.txt")};
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[1], "aa");
-    ConvertAll(paths, settings_, gbk_, recorder_);
+    testing::ConvertAll(paths, settings_, gbk_, recorder_);
     EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(done_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{1, 2}));
@@ -60,7 +61,7 @@ TEST_F(Batch, StopsAtTheFirstFailure) {
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[2], "a");
     try {
-        ConvertAll(paths, settings_, gbk_, recorder_);
+        testing::ConvertAll(paths, settings_, gbk_, recorder_);
         FAIL() << "the missing file was not reported";
     } catch (const EFOpenError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -75,7 +76,7 @@ TEST_F(Batch, StopsAtTheFirstFailure) {
 TEST_F(Batch, SamePathTwiceIsConvertedTwiceAndTheFirstBackupStays) {
     const std::string path = dir_.File("1.txt");
     WriteFileBytes(path, "a");
-    ConvertAll(std::vector<std::string>{path, path}, settings_, gbk_, recorder_);
+    testing::ConvertAll(std::vector<std::string>{path, path}, settings_, gbk_, recorder_);
     EXPECT_EQ(ReadFileBytes(path), "abb");
     EXPECT_EQ(ReadFileBytes(path + ".bak"), "a");
 }
@@ -83,7 +84,7 @@ TEST_F(Batch, SamePathTwiceIsConvertedTwiceAndTheFirstBackupStays) {
 TEST_F(Batch, PreviewTouchesNothing) {
     const std::string path = dir_.File("1.txt");
     WriteFileBytes(path, "aaa");
-    PreviewAll(std::vector<std::string>{path}, settings_, gbk_, recorder_);
+    PreviewListed(std::vector<std::string>{path}, WalkOptions{}, settings_, gbk_, recorder_);
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{3}));
     EXPECT_EQ(ReadFileBytes(path), "aaa");
     EXPECT_FALSE(Exists(path + ".bak"));
@@ -108,7 +109,7 @@ TEST_F(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
     FixedSteps steps(settings_, gbk_);
     steps.piece_size = 1;
     try {
-        ConvertAll(paths, steps, observer);
+        ConvertListed(paths, WalkOptions{}, steps, observer);
         FAIL() << "running out of memory was not reported";
     } catch (const EWriteError& error) {
         EXPECT_EQ(std::string(error.what()),

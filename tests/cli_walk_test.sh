@@ -20,6 +20,7 @@ tree() {
     gbk keep > "$1/docs/keep.log"
     printf '\xd6\xd0\0binary' > "$1/src/image.bin"
     gbk old > "$1/src/old.txt.bak"
+    gbk git > "$1/.git/notes.txt"
     printf 'build/\n*.log\n!keep.lo[g]\n' > "$1/.gitignore"
     ln -s ../build/out.txt "$1/src/link.txt"
 }

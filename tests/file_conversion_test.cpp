@@ -18,6 +18,7 @@
 #include "test_files.h"
 #include "text/transcode.h"
 #include "unprivileged.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
@@ -128,7 +129,7 @@ TEST_F(FileConversion, MixedBatchToUtf8GivesOneTextAndIsStable) {
     WriteFileBytes(paths[3], "\xFF\xFE\x2D\x4E\x87\x65\x4B\x6D\xD5\x8B \0h\0e\0l\0l\0o\0"s);
     const ConversionSettings settings = Settings(u"测试", u"成功", ExportFormat::Utf8);
     for (int run = 0; run < 2; ++run) {
-        ConvertAll(paths, settings, gbk_, Unobserved());
+        testing::ConvertAll(paths, settings, gbk_, Unobserved());
         for (const std::string& path : paths) {
             EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(kReplacedUtf8)) << path << ", run " << run;
         }

@@ -18,6 +18,7 @@
 #include "run/batch.h"
 #include "test_files.h"
 #include "text/code_page.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
@@ -68,8 +69,8 @@ pid_t StartConversion(const Batch& batch) {
     const pid_t child = ::fork();
     if (child == 0) {
         const CodePage gbk = CodePage::Open("936");
-        ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep}, gbk,
-                   Unobserved());
+        testing::ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep},
+                            gbk, Unobserved());
         ::_exit(0);
     }
     return child;

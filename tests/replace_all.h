@@ -14,4 +14,7 @@ namespace quorvex::testing {
 std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
                        const MatchRule& rule);
 
+// Feeds a whole content to `replacer` in one piece and puts the result in its place.
+std::size_t ReplaceWhole(StreamReplacer& replacer, std::string& content);
+
 }  // namespace quorvex::testing

@@ -92,7 +92,7 @@ InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
                          const ConversionSettings& settings, const CodePage& ansi, Split split) {
     const Encoding encoding = Encoding::Of(kind, ansi);
     std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(encoding, settings.texts);
-    ContentExporter exporter(encoding, ExportEncoding(encoding, settings.format, ansi));
+    ContentExporter exporter(encoding, settings.format, ansi);
     InMemory result{std::string(exporter.Mark()), 0};
     std::string replaced;
     ReplacedOutput out(replaced, split.chunk_size, [&](std::string& chunk) {

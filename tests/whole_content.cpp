@@ -1,5 +1,7 @@
 #include "whole_content.h"
 
+#include "replace_all.h"
+#include "run/batch.h"
 #include "text/export_content.h"
 
 namespace quorvex::testing {
@@ -21,7 +23,7 @@ std::string ConvertContent(std::string_view bytes, const Encoding& from, const E
 OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFormat format,
                           const CodePage& ansi) {
     const Encoding source = Encoding::Of(kind, ansi);
-    ContentExporter exporter(source, ExportEncoding(source, format, ansi));
+    ContentExporter exporter(source, format, ansi);
     OutputBytes output{exporter.Mark(), {}, {}};
     exporter.Convert(content, true, output.body);
     output.losses = exporter.Losses();
@@ -30,12 +32,13 @@ OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFor
 
 std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
                              const SearchTexts& texts) {
-    std::unique_ptr<StreamReplacer> replacer = quorvex::ReplaceInContent(encoding, texts);
-    std::string result;
-    replacer->Feed(content, result);
-    replacer->Finish(result);
-    content = std::move(result);
-    return replacer->Count();
+    return ReplaceWhole(*quorvex::ReplaceInContent(encoding, texts), content);
+}
+
+void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
+                const CodePage& ansi, RunObserver& observer) {
+    FixedSteps steps(settings, ansi);
+    ConvertListed(paths, WalkOptions{}, steps, observer);
 }
 
 std::string ReadAll(SourceFile& source) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "files/source_file.h"
+#include "run/file_steps.h"
+#include "run/run_observer.h"
 #include "search/replace.h"
 #include "text/chunk_converter.h"
 #include "text/code_page.h"
@@ -31,6 +34,10 @@ OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFor
 // Replaces every occurrence in a whole content; returns how many were replaced.
 std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
                              const SearchTexts& texts);
+
+// Converts listed files with fixed settings, as quorvex-cli does.
+void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
+                const CodePage& ansi, RunObserver& observer);
 
 // The rest of a source file's content.
 std::string ReadAll(SourceFile& source);

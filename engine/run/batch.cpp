@@ -37,15 +37,6 @@ class FileByFile {
     std::size_t next_ = 0;
 };
 
-// Each listed path, as it is.
-template <class One>
-void ForEachPath(std::span<const std::string> paths, RunObserver& observer, const One& one) {
-    FileByFile run(observer);
-    for (std::size_t index = 0; index < paths.size(); ++index) {
-        run.Run(RunFile{paths[index], index, false}, one);
-    }
-}
-
 // Each file the listed paths stand for, binary files of walks told and passed over.
 template <class One>
 void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
@@ -60,53 +51,38 @@ void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
     });
 }
 
-Unchanged UnchangedFor(const RunFile& file) {
-    return file.walked ? Unchanged::Left : Unchanged::Written;
+// Converts a file of the run; one a walk found is left as it is when nothing would change.
+auto Converting(FileSteps& steps, RunObserver& observer) {
+    return [&steps, &observer](const RunFile& file, std::size_t index) {
+        const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;
+        return ConvertFile(file.path, steps, observer, index, unchanged);
+    };
+}
+
+auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer) {
+    return [&settings, &ansi, &observer](const RunFile& file, std::size_t index) {
+        return PreviewFile(file.path, settings, ansi, observer, index);
+    };
 }
 
 }  // namespace
 
-void ConvertAll(std::span<const std::string> paths, FileSteps& steps, RunObserver& observer) {
-    ForEachPath(paths, observer, [&](const RunFile& file, std::size_t index) {
-        return ConvertFile(file.path, steps, observer, index);
-    });
-}
-
-void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer) {
-    FixedSteps steps(settings, ansi);
-    ConvertAll(paths, steps, observer);
-}
-
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer) {
     FileByFile run(observer);
     for (const RunFile& file : files) {
-        run.Run(file, [&](const RunFile& one, std::size_t index) {
-            return ConvertFile(one.path, steps, observer, index, UnchangedFor(one));
-        });
+        run.Run(file, Converting(steps, observer));
     }
 }
 
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
                    RunObserver& observer) {
-    ForEachFile(listed, walk, observer, [&](const RunFile& file, std::size_t index) {
-        return ConvertFile(file.path, steps, observer, index, UnchangedFor(file));
-    });
-}
-
-void PreviewAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer) {
-    ForEachPath(paths, observer, [&](const RunFile& file, std::size_t index) {
-        return PreviewFile(file.path, settings, ansi, observer, index);
-    });
+    ForEachFile(listed, walk, observer, Converting(steps, observer));
 }
 
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
                    const ConversionSettings& settings, const CodePage& ansi,
                    RunObserver& observer) {
-    ForEachFile(listed, walk, observer, [&](const RunFile& file, std::size_t index) {
-        return PreviewFile(file.path, settings, ansi, observer, index);
-    });
+    ForEachFile(listed, walk, observer, Previewing(settings, ansi, observer));
 }
 
 }  // namespace quorvex

@@ -12,26 +12,18 @@
 namespace quorvex {
 
 // Converts the files in list order, one completely before the next is touched; the same
-// path listed twice is converted twice. The first error ends the run and propagates: the
+// file listed twice is converted twice. The first error ends the run and propagates: the
 // files before it are done, it and those after it are untouched. Memory running out while
-// a file is converted ends the run as a failed write of that file (EWriteError, ENOMEM).
-void ConvertAll(std::span<const std::string> paths, FileSteps& steps, RunObserver& observer);
-void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer);
-
-// The same for files that may have been found by a walk: a walked file whose new content
-// would be the same is left as it is (Unchanged::Left).
+// a file is converted ends the run as a failed write of that file (EWriteError, ENOMEM). A
+// file a walk found is written only when its new content differs (Unchanged::Left).
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer);
 
-// The same with listed folders walked (see ForEachListedFile): a file a walk found is
-// written only when its new content differs (Unchanged::Left), and one it found binary is
-// only told to the observer.
+// The same for listed paths, listed folders walked (see ForEachListedFile): a file the walk
+// finds binary is only told to the observer.
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
                    RunObserver& observer);
 
 // A dry run that touches nothing: PreviewFile for each file, listed folders walked.
-void PreviewAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer);
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
                    const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer);
 

@@ -122,8 +122,7 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
     SourceFile source = ReadSourceFile(path, ansi, settings.unmarked, kPieceSize,
                                        Recognition::WholeFile, watch.WhileLocked());
     std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
-    ContentExporter exporter(source.encoding,
-                             ExportEncoding(source.encoding, settings.format, ansi));
+    ContentExporter exporter(source.encoding, settings.format, ansi);
     // Bytes kept as they are lose nothing: then only the occurrences need counting.
     TakeReplaced take;
     std::string exported;

@@ -24,7 +24,7 @@ std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exp
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
     : source_(source),
-      exporter_(source.encoding, ExportEncoding(source.encoding, format, ansi)),
+      exporter_(source.encoding, format, ansi),
       file_(path, source, WritesBehind(source)) {
     // Only a large file gains from being laid out in one go; for a small one the call
     // costs more than it saves.

@@ -16,6 +16,9 @@ namespace quorvex {
 class ContentExporter {
   public:
     ContentExporter(const Encoding& source, const Encoding& target);
+    // Into the encoding of an export format (see ExportEncoding).
+    ContentExporter(const Encoding& source, ExportFormat format, const CodePage& ansi)
+        : ContentExporter(source, ExportEncoding(source, format, ansi)) {}
 
     // The byte-order mark the output begins with, if any.
     std::string_view Mark() const { return mark_; }
