@@ -1,10 +1,12 @@
 #include "run/batch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "base/stream_errors.h"
@@ -15,6 +17,7 @@ namespace quorvex {
 namespace {
 
 using testing::Exists;
+using testing::FolderNames;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -33,8 +36,45 @@ class Recorder : public RunObserver {
     std::vector<std::size_t> replacements;
 };
 
-class Batch : public ::testing::Test {
+std::vector<std::size_t> Indices(std::size_t count) {
+    std::vector<std::size_t> indices(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        indices[i] = i;
+    }
+    return indices;
+}
+
+// Every case runs one file after another and with the files prepared ahead on several
+// threads: what the run does must be the same.
+class Batch : public ::testing::TestWithParam<unsigned> {
   protected:
+    void Convert(const std::vector<std::string>& paths, RunObserver& observer) {
+        testing::ConvertAll(paths, settings_, gbk_, observer, GetParam());
+    }
+    void Convert(const std::vector<std::string>& paths) { Convert(paths, recorder_); }
+
+    // Files named 0.txt, 1.txt, ... holding "a".
+    std::vector<std::string> Files(int count) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(dir_.File(std::to_string(i) + ".txt"));
+            WriteFileBytes(paths.back(), "a");
+        }
+        return paths;
+    }
+
+    // Which of the files were converted; "a" is old, "ab" new, anything else a fault.
+    std::vector<bool> Converted(const std::vector<std::string>& paths) {
+        std::vector<bool> converted;
+        for (const std::string& path : paths) {
+            const std::string content = ReadFileBytes(path);
+            EXPECT_TRUE(content == "a" || content == "ab") << path << ": " << content;
+            converted.push_back(content == "ab");
+            EXPECT_EQ(Exists(path + ".bak"), content == "ab") << path;
+        }
+        return converted;
+    }
+
     TempDir dir_;
     const CodePage gbk_ = CodePage::Open("936");
     const ConversionSettings settings_{{u"a", u"ab"}, ExportFormat::Keep};
@@ -44,44 +84,101 @@ class Batch : public ::testing::Test {
     std::vector<std::size_t>& replacements_ = recorder_.replacements;
 };
 
-TEST_F(Batch, ConvertsInListOrder) {
+TEST_P(Batch, ConvertsInListOrder) {
     const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("2.txt")};
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[1], "aa");
-    testing::ConvertAll(paths, settings_, gbk_, recorder_);
+    Convert(paths);
     EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(done_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(replacements_, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(ReadFileBytes(paths[1]), "abab");
 }
 
-TEST_F(Batch, StopsAtTheFirstFailure) {
+TEST_P(Batch, ToldInListOrderForManyFiles) {
+    const std::vector<std::string> paths = Files(200);
+    Convert(paths);
+    EXPECT_EQ(started_, Indices(200));
+    EXPECT_EQ(done_, Indices(200));
+    EXPECT_EQ(Converted(paths), std::vector<bool>(200, true));
+}
+
+TEST_P(Batch, StopsAtAFileThatCannotBeOpened) {
     const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("missing.txt"),
                                          dir_.File("3.txt")};
     WriteFileBytes(paths[0], "a");
     WriteFileBytes(paths[2], "a");
     try {
-        testing::ConvertAll(paths, settings_, gbk_, recorder_);
+        Convert(paths);
         FAIL() << "the missing file was not reported";
     } catch (const EFOpenError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot open file \"" + paths[1] + "\". No such file or directory");
     }
     EXPECT_EQ(done_, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
     EXPECT_EQ(ReadFileBytes(paths[0]), "ab");
     EXPECT_EQ(ReadFileBytes(paths[2]), "a");
     EXPECT_FALSE(Exists(paths[2] + ".bak"));
 }
 
-TEST_F(Batch, SamePathTwiceIsConvertedTwiceAndTheFirstBackupStays) {
-    const std::string path = dir_.File("1.txt");
-    WriteFileBytes(path, "a");
-    testing::ConvertAll(std::vector<std::string>{path, path}, settings_, gbk_, recorder_);
-    EXPECT_EQ(ReadFileBytes(path), "abb");
-    EXPECT_EQ(ReadFileBytes(path + ".bak"), "a");
+// A failure while a file is put in place (a folder stands under its backup's name) comes
+// after later files were prepared: those are dropped, never named, and stay as they were.
+TEST_P(Batch, FirstFailureInTheMiddleLeavesTheRestUntouched) {
+    const std::vector<std::string> paths = Files(40);
+    std::filesystem::create_directory(paths[20] + ".bak");
+    try {
+        Convert(paths);
+        FAIL() << "the failure was not reported";
+    } catch (const EFCreateError& error) {
+        EXPECT_NE(std::string(error.what()).find(paths[20] + ".bak"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(done_, Indices(20));
+    std::vector<bool> expected(40, false);
+    std::fill(expected.begin(), expected.begin() + 20, true);
+    std::filesystem::remove(paths[20] + ".bak");
+    EXPECT_EQ(Converted(paths), expected);
+    EXPECT_EQ(FolderNames(dir_.path()).size(), 60u) << "40 files and 20 backups, nothing else";
 }
 
-TEST_F(Batch, PreviewTouchesNothing) {
+// The same file reached again, by name and through a symbolic link, is converted again each
+// time, from what the conversion before made of it. A second hard link to a file reached
+// just before is the old file, now also its backup, and is converted once that is done.
+TEST_P(Batch, SameFileReachedAgainIsConvertedAfterItsEarlierConversion) {
+    const std::string path = dir_.File("1.txt");
+    const std::string other = dir_.File("other.txt");
+    WriteFileBytes(path, "a");
+    WriteFileBytes(other, "a");
+    ASSERT_EQ(::symlink("1.txt", dir_.File("link.txt").c_str()), 0);
+    ASSERT_EQ(::link(path.c_str(), dir_.File("hard.txt").c_str()), 0);
+    Convert({dir_.File("hard.txt"), path, other, path, dir_.File("link.txt"), other});
+    EXPECT_EQ(ReadFileBytes(path), "abbb");
+    EXPECT_EQ(ReadFileBytes(other), "abb");
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "a") << "the first backup stays";
+    EXPECT_EQ(ReadFileBytes(dir_.File("hard.txt")), "ab");
+    EXPECT_EQ(ReadFileBytes(dir_.File("hard.txt.bak")), "a");
+    EXPECT_EQ(replacements_, std::vector<std::size_t>(6, 1));
+}
+
+// Asked to stop after the fifth file is told done, the run ends: the files it told done are
+// converted, the rest untouched, nothing left behind.
+TEST_P(Batch, StopEndsTheRunAfterTheFilesToldDone) {
+    const std::vector<std::string> paths = Files(40);
+    struct StopsAfterFive : Recorder {
+        bool StopWanted() override { return done.size() >= 5; }
+    } observer;
+    EXPECT_THROW(Convert(paths, observer), EConversionStopped);
+    ASSERT_GE(observer.done.size(), 5u);
+    const std::vector<bool> converted = Converted(paths);
+    std::vector<bool> expected(40, false);
+    std::fill(expected.begin(), expected.begin() + static_cast<long>(observer.done.size()), true);
+    EXPECT_EQ(converted, expected);
+    EXPECT_EQ(observer.done, Indices(observer.done.size()));
+    EXPECT_EQ(FolderNames(dir_.path()).size(), 40 + observer.done.size());
+}
+
+TEST_P(Batch, PreviewTouchesNothing) {
     const std::string path = dir_.File("1.txt");
     WriteFileBytes(path, "aaa");
     PreviewListed(std::vector<std::string>{path}, WalkOptions{}, settings_, gbk_, recorder_);
@@ -92,37 +189,42 @@ TEST_F(Batch, PreviewTouchesNothing) {
 
 // Memory running out halfway through a file is a failed write of that file, named as any
 // other: the file stays as it was, with no backup and no temporary file, and the run ends.
-TEST_F(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
-    const std::vector<std::string> paths{dir_.File("1.txt"), dir_.File("2.txt"),
-                                         dir_.File("3.txt")};
-    for (const std::string& path : paths) {
-        WriteFileBytes(path, "aaaa");
-    }
-    // Memory runs out after the first piece of the second file.
-    struct RunsOutInTheSecond : Recorder {
-        void FileProgress(std::size_t index, std::uint64_t, std::uint64_t) override {
-            if (index == 1) {
+TEST_P(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
+    const std::vector<std::string> paths = Files(3);
+    // Memory runs out as the second file's replaced content is handed on.
+    class RunsOutInTheSecond final : public FileSteps {
+      public:
+        RunsOutInTheSecond(const ConversionSettings& settings, const CodePage& ansi)
+            : FileSteps(ansi), fixed_(settings, ansi) {}
+        std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override {
+            return fixed_.ReplaceInContent(encoding);
+        }
+        std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
+                                                    const SourceFile& source) override {
+            if (path.ends_with("1.txt")) {
                 throw std::bad_alloc();
             }
+            return fixed_.WriteOutput(path, source);
         }
-    } observer;
-    FixedSteps steps(settings_, gbk_);
-    steps.piece_size = 1;
+
+      private:
+        FixedSteps fixed_;
+    } steps(settings_, gbk_);
     try {
-        ConvertListed(paths, WalkOptions{}, steps, observer);
+        ConvertListed(paths, WalkOptions{}, steps, recorder_, GetParam());
         FAIL() << "running out of memory was not reported";
     } catch (const EWriteError& error) {
         EXPECT_EQ(std::string(error.what()),
                   "Cannot write file \"" + paths[1] + "\". Cannot allocate memory");
     }
-    EXPECT_EQ(observer.done, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(ReadFileBytes(paths[1]), "aaaa");
-    EXPECT_FALSE(Exists(paths[1] + ".bak"));
-    const auto entries = std::distance(std::filesystem::directory_iterator(dir_.path()),
-                                       std::filesystem::directory_iterator());
-    EXPECT_EQ(entries, 4) << "1.txt, its backup, 2.txt and 3.txt; nothing else";
+    EXPECT_EQ(done_, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(started_, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(Converted(paths), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(FolderNames(dir_.path()).size(), 4u) << "three files and one backup, nothing else";
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, Batch, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return "j" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace quorvex

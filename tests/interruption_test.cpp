@@ -64,13 +64,13 @@ struct Batch {
     std::map<std::string, std::size_t> line_counts;
 };
 
-// Converts the batch in a child process.
-pid_t StartConversion(const Batch& batch) {
+// Converts the batch in a child process, on `threads` threads.
+pid_t StartConversion(const Batch& batch, unsigned threads) {
     const pid_t child = ::fork();
     if (child == 0) {
         const CodePage gbk = CodePage::Open("936");
         testing::ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep},
-                            gbk, Unobserved());
+                            gbk, Unobserved(), threads);
         ::_exit(0);
     }
     return child;
@@ -163,14 +163,18 @@ Leftovers CheckFolder(const std::filesystem::path& folder, const Batch& batch) {
     return found;
 }
 
-TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
+// One file after another, and with files prepared ahead on several threads: those are
+// never named before their turn, so a kill leaves no more behind.
+class Interruption : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
     // How long an uninterrupted run takes here, to spread the kills over it.
     std::chrono::microseconds whole_run;
     {
         TempDir dir;
         const Batch batch(dir.path());
         const auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(WaitFor(StartConversion(batch)), 0) << "the run failed";
+        ASSERT_EQ(WaitFor(StartConversion(batch, GetParam())), 0) << "the run failed";
         whole_run = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         EXPECT_EQ(CheckFolder(dir.path(), batch).converted, kSmallFiles + 1);
@@ -185,7 +189,7 @@ TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
         const Batch batch(dir.path());
         const std::chrono::microseconds delay(moment(random));
         SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " µs");
-        const pid_t child = StartConversion(batch);
+        const pid_t child = StartConversion(batch, GetParam());
         std::this_thread::sleep_for(delay);
         ::kill(child, SIGKILL);
         const int status = WaitFor(child);
@@ -201,6 +205,9 @@ TEST(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
     // Kills that all came too late would prove nothing.
     EXPECT_GE(killed_midway, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, Interruption, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return "j" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace quorvex

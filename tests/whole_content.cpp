@@ -36,9 +36,9 @@ std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
 }
 
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer) {
+                const CodePage& ansi, RunObserver& observer, unsigned threads) {
     FixedSteps steps(settings, ansi);
-    ConvertListed(paths, WalkOptions{}, steps, observer);
+    ConvertListed(paths, WalkOptions{}, steps, observer, threads);
 }
 
 std::string ReadAll(SourceFile& source) {

@@ -35,9 +35,9 @@ OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFor
 std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
                              const SearchTexts& texts);
 
-// Converts listed files with fixed settings, as quorvex-cli does.
+// Converts listed files with fixed settings, as quorvex-cli does, on `threads` threads.
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,
-                const CodePage& ansi, RunObserver& observer);
+                const CodePage& ansi, RunObserver& observer, unsigned threads = 1);
 
 // The rest of a source file's content.
 std::string ReadAll(SourceFile& source);

@@ -23,6 +23,7 @@
 #include "run/file_conversion.h"
 #include "test_files.h"
 #include "text/code_page.h"
+#include "whole_content.h"
 
 namespace quorvex {
 namespace {
@@ -397,6 +398,92 @@ TEST(WriteProtocolOrder, FlushesBeforeTheNameIsReplaced) {
         EXPECT_EQ(flushed, branch.flushed);
         EXPECT_TRUE(ReadFileBytes(files.path) == files.new_content);
     }
+}
+
+// A run over several files, prepared ahead on two threads, with every call of it made to
+// fail in turn: the files put in place are the first ones of the list, the failure names the
+// first file that is not, and every file holds its old or its new content in full, with its
+// backup exactly when it was converted and nothing else left beside it.
+TEST(WriteProtocolParallel, EveryCallFailingLeavesTheFirstFilesConvertedAndTheRestUntouched) {
+    constexpr int kFiles = 3;
+    const CodePage gbk = CodePage::Open("936");
+    const auto make_files = [](const TempDir& dir) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < kFiles; ++i) {
+            paths.push_back(dir.File(std::to_string(i) + ".txt"));
+            WriteFileBytes(paths.back(), kOld);
+        }
+        return paths;
+    };
+    std::array<int, kCallKinds> calls{};
+    {
+        TempDir dir;
+        const std::vector<std::string> paths = make_files(dir);
+        FaultInjector injector({});
+        testing::ConvertAll(paths, Settings(), gbk, Unobserved(), 2);
+        for (int kind = 0; kind < kCallKinds; ++kind) {
+            calls[kind] = static_cast<int>(injector.Roles(static_cast<Call>(kind)).size());
+        }
+    }
+    int runs = 0;
+    for (int kind = 0; kind < kCallKinds; ++kind) {
+        const Call call = static_cast<Call>(kind);
+        for (int nth = 0; nth < calls[kind]; ++nth) {
+            for (int error : {EIO, ENOSPC, EACCES, kShortCount}) {
+                if (error == kShortCount && call != Call::Pread && call != Call::Pwrite) {
+                    continue;
+                }
+                const Fault fault{call, nth, error, {}};
+                SCOPED_TRACE(std::string(CallName(call)) + " #" + std::to_string(nth) + " -> " +
+                             (error == kShortCount ? "short count" : std::strerror(error)));
+                TempDir dir;
+                const std::vector<std::string> paths = make_files(dir);
+                std::string failure;
+                {
+                    FaultInjector injector({}, &fault);
+                    try {
+                        testing::ConvertAll(paths, Settings(), gbk, Unobserved(), 2);
+                    } catch (const EStreamError& caught) {
+                        failure = caught.what();
+                    }
+                    EXPECT_EQ(injector.OpenOutputs(), 0) << "a new content's file was not closed";
+                    runs += injector.Fired();
+                }
+                int converted = 0;
+                std::set<std::string> expected_names;
+                for (int i = 0; i < kFiles; ++i) {
+                    const std::string content = ReadFileBytes(paths[i]);
+                    const bool is_new = content == kNew;
+                    EXPECT_TRUE(is_new || content == kOld) << paths[i] << " is neither";
+                    if (is_new) {
+                        EXPECT_EQ(i, converted) << paths[i] << " was converted out of turn";
+                        ++converted;
+                    }
+                    expected_names.insert(std::to_string(i) + ".txt");
+                    if (is_new) {
+                        expected_names.insert(std::to_string(i) + ".txt.bak");
+                        EXPECT_TRUE(ReadFileBytes(paths[i] + ".bak") == kOld);
+                    }
+                }
+                if (converted < kFiles) {
+                    EXPECT_NE(failure.find("/" + std::to_string(converted) + ".txt"),
+                              std::string::npos)
+                        << "the failure names another file than the first left: " << failure;
+                }
+                std::set<std::string> names = FolderNames(dir.path());
+                std::erase_if(names, [&](const std::string& name) {
+                    return !expected_names.count(name) &&
+                           failure.find("/" + name + "\"") != std::string::npos;
+                });
+                EXPECT_EQ(names, expected_names) << "a temporary file or backup is astray";
+                if (::testing::Test::HasFailure()) {
+                    return;  // the first broken case says enough
+                }
+            }
+        }
+    }
+    EXPECT_GT(runs, 0);
+    RecordProperty("faulty_runs", runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),

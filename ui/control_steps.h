@@ -20,8 +20,11 @@ class ControlSteps final : public quorvex::FileSteps {
         const quorvex::Encoding& encoding) override;
     std::unique_ptr<quorvex::ExportedOutput> WriteOutput(
         const std::string& path, const quorvex::SourceFile& source) override;
+    std::unique_ptr<quorvex::FileSteps> ForWorker() override;
 
   private:
+    quorvex::ConversionSettings SettingsNow() const;
+
     const QLineEdit& find_;
     const QLineEdit& replacement_;
     const QComboBox& format_;

@@ -294,7 +294,7 @@ void TForm1::ConvertAll() {
     ControlSteps steps(ansi_, *ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
     RunView view(list_, stop_requested_);
     try {
-        quorvex::ConvertFiles(files, steps, view);
+        quorvex::ConvertFiles(files, steps, view, quorvex::DefaultThreads());
     } catch (...) {
         view.RestoreUnfinishedRow();
         throw;

@@ -134,7 +134,8 @@ int Run(const cli::Options& options, const CodePage& ansi) {
             PreviewListed(options.files, options.walk, settings, ansi, printer);
         } else {
             FixedSteps steps(settings, ansi);
-            ConvertListed(options.files, options.walk, steps, printer);
+            const unsigned threads = options.threads > 0 ? options.threads : DefaultThreads();
+            ConvertListed(options.files, options.walk, steps, printer, threads);
         }
     } catch (const EConversionStopped&) {
         progress.Stop();

@@ -57,6 +57,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->type_name("GLOB")
         ->take_all()
         ->allow_extra_args(false);
+    app.add_option("-j,--threads", options.threads,
+                   "Prepare up to N files at once (read, replace, write the new content); "
+                   "files are still put in place one after the other, in list order, with their "
+                   "records in that order. Default: one for each core; 1 does each file "
+                   "completely before the next")
+        ->type_name("N")
+        ->check(CLI::Range(1u, 1024u));
     app.add_option("files", options.files,
                    "Files to convert, in this order; a folder (or a link to one) is walked");
     app.footer(

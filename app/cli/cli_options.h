@@ -17,12 +17,14 @@ struct Options {
     bool assume_ansi = false;
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
     WalkOptions walk;                // how listed folders are walked
+    unsigned threads = 0;            // files prepared at once; 0: one for each core
     std::vector<std::string> files;  // path bytes as given
 };
 
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
-    "[--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] FILE|FOLDER...";
+    "[--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [-j N] [--] "
+    "FILE|FOLDER...";
 
 // Parses the command line. On --help or --version prints and sets `exit_code` to 0; on
 // bad usage prints the reason and the usage line to standard error and sets it to 2.

@@ -202,7 +202,7 @@ void OutputFile::Write(std::string_view bytes) {
 }
 
 void OutputFile::Commit() {
-    FinishWriting();
+    Complete();
     // Whether the name still leads to this file is looked at last, before the exchange: a
     // backup made of another file meanwhile is taken back then.
     RefuseIfChanged(source_.Status());
@@ -224,7 +224,10 @@ void OutputFile::Commit() {
     }
 }
 
-void OutputFile::FinishWriting() {
+void OutputFile::Complete() {
+    if (complete_) {
+        return;
+    }
     if (write_behind_) {
         const bool written = write_behind_->Drain();
         const int error = write_behind_->Error();
@@ -240,6 +243,7 @@ void OutputFile::FinishWriting() {
     }
     // Only now: writing to the file would clear setuid, setgid and file capabilities.
     CopyMetadata(source_.Descriptor(), source_.Status(), temporary_->fd(), path_);
+    complete_ = true;
 }
 
 // Everything slow (the flush, naming the new file) comes before the last look at the old

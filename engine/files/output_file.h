@@ -48,12 +48,15 @@ class OutputFile {
     void Write(std::string_view bytes);
     // Takes the bytes of `buffer`, leaving it empty (and perhaps with room for the next).
     void Take(std::string& buffer);
+    // Ends the writing: everything handed over is written and the new file takes the old
+    // one's metadata. The slow part of Commit, which does it when it has not been done, so
+    // that a batch can do it ahead while an earlier file is put in place.
+    void Complete();
     void Commit();
 
   private:
     class TemporaryFile;
 
-    void FinishWriting();
     void PutInPlace(Backup backup);
     bool Exchange();
     void KeepOrExchangeBack(const struct stat& settled);
@@ -68,6 +71,7 @@ class OutputFile {
     std::unique_ptr<WriteBehind> write_behind_;
     std::uint64_t written_ = 0;
     std::uint64_t reserved_ = 0;
+    bool complete_ = false;
 };
 
 }  // namespace quorvex

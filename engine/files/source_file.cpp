@@ -198,23 +198,29 @@ void SourceFile::RestartAsAnsi() {
     Rewind();
 }
 
-SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, UnmarkedText unmarked,
-                          std::size_t piece_size, Recognition recognition,
-                          const KeepWaiting& keep_waiting) {
+SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting) {
     FileLocation location = FileLocation::Resolve(path);
     struct stat status {};
     UniqueFd file = OpenLockedFile(location, status, keep_waiting);
-    const auto file_size = static_cast<std::uint64_t>(status.st_size);
-    const MarkTest mark = RecogniseMark(path, file.get(), file_size);
-    SourceFile source(std::move(location), std::move(file), file_size, mark.length);
+    SourceFile source(std::move(location), std::move(file),
+                      static_cast<std::uint64_t>(status.st_size), 0);
+    source.status_ = status;
+    return source;
+}
+
+void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText unmarked,
+                       std::size_t piece_size, Recognition recognition) {
+    const MarkTest mark =
+        RecogniseMark(source.location_.Listed(), source.Descriptor(), source.end_);
+    source.content_start_ = mark.length;
+    source.position_ = mark.length;
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
-    source.status_ = status;
     // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
     // sign of its encoding is handled as it always was.
     if (source.has_mark || unmarked != UnmarkedText::Detect) {
-        return source;
+        return;
     }
     std::string first_piece;
     const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
@@ -227,6 +233,13 @@ SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, Unmarke
         source.position_ += first_piece.size();
         source.read_ahead_ = std::move(first_piece);
     }
+}
+
+SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, UnmarkedText unmarked,
+                          std::size_t piece_size, Recognition recognition,
+                          const KeepWaiting& keep_waiting) {
+    SourceFile source = OpenSourceFile(path, keep_waiting);
+    RecogniseEncoding(source, ansi, unmarked, piece_size, recognition);
     return source;
 }
 

@@ -70,8 +70,9 @@ class SourceFile {
     void RestartAsAnsi();
 
   private:
-    friend SourceFile ReadSourceFile(const std::string&, const CodePage&, UnmarkedText, std::size_t,
-                                     Recognition, const KeepWaiting&);
+    friend SourceFile OpenSourceFile(const std::string&, const KeepWaiting&);
+    friend void RecogniseEncoding(SourceFile&, const CodePage&, UnmarkedText, std::size_t,
+                                  Recognition);
 
     // Goes back to the first content byte.
     void Rewind() { position_ = content_start_; }
@@ -88,6 +89,16 @@ class SourceFile {
     std::uint64_t position_;
     std::uint64_t end_;
 };
+
+// Opens a file and takes its lock, as ReadSourceFile does; what its content is, is not
+// known until RecogniseEncoding.
+SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting = {});
+
+// Recognises the encoding of a file OpenSourceFile opened, as ReadSourceFile does.
+void RecogniseEncoding(SourceFile& source, const CodePage& ansi,
+                       UnmarkedText unmarked = UnmarkedText::Detect,
+                       std::size_t piece_size = kPieceSize,
+                       Recognition recognition = Recognition::WholeFile);
 
 // Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
 // file without a mark (files shorter than the mark included) is UTF-8 with all its bytes

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <new>
+#include <thread>
 
 #include "base/stream_errors.h"
 #include "run/listed_files.h"
+#include "run/parallel_conversion.h"
 
 namespace quorvex {
 namespace {
@@ -67,7 +69,21 @@ auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObs
 
 }  // namespace
 
-void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer) {
+unsigned DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? cores : 1;
+}
+
+void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
+                  unsigned threads) {
+    if (threads > 1) {
+        ParallelConversion run(steps, observer, threads);
+        for (const RunFile& file : files) {
+            run.Add(file, false);
+        }
+        run.Finish();
+        return;
+    }
     FileByFile run(observer);
     for (const RunFile& file : files) {
         run.Run(file, Converting(steps, observer));
@@ -75,8 +91,21 @@ void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver&
 }
 
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
-                   RunObserver& observer) {
-    ForEachFile(listed, walk, observer, Converting(steps, observer));
+                   RunObserver& observer, unsigned threads) {
+    if (threads <= 1) {
+        ForEachFile(listed, walk, observer, Converting(steps, observer));
+        return;
+    }
+    ParallelConversion run(steps, observer, threads);
+    try {
+        ForEachListedFile(listed, walk,
+                          [&run](const RunFile& file, bool binary) { run.Add(file, binary); });
+    } catch (...) {
+        // A walk that fails ends the run there: what it found before goes in place first.
+        run.Finish();
+        throw;
+    }
+    run.Finish();
 }
 
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,

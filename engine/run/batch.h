@@ -11,17 +11,24 @@
 
 namespace quorvex {
 
-// Converts the files in list order, one completely before the next is touched; the same
-// file listed twice is converted twice. The first error ends the run and propagates: the
-// files before it are done, it and those after it are untouched. Memory running out while
-// a file is converted ends the run as a failed write of that file (EWriteError, ENOMEM). A
-// file a walk found is written only when its new content differs (Unchanged::Left).
-void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer);
+// How many threads a run uses unless told: one for each core.
+unsigned DefaultThreads();
+
+// Converts the files in list order, as if one were converted completely before the next is
+// touched; the same file listed twice is converted twice. The first error ends the run and
+// propagates: the files before it are done, it and those after it are untouched. Memory
+// running out while a file is converted ends the run as a failed write of that file
+// (EWriteError, ENOMEM). A file a walk found is written only when its new content differs
+// (Unchanged::Left). With more than one thread the files are prepared ahead on that many
+// workers and put in place one after the other (see ParallelConversion); with one, each
+// file is done on the caller's thread before the next is opened.
+void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
+                  unsigned threads = 1);
 
 // The same for listed paths, listed folders walked (see ForEachListedFile): a file the walk
 // finds binary is only told to the observer.
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
-                   RunObserver& observer);
+                   RunObserver& observer, unsigned threads = 1);
 
 // A dry run that touches nothing: PreviewFile for each file, listed folders walked.
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,

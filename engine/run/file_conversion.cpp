@@ -69,9 +69,9 @@ bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece
 
 // Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
 // not to be UTF-8 (the new content is dropped then and the file is as it was).
-std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& source,
-                                        FileSteps& steps, const FileWatch& watch,
-                                        Unchanged unchanged) {
+std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
+                                          const FileWatch& watch, Unchanged unchanged) {
+    const std::string& path = source.Location().Listed();
     std::unique_ptr<StreamReplacer> replacer = steps.ReplaceInContent(source.encoding);
     std::unique_ptr<ExportedOutput> output = steps.WriteOutput(path, source);
     if (unchanged == Unchanged::Left) {
@@ -83,13 +83,15 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
     if (!complete) {
         return std::nullopt;
     }
-    FileReport report{source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()};
-    // The new content, never named, goes with `output`.
-    report.written = !output->SameAsSource();
-    if (report.written) {
-        output->Finish();
+    PreparedFile prepared{
+        {source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()}, nullptr};
+    // The new content, never named, goes with `output` when nothing would change.
+    prepared.report.written = !output->SameAsSource();
+    if (prepared.report.written) {
+        output->Complete();
+        prepared.output = std::move(output);
     }
-    return report;
+    return prepared;
 }
 
 }  // namespace
@@ -97,17 +99,32 @@ std::optional<FileReport> ConvertSource(const std::string& path, SourceFile& sou
 // An unmarked file whose first piece is UTF-8 is converted as UTF-8 straight away rather
 // than read through once more to be sure; should a later piece prove it is not, it is
 // converted again from the start as ANSI text, which it then is.
-FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& observer,
-                       std::size_t index, Unchanged unchanged) {
+PreparedFile PrepareFile(SourceFile& source, FileSteps& steps, RunObserver& observer,
+                         std::size_t index, Unchanged unchanged) {
     const FileWatch watch{observer, index};
-    SourceFile source = ReadSourceFile(path, steps.Ansi(), steps.unmarked, steps.piece_size,
-                                       Recognition::FirstPiece, watch.WhileLocked());
-    if (std::optional<FileReport> report = ConvertSource(path, source, steps, watch, unchanged)) {
-        return *report;
+    RecogniseEncoding(source, steps.Ansi(), steps.unmarked, steps.piece_size,
+                      Recognition::FirstPiece);
+    if (std::optional<PreparedFile> prepared = ConvertSource(source, steps, watch, unchanged)) {
+        return std::move(*prepared);
     }
     // The same open file, so that it stays locked throughout.
     source.RestartAsAnsi();
-    return *ConvertSource(path, source, steps, watch, unchanged);
+    return std::move(*ConvertSource(source, steps, watch, unchanged));
+}
+
+void CommitFile(PreparedFile& prepared) {
+    if (prepared.output) {
+        prepared.output->Finish();
+    }
+}
+
+FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& observer,
+                       std::size_t index, Unchanged unchanged) {
+    const FileWatch watch{observer, index};
+    SourceFile source = OpenSourceFile(path, watch.WhileLocked());
+    PreparedFile prepared = PrepareFile(source, steps, observer, index, unchanged);
+    CommitFile(prepared);
+    return prepared.report;
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "run/file_report.h"
 #include "run/file_steps.h"
 #include "run/run_observer.h"
+#include "run/write_output.h"
 #include "text/code_page.h"
 
 namespace quorvex {
@@ -27,6 +29,19 @@ FileReport ConvertFile(const std::string& path, FileSteps& steps,
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, RunObserver& observer = Unobserved(),
                        std::size_t index = 0);
+
+// A conversion done but for its last step: the new content complete in a file of its own
+// that has no name yet. Dropped, it leaves the file as it was.
+struct PreparedFile {
+    FileReport report;
+    std::unique_ptr<ExportedOutput> output;  // none when the file is left as it was
+};
+
+// ConvertFile up to its last step, for `source` as OpenSourceFile opened it.
+PreparedFile PrepareFile(SourceFile& source, FileSteps& steps, RunObserver& observer,
+                         std::size_t index, Unchanged unchanged);
+// The last step: puts the new content in place, the old file kept as its backup.
+void CommitFile(PreparedFile& prepared);
 
 // Reads, replaces and exports, counting what would be replaced and what the export could
 // not keep; touches nothing.

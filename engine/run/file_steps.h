@@ -31,6 +31,11 @@ class FileSteps {
     virtual std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
                                                         const SourceFile& source) = 0;
 
+    // Steps that a worker of a parallel run may use for one file, asked for on the run's own
+    // thread as the file is opened; none when these steps may be used from any thread as
+    // they are. Steps that read a window's controls fix here what the controls say.
+    virtual std::unique_ptr<FileSteps> ForWorker() { return nullptr; }
+
     UnmarkedText unmarked = UnmarkedText::Detect;
     std::size_t piece_size = kPieceSize;                   // content read at a time
     std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content handed on at most

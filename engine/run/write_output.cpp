@@ -56,6 +56,11 @@ void ExportedOutput::Write(std::string& bytes) {
     file_.Take(bytes);
 }
 
+void ExportedOutput::Complete() {
+    file_.Complete();
+    converted_ = std::string();
+}
+
 void ExportedOutput::Finish() {
     file_.Commit();
 }

@@ -24,6 +24,9 @@ class ExportedOutput {
     // Takes a piece of the replaced content, leaving `content` empty for the next; `last`
     // when the content ends with it.
     void Take(std::string& content, bool last);
+    // Ends the writing once the last piece is taken (see OutputFile::Complete), and lets go
+    // of the buffers, so that a file waiting for its turn to be put in place holds little.
+    void Complete();
     // Puts the new file in place, with the old one as its backup; the last piece is taken.
     void Finish();
     // From now on the output is compared with the file as it was read, so that a file

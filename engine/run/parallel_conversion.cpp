@@ -1,0 +1,338 @@
+#include "run/parallel_conversion.h"
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "base/stream_errors.h"
+#include "run/file_conversion.h"
+
+namespace quorvex {
+namespace {
+
+// How often a file that is waited for tells its progress and asks whether to stop.
+constexpr std::chrono::milliseconds kReportEvery{20};
+
+}  // namespace
+
+struct ParallelConversion::Job {
+    RunFile file;
+    std::size_t index = 0;  // its turn among the files converted
+    bool binary = false;
+    // Of the caller's thread only.
+    bool started = false;  // the observer was told
+    dev_t device = 0;
+    ino_t inode = 0;
+    // Of the worker that has it until `done`.
+    std::unique_ptr<FileSteps> own_steps;  // when the run's may not be used by a worker
+    FileSteps* steps = nullptr;
+    // Declared before what is made of it, so that it is closed (and its lock let go) last.
+    std::optional<SourceFile> source;
+    PreparedFile prepared;
+    std::exception_ptr error;
+    // Guarded by the run's mutex. Once done the file is closed: put in place (`committed`),
+    // failed (`error`) or dropped.
+    bool done = false;
+    bool committed = false;
+    std::atomic<std::uint64_t> read{0};
+    std::atomic<std::uint64_t> size{0};
+};
+
+namespace {
+
+// What a worker tells of the file it prepares, kept for the caller's thread to pass on; a
+// worker never calls the run's observer.
+class WorkerWatch final : public RunObserver {
+  public:
+    WorkerWatch(std::atomic<std::uint64_t>& read, std::atomic<std::uint64_t>& size,
+                const std::atomic<bool>& abort)
+        : read_(read), size_(size), abort_(abort) {}
+
+    void FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) override {
+        size_.store(total, std::memory_order_relaxed);
+        read_.store(done, std::memory_order_relaxed);
+    }
+    bool StopWanted() override { return abort_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<std::uint64_t>& read_;
+    std::atomic<std::uint64_t>& size_;
+    const std::atomic<bool>& abort_;
+};
+
+}  // namespace
+
+ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
+    : steps_(steps), observer_(observer), window_(2 * static_cast<std::size_t>(workers)) {
+    workers_.reserve(workers);
+    for (unsigned i = 0; i < workers; ++i) {
+        workers_.emplace_back([this] { Work(); });
+    }
+}
+
+ParallelConversion::~ParallelConversion() {
+    Abort();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+void ParallelConversion::Abort() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        abort_ = true;
+    }
+    queued_.notify_all();
+    changed_.notify_all();
+}
+
+void ParallelConversion::Add(const RunFile& file, bool binary) {
+    try {
+        if (observer_.StopWanted()) {
+            Stop();
+        }
+        ReportDone();
+        while (in_flight_.size() >= window_) {
+            ReportHead();
+        }
+        auto job = std::make_unique<Job>();
+        job->file = file;
+        job->binary = binary;
+        if (!binary) {
+            job->index = next_index_++;
+            // The file whose turn it is, as long as it waits for its lock.
+            if (in_flight_.empty()) {
+                Tell(*job);
+            }
+            Open(*job);
+            {
+                std::lock_guard lock(mutex_);
+                queue_.push_back(job.get());
+            }
+            queued_.notify_one();
+        }
+        in_flight_.push_back(std::move(job));
+    } catch (...) {
+        ended_ = true;
+        throw;
+    }
+}
+
+void ParallelConversion::Finish() {
+    try {
+        while (!ended_ && !in_flight_.empty()) {
+            ReportHead();
+        }
+    } catch (...) {
+        ended_ = true;
+        throw;
+    }
+    Abort();  // nothing is left: the workers may go
+}
+
+// A file that cannot be opened ends the run there, after every earlier file is in place.
+void ParallelConversion::Open(Job& job) {
+    try {
+        job.source.emplace(OpenInTurn(job.file.path));
+    } catch (const EConversionStopped&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        if (ended_) {
+            throw;
+        }
+        Finish();
+        Tell(job);
+        throw WriteError(job.file.path, ENOMEM);
+    } catch (...) {
+        if (ended_) {
+            throw;  // an earlier file's failure, met while this one waited
+        }
+        Finish();
+        Tell(job);
+        throw;
+    }
+    job.device = job.source->Status().st_dev;
+    job.inode = job.source->Status().st_ino;
+    job.own_steps = steps_.ForWorker();
+    job.steps = job.own_steps ? job.own_steps.get() : &steps_;
+}
+
+// While the file's lock is held, the earlier files are waited for: one of them may be the
+// holder, which lets go once it is in place.
+SourceFile ParallelConversion::OpenInTurn(const std::string& path) {
+    const KeepWaiting wait_for_earlier = [this] {
+        if (observer_.StopWanted()) {
+            Stop();
+        }
+        if (!in_flight_.empty()) {
+            ReportHead();
+        }
+        return true;
+    };
+    for (;;) {
+        SourceFile source = OpenSourceFile(path, wait_for_earlier);
+        if (!EarlierHolds(source.Status())) {
+            return source;
+        }
+        // A file system without locks: the file is opened again once the earlier
+        // conversion of it is in place, and is then its new content.
+        while (EarlierHolds(source.Status())) {
+            ReportHead();
+        }
+    }
+}
+
+bool ParallelConversion::EarlierHolds(const struct stat& status) {
+    std::lock_guard lock(mutex_);
+    for (const std::unique_ptr<Job>& job : in_flight_) {
+        if (!job->binary && !job->done && job->inode == status.st_ino &&
+            job->device == status.st_dev) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ParallelConversion::Tell(Job& job) {
+    if (!job.started) {
+        job.started = true;
+        observer_.FileStarted(job.index, job.file);
+    }
+}
+
+void ParallelConversion::ReportDone() {
+    while (!in_flight_.empty()) {
+        Job& head = *in_flight_.front();
+        {
+            std::lock_guard lock(mutex_);
+            if (!head.binary && !head.done) {
+                return;
+            }
+        }
+        ReportHead();
+    }
+}
+
+void ParallelConversion::ReportHead() {
+    Job& job = *in_flight_.front();
+    if (job.binary) {
+        observer_.BinarySkipped(job.file);
+        in_flight_.pop_front();
+        return;
+    }
+    Tell(job);
+    WaitUntilDone(job);
+    if (job.error) {
+        ended_ = true;
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const std::bad_alloc&) {
+            throw WriteError(job.file.path, ENOMEM);
+        }
+    }
+    const FileReport report = job.prepared.report;
+    in_flight_.pop_front();
+    observer_.FileDone(job.index, report);
+}
+
+void ParallelConversion::WaitUntilDone(Job& job) {
+    std::unique_lock lock(mutex_);
+    while (!changed_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
+        lock.unlock();
+        observer_.FileProgress(job.index, job.read.load(std::memory_order_relaxed),
+                               job.size.load(std::memory_order_relaxed));
+        if (observer_.StopWanted()) {
+            Stop();
+        }
+        lock.lock();
+    }
+}
+
+// The file a worker is putting in place is finished, and told as done like those before
+// it; nothing after it is touched.
+void ParallelConversion::Stop() {
+    ended_ = true;
+    Abort();
+    while (!in_flight_.empty()) {
+        Job& job = *in_flight_.front();
+        if (job.binary) {
+            observer_.BinarySkipped(job.file);
+            in_flight_.pop_front();
+            continue;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&job] { return job.done; });
+            if (!job.committed) {
+                break;
+            }
+        }
+        Tell(job);
+        const FileReport report = job.prepared.report;
+        in_flight_.pop_front();
+        observer_.FileDone(job.index, report);
+    }
+    throw EConversionStopped();
+}
+
+void ParallelConversion::Work() {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;
+            }
+            job = queue_.front();
+            queue_.pop_front();
+        }
+        Prepare(*job);
+        PutInPlaceInTurn(*job);
+    }
+}
+
+void ParallelConversion::Prepare(Job& job) {
+    if (abort_) {
+        return;
+    }
+    WorkerWatch watch(job.read, job.size, abort_);
+    const Unchanged unchanged = job.file.walked ? Unchanged::Left : Unchanged::Written;
+    try {
+        job.prepared = PrepareFile(*job.source, *job.steps, watch, job.index, unchanged);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+}
+
+// Files are taken from the queue in list order, so the file whose turn it is has always
+// been taken by a worker, and is never held up by one waiting for a later turn.
+void ParallelConversion::PutInPlaceInTurn(Job& job) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return turn_ == job.index || abort_ || failed_; });
+    if (turn_ == job.index && !abort_ && !failed_ && !job.error) {
+        lock.unlock();
+        try {
+            CommitFile(job.prepared);
+            job.committed = true;
+        } catch (...) {
+            job.error = std::current_exception();
+        }
+        lock.lock();
+    }
+    failed_ = failed_ || job.error;
+    // Closing the file lets go of its lock, for a later file of the run that is the same.
+    job.prepared.output.reset();
+    job.source.reset();
+    job.done = true;
+    if (turn_ == job.index) {
+        ++turn_;
+    }
+    lock.unlock();
+    changed_.notify_all();
+}
+
+}  // namespace quorvex

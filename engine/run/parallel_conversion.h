@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "files/source_file.h"
+#include "run/file_steps.h"
+#include "run/run_file.h"
+#include "run/run_observer.h"
+
+namespace quorvex {
+
+// A run whose files are prepared by several threads and put in place one after the other,
+// so that what it does is what converting them one by one would do. Each file is opened and
+// locked on the caller's thread, in list order; a worker then reads, replaces, exports and
+// writes it into its unnamed file (PrepareFile), and puts it in place (CommitFile) when its
+// turn comes: strictly in list order, never two at once. The observer hears of the files in
+// that order and on the caller's thread only, as in a run of one file after another; while
+// it waits for a file it is told that file's progress and asked whether to stop. A stop
+// lets the file being put in place finish and ends the run after it.
+//
+// A file reached again (listed twice, or through a link or another hard link to it) is
+// opened only once its earlier conversion is in place: its lock is held until then, and
+// where the file system takes no locks the file's identity says so. At most twice as many
+// files as workers are in flight, and a file waiting for its turn holds no buffers.
+// Whatever is not in place when the run ends (a failure, a stop) is dropped: those files
+// stay as they were.
+class ParallelConversion {
+  public:
+    ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers);
+    ~ParallelConversion();
+    ParallelConversion(const ParallelConversion&) = delete;
+    ParallelConversion& operator=(const ParallelConversion&) = delete;
+
+    // Takes the next file of the run (a binary one only to be told to the observer in its
+    // turn), putting earlier ones in place meanwhile. Throws what ends the run: this file's
+    // failure to open, after every earlier file is in place; an earlier file's failure; or
+    // EConversionStopped.
+    void Add(const RunFile& file, bool binary);
+    // Puts every file taken in place, in order; nothing once the run has ended.
+    void Finish();
+
+  private:
+    struct Job;
+
+    void Open(Job& job);
+    SourceFile OpenInTurn(const std::string& path);
+    bool EarlierHolds(const struct stat& status);
+    // Tells the observer that the file's turn has come, once.
+    void Tell(Job& job);
+    // Tells the observer of the files at the head that are done, in order.
+    void ReportDone();
+    // Waits for the file at the head and tells the observer of it; throws its failure.
+    void ReportHead();
+    void WaitUntilDone(Job& job);
+    [[noreturn]] void Stop();
+    void Abort();
+    // A worker's part: prepares a file, then puts it in place when its turn comes.
+    void Work();
+    void Prepare(Job& job);
+    void PutInPlaceInTurn(Job& job);
+
+    FileSteps& steps_;
+    RunObserver& observer_;
+    const std::size_t window_;
+    std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
+    std::size_t next_index_ = 0;
+    bool ended_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable queued_;   // a file to prepare, or the end
+    std::condition_variable changed_;  // a file done, a turn passed, or the end
+    std::deque<Job*> queue_;
+    std::size_t turn_ = 0;  // the index of the file to be put in place next
+    bool failed_ = false;
+    bool closing_ = false;
+    std::atomic<bool> abort_{false};
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace quorvex
