@@ -73,5 +73,20 @@ check "listed link to a folder walked" test "$(head -n 1 out.txt)" = \
 check "listed file written though unchanged" test -e t/src/plain.txt.bak
 check "no summary without a walk" test ! -s err.txt
 
+# Files prepared on several threads are still written, and their records printed, in the
+# order of the walk; -j 1 and -j 4 leave the same tree.
+for threads in 1 4; do
+    rm -rf many && mkdir -p many/a many/b
+    for i in $(seq 100 199); do printf '中%s\n' "$i" > "many/a/$i.txt"; printf 'x\n' > "many/b/$i.txt"; done
+    printf '中\n' > many/b/150.txt
+    "$cli" -j "$threads" --find 中 --replace 之 many > "out$threads.txt" 2> err.txt
+    check "-j $threads: records in walk order" test "$(cut -f2 "out$threads.txt")" = \
+        "$( (seq 100 199 | sed 's|.*|many/a/&.txt|'; echo many/b/150.txt) )"
+    check "-j $threads: every file converted once" test "$(cat many/a/*.txt many/b/150.txt | grep -c 之)" = 101
+    check "-j $threads: unchanged files untouched" test "$(find many/b -name '*.bak' | wc -l)" = 1
+done
+"$cli" -j 0 --find a many > /dev/null 2> err.txt && code=0 || code=$?
+check "-j 0 is bad usage" test "$code" = 2
+
 echo "cli walk: $passed passed, $failed failed"
 test "$failed" -eq 0

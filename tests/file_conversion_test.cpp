@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 
+#include "base/piece_size.h"
 #include "base/stream_errors.h"
 #include "files/backup.h"
 #include "files/source_file.h"
@@ -326,6 +327,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnchangedCase>& info) {
         return std::string(info.param.name);
     });
+
+// The output of a walked file is held back while it agrees with the file; the first
+// difference, past several pieces, brings the agreeing start in from the file itself.
+TEST_F(FileConversion, WalkedFileDifferingLateKeepsItsWholeStart) {
+    const std::string start(3 * kPieceSize + 17, 'x');
+    WriteFileBytes(path_, start + "\xD6\xD0\n");
+    FixedSteps steps(Settings(u"中", u"之", ExportFormat::Keep), gbk_);
+    const FileReport report = ConvertFile(path_, steps, Unobserved(), 0, Unchanged::Left);
+    EXPECT_TRUE(report.written);
+    EXPECT_TRUE(ReadFileBytes(path_) == start + "\xD6\xAE\n");
+    EXPECT_TRUE(ReadFileBytes(backup_) == start + "\xD6\xD0\n");
+}
 
 TEST_F(FileConversion, ExistingBackupIsNeverReplaced) {
     WriteFileBytes(path_, "new a");

@@ -17,6 +17,8 @@ class SameContent {
     void Compare(std::string_view produced);
     // True when the bytes produced are the whole file: every one matched, none is missing.
     bool Same() const { return same_ && compared_ == size_; }
+    // True while every byte produced matched.
+    bool SameSoFar() const { return same_; }
 
   private:
     int fd_;

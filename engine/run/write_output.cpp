@@ -1,6 +1,11 @@
 #include "run/write_output.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <thread>
+
+#include "base/stream_errors.h"
+#include "files/file_io.h"
 
 namespace quorvex {
 namespace {
@@ -23,20 +28,10 @@ std::uint64_t EstimatedSize(const SourceFile& source, const ContentExporter& exp
 
 ExportedOutput::ExportedOutput(const std::string& path, const SourceFile& source,
                                ExportFormat format, const CodePage& ansi)
-    : source_(source),
-      exporter_(source.encoding, format, ansi),
-      file_(path, source, WritesBehind(source)) {
-    // Only a large file gains from being laid out in one go; for a small one the call
-    // costs more than it saves.
-    if (WritesBehind(source)) {
-        file_.Reserve(EstimatedSize(source, exporter_));
-    }
-    file_.Write(exporter_.Mark());
-}
+    : path_(path), source_(source), exporter_(source.encoding, format, ansi) {}
 
 void ExportedOutput::CompareWithSource() {
     same_.emplace(source_.Descriptor(), static_cast<std::uint64_t>(source_.Status().st_size));
-    same_->Compare(exporter_.Mark());
 }
 
 void ExportedOutput::Take(std::string& content, bool last) {
@@ -50,19 +45,61 @@ void ExportedOutput::Take(std::string& content, bool last) {
 }
 
 void ExportedOutput::Write(std::string& bytes) {
-    if (same_) {
-        same_->Compare(bytes);
+    if (!mark_produced_) {
+        mark_produced_ = true;
+        std::string mark(exporter_.Mark());
+        Write(mark);
     }
-    file_.Take(bytes);
+    if (!file_ && same_) {
+        same_->Compare(bytes);
+        if (same_->SameSoFar()) {
+            held_ += bytes.size();
+            bytes.clear();
+            return;
+        }
+    }
+    if (!file_) {
+        Open();
+    }
+    file_->Take(bytes);
+}
+
+// The bytes held back are the file's first bytes: they are copied from it.
+void ExportedOutput::Open() {
+    file_ = std::make_unique<OutputFile>(path_, source_, WritesBehind(source_));
+    // Only a large file gains from being laid out in one go; for a small one the call
+    // costs more than it saves.
+    if (WritesBehind(source_)) {
+        file_->Reserve(EstimatedSize(source_, exporter_));
+    }
+    std::string copy;
+    for (std::uint64_t offset = 0; offset < held_;) {
+        const auto length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, held_ - offset));
+        copy.resize(length);
+        if (!ReadExactlyAt(source_.Descriptor(), copy.data(), length, static_cast<off_t>(offset))) {
+            throw ReadError(path_, errno);
+        }
+        file_->Take(copy);
+        offset += length;
+    }
 }
 
 void ExportedOutput::Complete() {
-    file_.Complete();
+    if (!mark_produced_ || !file_) {
+        std::string nothing;
+        Write(nothing);
+        if (!file_) {
+            Open();  // the file's start, and the file is longer
+        }
+    }
+    file_->Complete();
     converted_ = std::string();
 }
 
 void ExportedOutput::Finish() {
-    file_.Commit();
+    Complete();
+    file_->Commit();
 }
 
 std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path, const SourceFile& source,

@@ -15,7 +15,9 @@
 namespace quorvex {
 
 // The export-and-write stage: takes the replaced content piece by piece, converts it to
-// the export format and writes it as the file's new content (see OutputFile).
+// the export format and writes it as the file's new content (see OutputFile). The new file
+// is made when the first bytes are written; with CompareWithSource, not before the output
+// differs from the file, so that a file that stays as it is costs no new file at all.
 class ExportedOutput {
   public:
     ExportedOutput(const std::string& path, const SourceFile& source, ExportFormat format,
@@ -29,9 +31,10 @@ class ExportedOutput {
     void Complete();
     // Puts the new file in place, with the old one as its backup; the last piece is taken.
     void Finish();
-    // From now on the output is compared with the file as it was read, so that a file
-    // whose new content would be the same need not be written (see SameAsSource). Costs a
-    // second read of the file as far as the two agree.
+    // Before the first piece: the output is compared with the file as it was read, so
+    // that a file whose new content would be the same need not be written (see
+    // SameAsSource). Costs a second read of the file as far as the two agree; the bytes
+    // that agree are copied from the file should the output differ later.
     void CompareWithSource();
     // With CompareWithSource, once the last piece is taken: the new content is byte for
     // byte the old one.
@@ -41,10 +44,14 @@ class ExportedOutput {
 
   private:
     void Write(std::string& bytes);
+    void Open();
 
+    std::string path_;
     const SourceFile& source_;
     ContentExporter exporter_;
-    OutputFile file_;
+    std::unique_ptr<OutputFile> file_;  // once the first bytes are written
+    bool mark_produced_ = false;
+    std::uint64_t held_ = 0;  // bytes produced that are the file's own, not yet written
     std::string converted_;
     std::optional<SameContent> same_;
 };
