@@ -234,8 +234,9 @@ void ParallelConversion::ReportHead() {
         }
     }
     const FileReport report = job.prepared.report;
-    in_flight_.pop_front();
-    observer_.FileDone(job.index, report);
+    const std::size_t index = job.index;
+    in_flight_.pop_front();  // `job` is gone
+    observer_.FileDone(index, report);
 }
 
 void ParallelConversion::WaitUntilDone(Job& job) {
@@ -272,8 +273,9 @@ void ParallelConversion::Stop() {
         }
         Tell(job);
         const FileReport report = job.prepared.report;
-        in_flight_.pop_front();
-        observer_.FileDone(job.index, report);
+        const std::size_t index = job.index;
+        in_flight_.pop_front();  // `job` is gone
+        observer_.FileDone(index, report);
     }
     throw EConversionStopped();
 }
