@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/stream_errors.h"
+#include "fault_injection.h"
 #include "test_files.h"
 #include "whole_content.h"
 
@@ -176,6 +177,40 @@ TEST_P(Batch, StopEndsTheRunAfterTheFilesToldDone) {
     EXPECT_EQ(converted, expected);
     EXPECT_EQ(observer.done, Indices(observer.done.size()));
     EXPECT_EQ(FolderNames(dir_.path()).size(), 40 + observer.done.size());
+}
+
+// A walked file that the walk read whole, and that holds no search text, would come out the
+// same: it is told unchanged without being opened again, and so never locked. One that
+// changes is converted; a replacement the code page lacks is still reported.
+TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
+    const std::string folder = dir_.File("tree");
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(folder + "/1.txt", "xyz");
+    WriteFileBytes(folder + "/2.txt", "a");
+    WriteFileBytes(folder + "/3.txt", "\xD6\xD0");
+    struct Written : Recorder {
+        void FileDone(std::size_t index, const FileReport& report) override {
+            Recorder::FileDone(index, report);
+            written.push_back(report.written);
+        }
+        std::vector<bool> written;
+    } observer;
+    FixedSteps steps(settings_, gbk_);
+    {
+        testing::FaultInjector injector({});
+        ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, steps, observer, GetParam());
+        EXPECT_EQ(injector.Roles(testing::Call::Flock).size(), 1u)
+            << "a file left alone was locked";
+    }
+    EXPECT_EQ(observer.done, Indices(3));
+    EXPECT_EQ(observer.written, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(ReadFileBytes(folder + "/2.txt"), "ab");
+    EXPECT_EQ(FolderNames(folder).size(), 4u) << "three files and one backup";
+
+    FixedSteps lacking(ConversionSettings{{u"q", u"😀"}, ExportFormat::Keep}, gbk_);
+    EXPECT_THROW(ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, lacking, recorder_,
+                               GetParam()),
+                 EEncodingError);
 }
 
 TEST_P(Batch, PreviewTouchesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/stream_errors.h"
+#include "search/occurrence_filter.h"
 #include "test_files.h"
 #include "whole_content.h"
 
@@ -74,6 +75,40 @@ TEST_F(ReplaceInContentTest, ReplacementTheCodePageLacksIsAnError) {
 
 TEST_F(ReplaceInContentTest, EmptySearchTextChangesNothingEvenWithUnencodableReplacement) {
     EXPECT_EQ(Replace("abc", ekAnsi, u"", u"😀"), "abc");
+}
+
+// The filter that lets a walk leave a file unopened must never say "none" where replacing,
+// in any encoding the file may turn out to have, replaces something.
+TEST_F(ReplaceInContentTest, OccurrenceFilterNeverMissesWhatReplacingFinds) {
+    const std::u16string finds[] = {u"中", u"形", u"a", u"中a", u"\u00e9", u"😀"};
+    const std::string contents[] = {
+        "",
+        "plain ascii",
+        "\xD6\xD0\xCE\xC4",           // 中文 in GBK; 形 only across its characters
+        "\xE4\xB8\xAD\xE6\x96\x87",   // 中文 in UTF-8
+        "\xFF\xFE\x2D\x4E\x61\x00"s,  // 中a in UTF-16LE
+        "\xEF\xBB\xBF\xC3\xA9",       // é in UTF-8 with its mark
+        "\xF0\x9F\x98\x80 \xA8\xA6",  // 😀 in UTF-8, é in GBK
+        "\x00\xD6\xD0\x00"s,          // a zero byte before 中
+    };
+    for (const std::u16string& find : finds) {
+        const OccurrenceFilter filter({find, u"x"}, gbk_);
+        ASSERT_TRUE(filter.Usable());
+        for (const std::string& content : contents) {
+            if (filter.MightOccur(content)) {
+                continue;
+            }
+            for (EncodingKind kind : {ekAnsi, ekUtf8, ekUtf16LE}) {
+                std::size_t count = 0;
+                Replace(content, kind, find, u"x", &count);
+                EXPECT_EQ(count, 0u) << Hex(content) << " as " << kind;
+            }
+        }
+    }
+    EXPECT_TRUE(OccurrenceFilter({u"中", u"x"}, gbk_).MightOccur("\xD6\xD0\xCE\xC4"));
+    EXPECT_FALSE(OccurrenceFilter({u"", u"x"}, gbk_).MightOccur("anything"));
+    // Converting an ANSI file with a replacement GBK lacks fails: the filter must not hide it.
+    EXPECT_FALSE(OccurrenceFilter({u"中", u"😀"}, gbk_).Usable());
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class FileByFile {
     explicit FileByFile(RunObserver& observer) : observer_(observer) {}
 
     template <class One>
-    void Run(const RunFile& file, const One& one) {
+    void Run(const RunFile& file, const FoundFile& found, const One& one) {
         if (observer_.StopWanted()) {
             throw EConversionStopped();
         }
@@ -25,7 +25,7 @@ class FileByFile {
         observer_.FileStarted(index, file);
         FileReport report;
         try {
-            report = one(file, index);
+            report = one(file, index, found);
         } catch (const std::bad_alloc&) {
             // Running out of memory says nothing of where it happened; the user is told
             // which file could not be written, as for any other failed write.
@@ -44,25 +44,29 @@ template <class One>
 void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
                  RunObserver& observer, const One& one) {
     FileByFile run(observer);
-    ForEachListedFile(listed, walk, [&](const RunFile& file, bool binary) {
-        if (binary) {
+    ForEachListedFile(listed, walk, [&](const RunFile& file, const FoundFile& found) {
+        if (found.binary) {
             observer.BinarySkipped(file);
         } else {
-            run.Run(file, one);
+            run.Run(file, found, one);
         }
     });
 }
 
-// Converts a file of the run; one a walk found is left as it is when nothing would change.
+// Converts a file of the run; one a walk found is left as it is when nothing would change,
+// unopened when what the walk read of it shows that already.
 auto Converting(FileSteps& steps, RunObserver& observer) {
-    return [&steps, &observer](const RunFile& file, std::size_t index) {
+    return [&steps, &observer](const RunFile& file, std::size_t index, const FoundFile& found) {
+        if (file.walked && found.whole && steps.LeavesAlone(*found.whole)) {
+            return LeftAloneReport(*found.whole, steps.unmarked);
+        }
         const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;
         return ConvertFile(file.path, steps, observer, index, unchanged);
     };
 }
 
 auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer) {
-    return [&settings, &ansi, &observer](const RunFile& file, std::size_t index) {
+    return [&settings, &ansi, &observer](const RunFile& file, std::size_t index, const FoundFile&) {
         return PreviewFile(file.path, settings, ansi, observer, index);
     };
 }
@@ -79,14 +83,14 @@ void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver&
     if (threads > 1) {
         ParallelConversion run(steps, observer, threads);
         for (const RunFile& file : files) {
-            run.Add(file, false);
+            run.Add(file, FoundFile{});
         }
         run.Finish();
         return;
     }
     FileByFile run(observer);
     for (const RunFile& file : files) {
-        run.Run(file, Converting(steps, observer));
+        run.Run(file, FoundFile{}, Converting(steps, observer));
     }
 }
 
@@ -98,8 +102,9 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk,
     }
     ParallelConversion run(steps, observer, threads);
     try {
-        ForEachListedFile(listed, walk,
-                          [&run](const RunFile& file, bool binary) { run.Add(file, binary); });
+        ForEachListedFile(listed, walk, [&run](const RunFile& file, const FoundFile& found) {
+            run.Add(file, found);
+        });
     } catch (...) {
         // A walk that fails ends the run there: what it found before goes in place first.
         run.Finish();

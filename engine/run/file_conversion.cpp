@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/stream_errors.h"
+#include "text/utf8_validation.h"
 
 namespace quorvex {
 
@@ -125,6 +126,22 @@ FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& o
     PreparedFile prepared = PrepareFile(source, steps, observer, index, unchanged);
     CommitFile(prepared);
     return prepared.report;
+}
+
+FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked) {
+    FileReport report;
+    report.written = false;
+    if (content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE")) {
+        report.has_mark = true;
+        report.kind = content[0] == '\xEF' ? ekUtf8 : ekUtf16LE;
+        return report;
+    }
+    Utf8Validator utf8;
+    if (unmarked == UnmarkedText::Detect && utf8.Feed(content) && utf8.Finish() &&
+        utf8.SawNonAscii()) {
+        report.kind = ekUtf8;
+    }
+    return report;
 }
 
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "run/file_report.h"
 #include "run/file_steps.h"
@@ -42,6 +43,10 @@ PreparedFile PrepareFile(SourceFile& source, FileSteps& steps, RunObserver& obse
                          std::size_t index, Unchanged unchanged);
 // The last step: puts the new content in place, the old file kept as its backup.
 void CommitFile(PreparedFile& prepared);
+
+// What a conversion of a file whose whole content is `content` reports when the steps leave
+// it alone (FileSteps::LeavesAlone): its encoding, nothing replaced, nothing written.
+FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked);
 
 // Reads, replaces and exports, counting what would be replaced and what the export could
 // not keep; touches nothing.

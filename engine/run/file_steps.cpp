@@ -3,7 +3,7 @@
 namespace quorvex {
 
 FixedSteps::FixedSteps(const ConversionSettings& settings, const CodePage& ansi)
-    : FileSteps(ansi), settings_(settings) {
+    : FileSteps(ansi), settings_(settings), filter_(settings.texts, ansi) {
     unmarked = settings.unmarked;
 }
 
@@ -14,6 +14,11 @@ std::unique_ptr<StreamReplacer> FixedSteps::ReplaceInContent(const Encoding& enc
 std::unique_ptr<ExportedOutput> FixedSteps::WriteOutput(const std::string& path,
                                                         const SourceFile& source) {
     return quorvex::WriteOutput(path, source, settings_.format, Ansi());
+}
+
+bool FixedSteps::LeavesAlone(std::string_view content) const {
+    return settings_.format == ExportFormat::Keep && filter_.Usable() &&
+           !filter_.MightOccur(content);
 }
 
 }  // namespace quorvex

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/piece_size.h"
 #include "files/source_file.h"
 #include "run/write_output.h"
+#include "search/occurrence_filter.h"
 #include "search/replace.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
@@ -35,6 +37,9 @@ class FileSteps {
     // thread as the file is opened; none when these steps may be used from any thread as
     // they are. Steps that read a window's controls fix here what the controls say.
     virtual std::unique_ptr<FileSteps> ForWorker() { return nullptr; }
+    // True when a file whose whole content is `content` is certain to come out of its
+    // conversion byte for byte as it is, so that a walk may leave it unopened.
+    virtual bool LeavesAlone(std::string_view /*content*/) const { return false; }
 
     UnmarkedText unmarked = UnmarkedText::Detect;
     std::size_t piece_size = kPieceSize;                   // content read at a time
@@ -59,9 +64,12 @@ class FixedSteps final : public FileSteps {
     std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override;
     std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
                                                 const SourceFile& source) override;
+    // Kept in its own encoding, a file changes only where the search text occurs.
+    bool LeavesAlone(std::string_view content) const override;
 
   private:
     const ConversionSettings settings_;
+    const OccurrenceFilter filter_;
 };
 
 }  // namespace quorvex

@@ -15,15 +15,18 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-void ForEachListedFile(std::span<const std::string> listed, const WalkOptions& walk,
-                       const std::function<void(const RunFile& file, bool binary)>& visit) {
+void ForEachListedFile(
+    std::span<const std::string> listed, const WalkOptions& walk,
+    const std::function<void(const RunFile& file, const FoundFile& found)>& visit) {
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (!IsFolder(listed[index])) {
-            visit(RunFile{listed[index], index, false}, false);
+            visit(RunFile{listed[index], index, false}, FoundFile{});
             continue;
         }
         WalkFolder(listed[index], walk, [&](const WalkedFile& found) {
-            visit(RunFile{found.path, index, true}, found.kind == ContentKind::Binary);
+            visit(
+                RunFile{found.path, index, true},
+                FoundFile{found.kind == ContentKind::Binary, found.whole ? &found.start : nullptr});
         });
     }
 }

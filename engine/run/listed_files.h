@@ -9,10 +9,17 @@
 
 namespace quorvex {
 
+// What the walk saw of a file it found.
+struct FoundFile {
+    bool binary = false;                 // passed over as binary
+    const std::string* whole = nullptr;  // all of a small file's content, as it was read
+};
+
 // Hands `visit` each file the listed paths stand for, in order: a listed folder (or a link
-// to one) walked as WalkFolder walks it, with `binary` telling the files it passes over as
-// binary; any other listed path as it is, whatever it is (reading it tells what is wrong).
-void ForEachListedFile(std::span<const std::string> listed, const WalkOptions& walk,
-                       const std::function<void(const RunFile& file, bool binary)>& visit);
+// to one) walked as WalkFolder walks it, with what the walk saw of each file; any other
+// listed path as it is, whatever it is (reading it tells what is wrong), with nothing seen.
+void ForEachListedFile(
+    std::span<const std::string> listed, const WalkOptions& walk,
+    const std::function<void(const RunFile& file, const FoundFile& found)>& visit);
 
 }  // namespace quorvex

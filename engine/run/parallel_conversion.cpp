@@ -14,13 +14,18 @@ namespace {
 
 // How often a file that is waited for tells its progress and asks whether to stop.
 constexpr std::chrono::milliseconds kReportEvery{20};
+// Files only to be told (binary, left alone) wait behind one being prepared; so many at
+// most, each a path and a report.
+constexpr std::size_t kMostInFlight = 4096;
 
 }  // namespace
 
 struct ParallelConversion::Job {
     RunFile file;
-    std::size_t index = 0;  // its turn among the files converted
+    std::size_t index = 0;  // as the observer is told
+    std::size_t turn = 0;   // among the files prepared by workers
     bool binary = false;
+    bool to_worker = false;  // prepared and put in place by a worker
     // Of the caller's thread only.
     bool started = false;  // the observer was told
     dev_t device = 0;
@@ -89,20 +94,27 @@ void ParallelConversion::Abort() {
     changed_.notify_all();
 }
 
-void ParallelConversion::Add(const RunFile& file, bool binary) {
+void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
     try {
         if (observer_.StopWanted()) {
             Stop();
         }
         ReportDone();
-        while (in_flight_.size() >= window_) {
+        while (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
             ReportHead();
         }
         auto job = std::make_unique<Job>();
         job->file = file;
-        job->binary = binary;
-        if (!binary) {
+        job->binary = found.binary;
+        if (!job->binary && file.walked && found.whole && steps_.LeavesAlone(*found.whole)) {
             job->index = next_index_++;
+            job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked);
+            job->done = true;  // no worker sees it
+            job->committed = true;
+        } else if (!job->binary) {
+            job->index = next_index_++;
+            job->turn = next_turn_++;
+            job->to_worker = true;
             // The file whose turn it is, as long as it waits for its lock.
             if (in_flight_.empty()) {
                 Tell(*job);
@@ -113,6 +125,7 @@ void ParallelConversion::Add(const RunFile& file, bool binary) {
                 queue_.push_back(job.get());
             }
             queued_.notify_one();
+            ++prepared_in_flight_;
         }
         in_flight_.push_back(std::move(job));
     } catch (...) {
@@ -196,6 +209,13 @@ bool ParallelConversion::EarlierHolds(const struct stat& status) {
     return false;
 }
 
+void ParallelConversion::PopHead() {
+    if (in_flight_.front()->to_worker) {
+        --prepared_in_flight_;
+    }
+    in_flight_.pop_front();
+}
+
 void ParallelConversion::Tell(Job& job) {
     if (!job.started) {
         job.started = true;
@@ -220,7 +240,7 @@ void ParallelConversion::ReportHead() {
     Job& job = *in_flight_.front();
     if (job.binary) {
         observer_.BinarySkipped(job.file);
-        in_flight_.pop_front();
+        PopHead();
         return;
     }
     Tell(job);
@@ -235,7 +255,7 @@ void ParallelConversion::ReportHead() {
     }
     const FileReport report = job.prepared.report;
     const std::size_t index = job.index;
-    in_flight_.pop_front();  // `job` is gone
+    PopHead();  // `job` is gone
     observer_.FileDone(index, report);
 }
 
@@ -261,7 +281,7 @@ void ParallelConversion::Stop() {
         Job& job = *in_flight_.front();
         if (job.binary) {
             observer_.BinarySkipped(job.file);
-            in_flight_.pop_front();
+            PopHead();
             continue;
         }
         {
@@ -274,7 +294,7 @@ void ParallelConversion::Stop() {
         Tell(job);
         const FileReport report = job.prepared.report;
         const std::size_t index = job.index;
-        in_flight_.pop_front();  // `job` is gone
+        PopHead();  // `job` is gone
         observer_.FileDone(index, report);
     }
     throw EConversionStopped();
@@ -314,8 +334,8 @@ void ParallelConversion::Prepare(Job& job) {
 // been taken by a worker, and is never held up by one waiting for a later turn.
 void ParallelConversion::PutInPlaceInTurn(Job& job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return turn_ == job.index || abort_ || failed_; });
-    if (turn_ == job.index && !abort_ && !failed_ && !job.error) {
+    changed_.wait(lock, [&] { return turn_ == job.turn || abort_ || failed_; });
+    if (turn_ == job.turn && !abort_ && !failed_ && !job.error) {
         lock.unlock();
         try {
             CommitFile(job.prepared);
@@ -330,7 +350,7 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
     job.prepared.output.reset();
     job.source.reset();
     job.done = true;
-    if (turn_ == job.index) {
+    if (turn_ == job.turn) {
         ++turn_;
     }
     lock.unlock();

@@ -11,6 +11,7 @@
 
 #include "files/source_file.h"
 #include "run/file_steps.h"
+#include "run/listed_files.h"
 #include "run/run_file.h"
 #include "run/run_observer.h"
 
@@ -38,11 +39,12 @@ class ParallelConversion {
     ParallelConversion(const ParallelConversion&) = delete;
     ParallelConversion& operator=(const ParallelConversion&) = delete;
 
-    // Takes the next file of the run (a binary one only to be told to the observer in its
-    // turn), putting earlier ones in place meanwhile. Throws what ends the run: this file's
+    // Takes the next file of the run, putting earlier ones in place meanwhile. A binary
+    // file is only told to the observer in its turn, and so is one the steps leave alone
+    // (FileSteps::LeavesAlone), as a file left unchanged. Throws what ends the run: this file's
     // failure to open, after every earlier file is in place; an earlier file's failure; or
     // EConversionStopped.
-    void Add(const RunFile& file, bool binary);
+    void Add(const RunFile& file, const FoundFile& found);
     // Puts every file taken in place, in order; nothing once the run has ended.
     void Finish();
 
@@ -54,6 +56,7 @@ class ParallelConversion {
     bool EarlierHolds(const struct stat& status);
     // Tells the observer that the file's turn has come, once.
     void Tell(Job& job);
+    void PopHead();
     // Tells the observer of the files at the head that are done, in order.
     void ReportDone();
     // Waits for the file at the head and tells the observer of it; throws its failure.
@@ -71,13 +74,15 @@ class ParallelConversion {
     const std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
     std::size_t next_index_ = 0;
+    std::size_t next_turn_ = 0;
+    std::size_t prepared_in_flight_ = 0;  // files in flight that go to a worker
     bool ended_ = false;
 
     std::mutex mutex_;
     std::condition_variable queued_;   // a file to prepare, or the end
     std::condition_variable changed_;  // a file done, a turn passed, or the end
     std::deque<Job*> queue_;
-    std::size_t turn_ = 0;  // the index of the file to be put in place next
+    std::size_t turn_ = 0;  // of the file to be put in place next
     bool failed_ = false;
     bool closing_ = false;
     std::atomic<bool> abort_{false};

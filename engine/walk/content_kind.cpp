@@ -17,13 +17,15 @@ ContentKind KindOfStart(std::string_view start) {
     return has_zero && !StartsWithByteOrderMark(start) ? ContentKind::Binary : ContentKind::Text;
 }
 
-std::optional<ContentKind> ReadContentKind(int folder, const std::string& name,
-                                           const std::string& path) {
+std::optional<ContentStart> ReadContentKind(int folder, const std::string& name,
+                                            const std::string& path) {
     const UniqueFd file = OpenRegularFileAt(folder, name, path);
     if (!file.valid()) {
         return std::nullopt;
     }
-    return KindOfStart(ReadStart(file.get(), kBinaryTestLength, path));
+    std::string bytes = ReadStart(file.get(), kWalkReadLength, path);
+    const ContentKind kind = KindOfStart(bytes);
+    return ContentStart{kind, std::move(bytes)};
 }
 
 }  // namespace quorvex

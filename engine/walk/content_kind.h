@@ -17,9 +17,19 @@ inline constexpr std::size_t kBinaryTestLength = 8000;
 // text is full of zero bytes).
 ContentKind KindOfStart(std::string_view start);
 
-// The kind of the regular file `name` in `folder` (`path` for messages); nothing when it is
-// gone, a link or no regular file by now. Throws EFOpenError or EReadError naming `path`.
-std::optional<ContentKind> ReadContentKind(int folder, const std::string& name,
-                                           const std::string& path);
+// How much of a file's start the walk reads: its kind needs kBinaryTestLength bytes, and a
+// small file read whole need not be read again to tell that a run leaves it as it is.
+inline constexpr std::size_t kWalkReadLength = 64 * 1024;
+
+struct ContentStart {
+    ContentKind kind;
+    std::string bytes;  // the first kWalkReadLength bytes, all of a shorter file
+};
+
+// The kind of the regular file `name` in `folder` (`path` for messages), with the bytes it
+// was told from; nothing when it is gone, a link or no regular file by now. Throws
+// EFOpenError or EReadError naming `path`.
+std::optional<ContentStart> ReadContentKind(int folder, const std::string& name,
+                                            const std::string& path);
 
 }  // namespace quorvex

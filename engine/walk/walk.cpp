@@ -91,8 +91,9 @@ class Walk {
             !globs_.Selects(place.below_root)) {
             return;
         }
-        if (const std::optional<ContentKind> kind = ReadContentKind(folder, name, place.listed)) {
-            visit_({place.listed, *kind});
+        if (std::optional<ContentStart> start = ReadContentKind(folder, name, place.listed)) {
+            const bool whole = start->bytes.size() < kWalkReadLength;
+            visit_({place.listed, start->kind, std::move(start->bytes), whole});
         }
     }
 

@@ -25,6 +25,9 @@ struct WalkedFile {
     // The root as given, "/" (unless the root ends in one) and the path below it.
     std::string path;
     ContentKind kind;
+    // The bytes its kind was told from: the file's start, as it was then.
+    std::string start;
+    bool whole = false;  // `start` is all of the file
 };
 
 using WalkVisitor = std::function<void(const WalkedFile&)>;
