@@ -181,13 +181,15 @@ TEST_P(Batch, StopEndsTheRunAfterTheFilesToldDone) {
 
 // A walked file that the walk read whole, and that holds no search text, would come out the
 // same: it is told unchanged without being opened again, and so never locked. One that
-// changes is converted; a replacement the code page lacks is still reported.
+// changes is converted, so is a UTF-8 file whose mark is not written back; a replacement
+// the code page lacks is still reported.
 TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     const std::string folder = dir_.File("tree");
     std::filesystem::create_directory(folder);
     WriteFileBytes(folder + "/1.txt", "xyz");
     WriteFileBytes(folder + "/2.txt", "a");
     WriteFileBytes(folder + "/3.txt", "\xD6\xD0");
+    WriteFileBytes(folder + "/4.txt", "\xEF\xBB\xBFxyz");
     struct Written : Recorder {
         void FileDone(std::size_t index, const FileReport& report) override {
             Recorder::FileDone(index, report);
@@ -199,13 +201,14 @@ TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     {
         testing::FaultInjector injector({});
         ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, steps, observer, GetParam());
-        EXPECT_EQ(injector.Roles(testing::Call::Flock).size(), 1u)
+        EXPECT_EQ(injector.Roles(testing::Call::Flock).size(), 2u)
             << "a file left alone was locked";
     }
-    EXPECT_EQ(observer.done, Indices(3));
-    EXPECT_EQ(observer.written, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(observer.done, Indices(4));
+    EXPECT_EQ(observer.written, (std::vector<bool>{false, true, false, true}));
     EXPECT_EQ(ReadFileBytes(folder + "/2.txt"), "ab");
-    EXPECT_EQ(FolderNames(folder).size(), 4u) << "three files and one backup";
+    EXPECT_EQ(ReadFileBytes(folder + "/4.txt"), "xyz");
+    EXPECT_EQ(FolderNames(folder).size(), 6u) << "four files and two backups";
 
     FixedSteps lacking(ConversionSettings{{u"q", u"😀"}, ExportFormat::Keep}, gbk_);
     EXPECT_THROW(ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, lacking, recorder_,

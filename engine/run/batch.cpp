@@ -57,7 +57,7 @@ void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
 // unopened when what the walk read of it shows that already.
 auto Converting(FileSteps& steps, RunObserver& observer) {
     return [&steps, &observer](const RunFile& file, std::size_t index, const FoundFile& found) {
-        if (file.walked && found.whole && steps.LeavesAlone(*found.whole)) {
+        if (LeftAloneByWalk(file, found, steps)) {
             return LeftAloneReport(*found.whole, steps.unmarked);
         }
         const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;

@@ -16,9 +16,10 @@ std::unique_ptr<ExportedOutput> FixedSteps::WriteOutput(const std::string& path,
     return quorvex::WriteOutput(path, source, settings_.format, Ansi());
 }
 
+// The UTF-8 byte-order mark is not written back, so such a file always changes.
 bool FixedSteps::LeavesAlone(std::string_view content) const {
-    return settings_.format == ExportFormat::Keep && filter_.Usable() &&
-           !filter_.MightOccur(content);
+    return settings_.format == ExportFormat::Keep && !content.starts_with("\xEF\xBB\xBF") &&
+           filter_.Usable() && !filter_.MightOccur(content);
 }
 
 }  // namespace quorvex

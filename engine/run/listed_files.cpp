@@ -1,6 +1,7 @@
 #include "run/listed_files.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 
 #include "files/system_calls.h"
@@ -14,6 +15,11 @@ bool IsFolder(const std::string& path) {
 }
 
 }  // namespace
+
+bool LeftAloneByWalk(const RunFile& file, const FoundFile& found, const FileSteps& steps) {
+    return file.walked && found.whole && file.path.size() < PATH_MAX &&
+           steps.LeavesAlone(*found.whole);
+}
 
 void ForEachListedFile(
     std::span<const std::string> listed, const WalkOptions& walk,

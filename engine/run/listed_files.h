@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "run/file_steps.h"
 #include "run/run_file.h"
 #include "walk/walk.h"
 
@@ -14,6 +15,11 @@ struct FoundFile {
     bool binary = false;                 // passed over as binary
     const std::string* whole = nullptr;  // all of a small file's content, as it was read
 };
+
+// Whether the run may tell `file` unchanged from what the walk read of it alone, unopened
+// (see FileSteps::LeavesAlone). Not for a path too long to be opened by name: converting it
+// would report that.
+bool LeftAloneByWalk(const RunFile& file, const FoundFile& found, const FileSteps& steps);
 
 // Hands `visit` each file the listed paths stand for, in order: a listed folder (or a link
 // to one) walked as WalkFolder walks it, with what the walk saw of each file; any other

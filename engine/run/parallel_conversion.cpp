@@ -1,5 +1,8 @@
 #include "run/parallel_conversion.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -26,6 +29,7 @@ struct ParallelConversion::Job {
     std::size_t turn = 0;   // among the files prepared by workers
     bool binary = false;
     bool to_worker = false;  // prepared and put in place by a worker
+    bool queued = false;     // handed to the workers; guarded by the run's mutex
     // Of the caller's thread only.
     bool started = false;  // the observer was told
     dev_t device = 0;
@@ -69,11 +73,38 @@ class WorkerWatch final : public RunObserver {
 
 }  // namespace
 
+namespace {
+
+// Each file in flight holds three descriptors (its folder, the file, its new content), and
+// twice as many files as workers may be in flight; the walk and libgit2 need some too.
+unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    constexpr rlim_t kSpare = 64;
+    const rlim_t allowed = limit.rlim_cur > kSpare ? (limit.rlim_cur - kSpare) / 6 : 1;
+    return static_cast<unsigned>(std::max<rlim_t>(1, std::min<rlim_t>(wanted, allowed)));
+}
+
+}  // namespace
+
 ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
-    : steps_(steps), observer_(observer), window_(2 * static_cast<std::size_t>(workers)) {
-    workers_.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) {
-        workers_.emplace_back([this] { Work(); });
+    : steps_(steps),
+      observer_(observer),
+      window_(2 * static_cast<std::size_t>(WorkersTheDescriptorsAllow(workers))) {
+    workers_.reserve(window_ / 2);
+    try {
+        for (std::size_t i = 0; i < window_ / 2; ++i) {
+            workers_.emplace_back([this] { Work(); });
+        }
+    } catch (...) {
+        // A thread that cannot be started (a process limit) ends the run before it begins.
+        Abort();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+        throw;
     }
 }
 
@@ -106,7 +137,7 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         auto job = std::make_unique<Job>();
         job->file = file;
         job->binary = found.binary;
-        if (!job->binary && file.walked && found.whole && steps_.LeavesAlone(*found.whole)) {
+        if (!job->binary && LeftAloneByWalk(file, found, steps_)) {
             job->index = next_index_++;
             job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked);
             job->done = true;  // no worker sees it
@@ -120,16 +151,23 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
                 Tell(*job);
             }
             Open(*job);
+        }
+        // In flight before a worker can see it: the run's end waits for what workers have.
+        Job& added = *job;
+        in_flight_.push_back(std::move(job));
+        if (added.to_worker) {
+            ++prepared_in_flight_;
             {
                 std::lock_guard lock(mutex_);
-                queue_.push_back(job.get());
+                queue_.push_back(&added);
+                added.queued = true;
             }
             queued_.notify_one();
-            ++prepared_in_flight_;
         }
-        in_flight_.push_back(std::move(job));
     } catch (...) {
-        ended_ = true;
+        if (!ended_) {
+            ReportCommitted();
+        }
         throw;
     }
 }
@@ -140,7 +178,9 @@ void ParallelConversion::Finish() {
             ReportHead();
         }
     } catch (...) {
-        ended_ = true;
+        if (!ended_) {
+            ReportCommitted();
+        }
         throw;
     }
     Abort();  // nothing is left: the workers may go
@@ -272,9 +312,14 @@ void ParallelConversion::WaitUntilDone(Job& job) {
     }
 }
 
+void ParallelConversion::Stop() {
+    ReportCommitted();
+    throw EConversionStopped();
+}
+
 // The file a worker is putting in place is finished, and told as done like those before
 // it; nothing after it is touched.
-void ParallelConversion::Stop() {
+void ParallelConversion::ReportCommitted() {
     ended_ = true;
     Abort();
     while (!in_flight_.empty()) {
@@ -286,7 +331,7 @@ void ParallelConversion::Stop() {
         }
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&job] { return job.done; });
+            changed_.wait(lock, [&job] { return job.done || !job.queued; });
             if (!job.committed) {
                 break;
             }
@@ -297,7 +342,6 @@ void ParallelConversion::Stop() {
         PopHead();  // `job` is gone
         observer_.FileDone(index, report);
     }
-    throw EConversionStopped();
 }
 
 void ParallelConversion::Work() {

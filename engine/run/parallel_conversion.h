@@ -63,6 +63,9 @@ class ParallelConversion {
     void ReportHead();
     void WaitUntilDone(Job& job);
     [[noreturn]] void Stop();
+    // Ends the run: no file is put in place after the one a worker may be putting in place
+    // now, and those put in place are told done, in order.
+    void ReportCommitted();
     void Abort();
     // A worker's part: prepares a file, then puts it in place when its turn comes.
     void Work();
