@@ -64,8 +64,13 @@ QString FileList::Status(int row) const {
     return table_.item(row, kStatusColumn)->text();
 }
 
-void FileList::SetStatus(int row, const QString& status) {
-    table_.item(row, kStatusColumn)->setText(status);
+void FileList::SetStatus(int row, const QString& status, const QString& tip) {
+    QTableWidgetItem* item = table_.item(row, kStatusColumn);
+    item->setText(status);
+    // Each change is an item change for the list's watchers: only a real one is made.
+    if (item->toolTip() != tip) {
+        item->setToolTip(tip);
+    }
 }
 
 void FileList::Remove(int row) {

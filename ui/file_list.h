@@ -25,7 +25,8 @@ class FileList {
     // The rows as the files of a run.
     std::vector<quorvex::RunFile> Files() const;
     QString Status(int row) const;
-    void SetStatus(int row, const QString& status);
+    // `tip`: shown when the pointer rests on the status (why a file failed).
+    void SetStatus(int row, const QString& status, const QString& tip = {});
     void Remove(int row);
     void Clear();
 

@@ -8,6 +8,7 @@ namespace {
 constexpr qint64 kShowShareAfterMs = 500;
 const QString kConverted = QStringLiteral("OK");
 const QString kNothingToChange = QStringLiteral("无需修改");
+const QString kFailed = QStringLiteral("失败");
 
 }  // namespace
 
@@ -22,22 +23,23 @@ RunView::~RunView() {
     list_.ScrollTo(static_cast<int>(current_row_));
 }
 
-void RunView::FileStarted(std::size_t index, const quorvex::RunFile&) {
-    current_row_ = index;
+void RunView::FileStarted(std::size_t, const quorvex::RunFile& file) {
+    current_row_ = file.listed;
     file_started_ = true;
-    status_before_ = list_.Status(static_cast<int>(index));
+    status_before_ = list_.Status(static_cast<int>(current_row_));
     file_time_.start();
     pacer_.Step();
 }
 
-void RunView::FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) {
+void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) {
     if (file_time_.elapsed() >= kShowShareAfterMs && total > 0) {
-        list_.SetStatus(static_cast<int>(index), QStringLiteral("%1%").arg(done * 100 / total));
+        list_.SetStatus(static_cast<int>(current_row_),
+                        QStringLiteral("%1%").arg(done * 100 / total));
     }
 }
 
-void RunView::FileDone(std::size_t index, const quorvex::FileReport& report) {
-    list_.SetStatus(static_cast<int>(index), report.written ? kConverted : kNothingToChange);
+void RunView::FileDone(std::size_t, const quorvex::FileReport& report) {
+    list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange);
     file_started_ = false;
     pacer_.Step();
 }
@@ -45,6 +47,12 @@ void RunView::FileDone(std::size_t index, const quorvex::FileReport& report) {
 bool RunView::StopWanted() {
     pacer_.Step();
     return stop_;
+}
+
+void RunView::MarkUnfinishedRowFailed(const QString& reason) {
+    if (file_started_) {
+        list_.SetStatus(static_cast<int>(current_row_), kFailed, reason);
+    }
 }
 
 void RunView::RestoreUnfinishedRow() {

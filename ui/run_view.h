@@ -10,7 +10,8 @@
 
 class FileList;
 
-// Shows a run in the file list: "OK" in a row once its file is converted, the share done
+// Shows a run in the file list (a run file's row is its `listed`, so a run may leave rows
+// out): "OK" in a row once its file is converted, the share done
 // in the row of a file that takes long, the row at work scrolled into view; and lets the
 // window's paint events (and timers) through between the pieces of the work, so the window
 // keeps showing the run while the user's input waits. A stop is wanted once `stop` is set.
@@ -24,9 +25,11 @@ class RunView final : public quorvex::RunObserver {
     void FileDone(std::size_t index, const quorvex::FileReport& report) override;
     bool StopWanted() override;
 
-    // After a failure or a stop: the file that did not finish gets back the status it had,
-    // not the share it reached.
+    // After a stop: the file that did not finish gets back the status it had, not the share
+    // it reached.
     void RestoreUnfinishedRow();
+    // After a failure: the file that did not finish says "失败", and why when pointed at.
+    void MarkUnfinishedRowFailed(const QString& reason);
 
   private:
     FileList& list_;

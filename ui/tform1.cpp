@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
 #include <exception>
 
 #include "banner_page.h"
@@ -32,6 +33,7 @@ namespace {
 
 const QString kWaiting = QStringLiteral("待命");
 const QString kCompleted = QStringLiteral("已转换替换完毕");
+const QString kConverted = QStringLiteral("OK");
 const QString kNoFiles = QStringLiteral("请导入文件");
 const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
 
@@ -271,8 +273,12 @@ void TForm1::Button1Click() {
     if (list_.Count() < 1) {
         message = kNoFiles;
     } else {
+        const std::optional<std::vector<quorvex::RunFile>> files = FilesToConvert();
+        if (!files) {
+            return;
+        }
         try {
-            ConvertAll();
+            ConvertAll(*files);
         } catch (const quorvex::EConversionStopped&) {
             stop_requested_ = false;
             QTimer::singleShot(0, this, &QWidget::close);
@@ -285,8 +291,34 @@ void TForm1::Button1Click() {
     ShowInformation(message);
 }
 
-void TForm1::ConvertAll() {
-    const std::vector<quorvex::RunFile> files = list_.Files();
+// Rows an earlier run converted would get the replacement a second time: the user chooses
+// whether they are converted again, left out, or nothing is done.
+std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
+    std::vector<quorvex::RunFile> files = list_.Files();
+    const auto converted = [this](const quorvex::RunFile& file) {
+        return list_.Status(static_cast<int>(file.listed)) == kConverted;
+    };
+    const auto count = std::count_if(files.begin(), files.end(), converted);
+    if (count == 0) {
+        return files;
+    }
+    QMessageBox question(
+        QMessageBox::Question, QStringLiteral("转换替换"),
+        QStringLiteral("已有 %1 个文件转换完成。是否再次转换这些文件？").arg(count),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    question.setDefaultButton(QMessageBox::No);
+    switch (dialogs_.Exec(question)) {
+        case QMessageBox::Yes:
+            return files;
+        case QMessageBox::No:
+            std::erase_if(files, converted);
+            return files;
+        default:
+            return std::nullopt;
+    }
+}
+
+void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files) {
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
     emit runStarted();
@@ -295,6 +327,12 @@ void TForm1::ConvertAll() {
     RunView view(list_, stop_requested_);
     try {
         quorvex::ConvertFiles(files, steps, view, quorvex::DefaultThreads());
+    } catch (const quorvex::EConversionStopped&) {
+        view.RestoreUnfinishedRow();
+        throw;
+    } catch (const std::exception& error) {
+        view.MarkUnfinishedRowFailed(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+        throw;
     } catch (...) {
         view.RestoreUnfinishedRow();
         throw;

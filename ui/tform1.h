@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,8 @@ class TForm1 : public QWidget {
     void RestoreTabOrder();
     void UpdateBannerTabStop();
 
-    void ConvertAll();
+    std::optional<std::vector<quorvex::RunFile>> FilesToConvert();
+    void ConvertAll(const std::vector<quorvex::RunFile>& files);
     bool AskYesNo(const QString& text);
     void AddFiles(const std::vector<quorvex::RunFile>& files);
 

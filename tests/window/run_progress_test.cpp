@@ -170,11 +170,12 @@ TEST_F(RunProgress, StopRunStopsWithoutAsking) {
     EXPECT_FALSE(form->isVisible());
 
     form->StopRun();
+    dialogs_.answer = QMessageBox::No;  // the row converted before is left out
     form->Button1Click();
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK", "OK"}));
     EXPECT_EQ(Converted(names), (std::vector<bool>{true, true, true}));
-    ASSERT_EQ(dialogs_.boxes.size(), 1u);
-    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[1].text, QStringLiteral("已转换替换完毕"));
 }
 
 }  // namespace

@@ -208,7 +208,10 @@ TEST_F(Window, RunStopsAtAMissingFile) {
     Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("b"));
     Click(*form, "Button1");
 
-    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "待命", "待命"}));
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "失败", "待命"}));
+    EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(1, 1)->toolTip(),
+              QString::fromStdString("Cannot open file \"" + paths[1] +
+                                     "\". No such file or directory."));
     EXPECT_EQ(ReadFileBytes(paths[0]), "b");
     EXPECT_EQ(ReadFileBytes(paths[2]), "a");
     EXPECT_FALSE(Exists(paths[2] + ".bak"));
@@ -219,6 +222,71 @@ TEST_F(Window, RunStopsAtAMissingFile) {
     EXPECT_EQ(box.text, QString::fromStdString("Cannot open file \"" + paths[1] +
                                                "\". No such file or directory."));
 }
+
+struct SecondRunCase {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    std::vector<std::string> contents;  // of the three files after the second run
+    QStringList statuses;
+    bool completed;
+};
+
+void PrintTo(const SecondRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecondRun : public Window, public ::testing::WithParamInterface<SecondRunCase> {};
+
+// A run stopped by a failure; the failure mended, the user runs again. Rows already "OK"
+// would get the replacement a second time: 是 converts them again, 否 (the default) leaves
+// them out, 取消 does nothing. A run with no "OK" row asks nothing.
+TEST_P(SecondRun, AsksWhetherConvertedRowsAreConvertedAgain) {
+    const SecondRunCase& c = GetParam();
+    TempDir dir;
+    const std::vector<std::string> paths{dir.File("1.txt"), dir.File("2.txt"), dir.File("3.txt")};
+    WriteFileBytes(paths[0], "a");
+    WriteFileBytes(paths[2], "a");
+    auto form = Open(paths);
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("a"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("ab"));
+    Click(*form, "Button1");
+    ASSERT_EQ(dialogs_.boxes.size(), 1u) << "the first run asked something";
+    ASSERT_EQ(Statuses(*form), (QStringList{"OK", "失败", "待命"}));
+
+    WriteFileBytes(paths[1], "a");
+    dialogs_.boxes.clear();
+    dialogs_.answer = c.answer;
+    Click(*form, "Button1");
+
+    ASSERT_GE(dialogs_.boxes.size(), 1u);
+    const FakeDialogs::Box& question = dialogs_.boxes[0];
+    EXPECT_EQ(question.title, QStringLiteral("转换替换"));
+    EXPECT_EQ(question.text, QStringLiteral("已有 1 个文件转换完成。是否再次转换这些文件？"));
+    EXPECT_EQ(question.icon, QMessageBox::Question);
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(question.default_button, QMessageBox::No);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(ReadFileBytes(paths[i]), c.contents[i]) << paths[i];
+    }
+    EXPECT_EQ(Statuses(*form), c.statuses);
+    EXPECT_EQ(dialogs_.boxes.size(), c.completed ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SecondRun,
+    ::testing::Values(
+        SecondRunCase{
+            "Yes", QMessageBox::Yes, {"abb", "ab", "ab"}, QStringList{"OK", "OK", "OK"}, true},
+        SecondRunCase{
+            "No", QMessageBox::No, {"ab", "ab", "ab"}, QStringList{"OK", "OK", "OK"}, true},
+        SecondRunCase{"Cancel",
+                      QMessageBox::Cancel,
+                      {"ab", "a", "a"},
+                      QStringList{"OK", "失败", "待命"},
+                      false}),
+    [](const ::testing::TestParamInfo<SecondRunCase>& info) {
+        return std::string(info.param.name);
+    });
 
 struct DeleteCase {
     const char* name;
