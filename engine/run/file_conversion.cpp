@@ -131,9 +131,10 @@ FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& o
 FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked) {
     FileReport report;
     report.written = false;
-    if (content.starts_with("\xEF\xBB\xBF") || content.starts_with("\xFF\xFE")) {
+    const ByteOrderMark mark = ByteOrderMarkAt(content);
+    if (mark.length > 0) {
         report.has_mark = true;
-        report.kind = content[0] == '\xEF' ? ekUtf8 : ekUtf16LE;
+        report.kind = mark.kind;
         return report;
     }
     Utf8Validator utf8;

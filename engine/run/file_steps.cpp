@@ -18,7 +18,7 @@ std::unique_ptr<ExportedOutput> FixedSteps::WriteOutput(const std::string& path,
 
 // The UTF-8 byte-order mark is not written back, so such a file always changes.
 bool FixedSteps::LeavesAlone(std::string_view content) const {
-    return settings_.format == ExportFormat::Keep && !content.starts_with("\xEF\xBB\xBF") &&
+    return settings_.format == ExportFormat::Keep && ByteOrderMarkAt(content).kind != ekUtf8 &&
            filter_.Usable() && !filter_.MightOccur(content);
 }
 

@@ -17,6 +17,16 @@ namespace {
 
 // How often a file that is waited for tells its progress and asks whether to stop.
 constexpr std::chrono::milliseconds kReportEvery{20};
+// Running out of memory says nothing of where it happened: the user is told which file
+// could not be written. Any other failure in flight goes on as it is.
+[[noreturn]] void RethrowNamingMemory(const std::string& path) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw WriteError(path, ENOMEM);
+    }
+}
+
 // Files only to be told (binary, left alone) wait behind one being prepared; so many at
 // most, each a path and a report.
 constexpr std::size_t kMostInFlight = 4096;
@@ -100,15 +110,16 @@ ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, 
         }
     } catch (...) {
         // A thread that cannot be started (a process limit) ends the run before it begins.
-        Abort();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
+        EndWorkers();
         throw;
     }
 }
 
 ParallelConversion::~ParallelConversion() {
+    EndWorkers();
+}
+
+void ParallelConversion::EndWorkers() {
     Abort();
     for (std::thread& worker : workers_) {
         worker.join();
@@ -192,20 +203,13 @@ void ParallelConversion::Open(Job& job) {
         job.source.emplace(OpenInTurn(job.file.path));
     } catch (const EConversionStopped&) {
         throw;
-    } catch (const std::bad_alloc&) {
-        if (ended_) {
-            throw;
-        }
-        Finish();
-        Tell(job);
-        throw WriteError(job.file.path, ENOMEM);
     } catch (...) {
         if (ended_) {
             throw;  // an earlier file's failure, met while this one waited
         }
         Finish();
         Tell(job);
-        throw;
+        RethrowNamingMemory(job.file.path);
     }
     job.device = job.source->Status().st_dev;
     job.inode = job.source->Status().st_ino;
@@ -279,8 +283,7 @@ void ParallelConversion::ReportDone() {
 void ParallelConversion::ReportHead() {
     Job& job = *in_flight_.front();
     if (job.binary) {
-        observer_.BinarySkipped(job.file);
-        PopHead();
+        TellBinary(job);
         return;
     }
     Tell(job);
@@ -289,14 +292,24 @@ void ParallelConversion::ReportHead() {
         ended_ = true;
         try {
             std::rethrow_exception(job.error);
-        } catch (const std::bad_alloc&) {
-            throw WriteError(job.file.path, ENOMEM);
+        } catch (...) {
+            RethrowNamingMemory(job.file.path);
         }
     }
+    TellDone(job);
+}
+
+void ParallelConversion::TellDone(Job& job) {
+    Tell(job);
     const FileReport report = job.prepared.report;
     const std::size_t index = job.index;
     PopHead();  // `job` is gone
     observer_.FileDone(index, report);
+}
+
+void ParallelConversion::TellBinary(Job& job) {
+    observer_.BinarySkipped(job.file);
+    PopHead();
 }
 
 void ParallelConversion::WaitUntilDone(Job& job) {
@@ -325,8 +338,7 @@ void ParallelConversion::ReportCommitted() {
     while (!in_flight_.empty()) {
         Job& job = *in_flight_.front();
         if (job.binary) {
-            observer_.BinarySkipped(job.file);
-            PopHead();
+            TellBinary(job);
             continue;
         }
         {
@@ -336,11 +348,7 @@ void ParallelConversion::ReportCommitted() {
                 break;
             }
         }
-        Tell(job);
-        const FileReport report = job.prepared.report;
-        const std::size_t index = job.index;
-        PopHead();  // `job` is gone
-        observer_.FileDone(index, report);
+        TellDone(job);
     }
 }
 

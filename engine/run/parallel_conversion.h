@@ -56,6 +56,10 @@ class ParallelConversion {
     bool EarlierHolds(const struct stat& status);
     // Tells the observer that the file's turn has come, once.
     void Tell(Job& job);
+    // Tells the observer the file at the head is done (or passed over as binary) and lets
+    // go of it.
+    void TellDone(Job& job);
+    void TellBinary(Job& job);
     void PopHead();
     // Tells the observer of the files at the head that are done, in order.
     void ReportDone();
@@ -67,6 +71,7 @@ class ParallelConversion {
     // now, and those put in place are told done, in order.
     void ReportCommitted();
     void Abort();
+    void EndWorkers();
     // A worker's part: prepares a file, then puts it in place when its turn comes.
     void Work();
     void Prepare(Job& job);

@@ -86,11 +86,11 @@ void ExportedOutput::Open() {
 }
 
 void ExportedOutput::Complete() {
-    if (!mark_produced_ || !file_) {
+    if (!file_) {
         std::string nothing;
-        Write(nothing);
+        Write(nothing);  // the mark, when the content was empty
         if (!file_) {
-            Open();  // the file's start, and the file is longer
+            Open();  // the output was the file's start, and the file is longer
         }
     }
     file_->Complete();

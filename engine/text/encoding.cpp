@@ -4,6 +4,16 @@
 
 namespace quorvex {
 
+ByteOrderMark ByteOrderMarkAt(std::string_view start) {
+    if (start.starts_with("\xFF\xFE")) {
+        return {ekUtf16LE, 2};
+    }
+    if (start.starts_with("\xEF\xBB\xBF")) {
+        return {ekUtf8, 3};
+    }
+    return {};
+}
+
 std::string_view EncodingKindName(EncodingKind kind, bool has_mark) {
     switch (kind) {
         case ekAnsi:

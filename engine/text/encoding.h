@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +30,14 @@ enum class ExportFormat : std::uint8_t {
     Ansi = 1,  // "全部导出GBK"
     Utf8 = 2,  // "全部导出UTF-8"
 };
+
+// The byte-order mark bytes begin with: FF FE for UTF-16LE, EF BB BF for UTF-8; none (kind
+// ekAnsi, length 0) otherwise.
+struct ByteOrderMark {
+    EncodingKind kind = ekAnsi;
+    std::size_t length = 0;
+};
+ByteOrderMark ByteOrderMarkAt(std::string_view start);
 
 // How reports name what was read: "ansi", "utf16le", "utf8" (no mark) or "utf8-bom".
 std::string_view EncodingKindName(EncodingKind kind, bool has_mark);

@@ -1,20 +1,14 @@
 #include "walk/content_kind.h"
 
+#include "text/encoding.h"
 #include "walk/regular_file.h"
 
 namespace quorvex {
-namespace {
-
-bool StartsWithByteOrderMark(std::string_view start) {
-    return start.starts_with("\xEF\xBB\xBF") || start.starts_with("\xFF\xFE");
-}
-
-}  // namespace
 
 ContentKind KindOfStart(std::string_view start) {
     const std::string_view tested = start.substr(0, kBinaryTestLength);
     const bool has_zero = tested.find('\0') != std::string_view::npos;
-    return has_zero && !StartsWithByteOrderMark(start) ? ContentKind::Binary : ContentKind::Text;
+    return has_zero && ByteOrderMarkAt(start).length == 0 ? ContentKind::Binary : ContentKind::Text;
 }
 
 std::optional<ContentStart> ReadContentKind(int folder, const std::string& name,
