@@ -18,7 +18,7 @@ packages=(
     libgtest-dev libbenchmark-dev hyperfine ripgrep
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev qt6-translations-l10n
     fonts-wine fonts-wqy-microhei
-    xvfb xauth xdotool libgl1-mesa-dri
+    xvfb xauth xdotool openbox libgl1-mesa-dri
     desktop-file-utils git
 )
 if $for_tests; then

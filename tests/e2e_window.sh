@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# End to end with a real X server and real input: start the window program with two files,
-# type the texts, choose the export format, press "开始转换", answer the information box,
-# and check the files and their backups; once with the mouse and once with the keyboard
-# alone. (Drops are tested offscreen: xdotool has no way to start a drag of files.)
+# End to end with a real X server, a real window manager (openbox) and real input: start the
+# window program with two files, type the texts, choose the export format, press "开始转换",
+# answer the information box, and check the files and their backups; once with the mouse and
+# once with the keyboard alone. Then stop runs: by a signal, by closing the window through
+# the window manager, and by Esc. (Drops are tested offscreen: xdotool has no way to start a
+# drag of files.)
 set -u
 app=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -79,6 +81,7 @@ finish_run() {
 }
 
 x11_start || fail "Xvfb did not start"
+x11_start_window_manager || fail "openbox did not start"
 
 # With the mouse.
 mkdir "$work/mouse"
@@ -112,39 +115,87 @@ xdotool type --delay 30 xyz
 xdotool key --delay 80 Tab Return            # "开始转换", pressed with Enter
 finish_run "$work/keys"
 
+# start_held_run DIR: the program with DIR's files first, held and last listed, replacing
+# abc by xyz, and a run started that waits at "held": the test holds its lock, as another
+# program converting it would. Returns once "first" is converted, so the run has got that far.
+start_held_run() {
+    held_files=()
+    for name in first held last; do
+        held_files+=("$1/$name.txt")
+        printf abc > "$1/$name.txt"
+    done
+    exec 5< "${held_files[1]}"
+    flock -n 5 || fail "the test could not lock ${held_files[1]}"
+    launch "${held_files[@]}"
+    click 130 15
+    xdotool type --delay 30 abc
+    click 364 15
+    xdotool type --delay 30 xyz
+    click 400 284
+    until_within 20 test -e "${held_files[0]}.bak" || fail "the run did not start"
+}
+
+# stopped_at_held: the file before the stop is converted with its backup; it and the files
+# after it are as they were, and no temporary file is left.
+stopped_at_held() {
+    [ "$(cat "${held_files[0]}")" = xyz ] && [ "$(cat "${held_files[0]}.bak")" = abc ] ||
+        fail "the file before the stop is not converted with its backup"
+    for name in "${held_files[@]:1}"; do
+        [ "$(cat "$name")" = abc ] && [ ! -e "$name.bak" ] || fail "$name is not as it was"
+    done
+    [ -z "$(find "$(dirname "${held_files[0]}")" -name '.quorvex-*')" ] ||
+        fail "a temporary file was left"
+}
+
+# end_program: waits for the program to end by itself; its exit status is in $code.
+end_program() {
+    until_within 20 app_gone || fail "the program did not end"
+    wait "$app_pid"
+    code=$?
+    app_pid=
+    exec 5<&-
+}
+
 # SIGTERM during a run stops it at the file being converted, without a question, and ends
-# the program with 143: the files before it are converted and backed up, it and the files
-# after it are as they were. The test holds the second file's lock, so the run waits at
-# that file when the signal comes; the first file's backup says the run has got that far.
+# the program with 143.
 mkdir "$work/signal"
-signal_files=()
-for name in first held last; do
-    signal_files+=("$work/signal/$name.txt")
-    printf abc > "$work/signal/$name.txt"
-done
-exec 5< "${signal_files[1]}"
-flock -n 5 || fail "the test could not lock ${signal_files[1]}"
-launch "${signal_files[@]}"
-click 130 15
-xdotool type --delay 30 abc
-click 364 15
-xdotool type --delay 30 xyz
-click 400 284
-until_within 20 test -e "${signal_files[0]}.bak" || fail "the run did not start"
+start_held_run "$work/signal"
 kill -TERM "$app_pid"
-until_within 20 app_gone || fail "the program did not end after SIGTERM"
-wait "$app_pid"
-code=$?
-app_pid=
-exec 5<&-
+end_program
 [ "$code" -eq 143 ] || fail "SIGTERM during a run: exit $code, not 143"
 grep -qx 'quorvex: stopped by SIGTERM' "$work/app.log" || fail "SIGTERM ended the program unheard"
-[ "$(cat "${signal_files[0]}")" = xyz ] && [ "$(cat "${signal_files[0]}.bak")" = abc ] ||
-    fail "the file before the stop is not converted with its backup"
-for name in "${signal_files[@]:1}"; do
-    [ "$(cat "$name")" = abc ] && [ ! -e "$name.bak" ] || fail "$name is not as it was"
+stopped_at_held
+passed=$((passed + 1))
+
+# Closing the window through the window manager (Alt+F4) during a run asks "停止转换？";
+# 是, the default, stops the run at the file being converted, and the window closes: the
+# program ends normally.
+mkdir "$work/close"
+start_held_run "$work/close"
+xdotool windowactivate --sync "$window" key alt+F4
+question=$(x11_window '^转换替换$') || fail "closing during a run asked nothing"
+xdotool windowactivate --sync "$question" key Return
+end_program
+[ "$code" -eq 0 ] || fail "closed during a run: exit $code, not 0"
+stopped_at_held
+passed=$((passed + 1))
+
+# Esc asks the same; 否 (Esc again) lets the run go on, and it completes once the file it
+# waits for is free.
+mkdir "$work/escape"
+start_held_run "$work/escape"
+xdotool windowactivate --sync "$window" key Escape
+question=$(x11_window '^转换替换$') || fail "Esc during a run asked nothing"
+xdotool windowactivate --sync "$question" key Escape
+until_within 5 hidden '^转换替换$' || fail "the question did not close on Esc"
+exec 5<&-
+box=$(x11_window '^Quorvex$') || fail "the run did not complete after 否"
+for name in "${held_files[@]}"; do
+    [ "$(cat "$name")" = xyz ] || fail "$name was not converted after 否"
 done
-[ -z "$(find "$work/signal" -name '.quorvex-*')" ] || fail "a temporary file was left"
+kill "$app_pid" 2> /dev/null
+wait "$app_pid" 2> /dev/null
+app_pid=
 passed=$((passed + 1))
 
 echo "e2e: $passed passed, 0 failed"

@@ -18,7 +18,21 @@ x11_start() {
     [ "$DISPLAY" != ":" ]
 }
 
+# x11_start_window_manager: openbox on the server, as people meet the window: frames, focus,
+# and Alt+F4 sent as the window manager's close request. Waits until it manages the screen
+# (it then answers for the desktops).
+x11_start_window_manager() {
+    openbox --sm-disable > /dev/null 2>&1 &
+    x11_window_manager=$!
+    local deadline=$((SECONDS + 20))
+    until xdotool get_desktop > /dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
 x11_stop() {
+    [ -n "${x11_window_manager:-}" ] && kill "$x11_window_manager" 2> /dev/null
     [ -n "${x11_server:-}" ] && kill "$x11_server" 2> /dev/null
     wait 2> /dev/null
 }

@@ -12,15 +12,13 @@ const QString kFailed = QStringLiteral("失败");
 
 }  // namespace
 
-// Scrolling the list costs as much as converting a small file, so the row at work is
-// brought into view only when the window is about to be painted, and once at the end.
-RunView::RunView(FileList& list, const bool& stop)
-    : list_(list),
-      stop_(stop),
-      pacer_([this] { list_.ScrollTo(static_cast<int>(current_row_)); }) {}
+RunView::RunView(FileList& list) : list_(list) {}
 
-RunView::~RunView() {
-    list_.ScrollTo(static_cast<int>(current_row_));
+void RunView::ShowCurrentRow() {
+    if (shown_row_ != current_row_) {
+        shown_row_ = current_row_;
+        list_.ScrollTo(static_cast<int>(current_row_));
+    }
 }
 
 void RunView::FileStarted(std::size_t, const quorvex::RunFile& file) {
@@ -28,7 +26,6 @@ void RunView::FileStarted(std::size_t, const quorvex::RunFile& file) {
     file_started_ = true;
     status_before_ = list_.Status(static_cast<int>(current_row_));
     file_time_.start();
-    pacer_.Step();
 }
 
 void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) {
@@ -41,12 +38,6 @@ void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total)
 void RunView::FileDone(std::size_t, const quorvex::FileReport& report) {
     list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange);
     file_started_ = false;
-    pacer_.Step();
-}
-
-bool RunView::StopWanted() {
-    pacer_.Step();
-    return stop_;
 }
 
 void RunView::MarkUnfinishedRowFailed(const QString& reason) {

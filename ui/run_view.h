@@ -4,26 +4,26 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include "paint_pacer.h"
 #include "run/run_observer.h"
 
 class FileList;
 
-// Shows a run in the file list (a run file's row is its `listed`, so a run may leave rows
-// out): "OK" in a row once its file is converted, the share done
-// in the row of a file that takes long, the row at work scrolled into view; and lets the
-// window's paint events (and timers) through between the pieces of the work, so the window
-// keeps showing the run while the user's input waits. A stop is wanted once `stop` is set.
+// Shows a run in the file list, on the window's thread (a run file's row is its `listed`,
+// so a run may leave rows out): "OK" in a row once its file is converted, the share done in
+// the row of a file that takes long, the row at work scrolled into view.
 class RunView final : public quorvex::RunObserver {
   public:
-    RunView(FileList& list, const bool& stop);
-    ~RunView() override;
+    explicit RunView(FileList& list);
 
     void FileStarted(std::size_t index, const quorvex::RunFile& file) override;
     void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override;
     void FileDone(std::size_t index, const quorvex::FileReport& report) override;
-    bool StopWanted() override;
+
+    // Scrolling the list costs as much as converting a small file, so the row at work is
+    // brought into view only when asked, not for every file.
+    void ShowCurrentRow();
 
     // After a stop: the file that did not finish gets back the status it had, not the share
     // it reached.
@@ -33,10 +33,9 @@ class RunView final : public quorvex::RunObserver {
 
   private:
     FileList& list_;
-    const bool& stop_;
     std::size_t current_row_ = 0;
+    std::optional<std::size_t> shown_row_;
     bool file_started_ = false;
     QString status_before_;
     QElapsedTimer file_time_;
-    PaintPacer pacer_;
 };

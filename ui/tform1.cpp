@@ -18,12 +18,15 @@
 #include <algorithm>
 #include <exception>
 
+#include "background_run.h"
 #include "banner_page.h"
 #include "base/stream_errors.h"
-#include "control_steps.h"
+#include "control_settings.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
 #include "run/batch.h"
+#include "run_input_guard.h"
+#include "run_relay.h"
 #include "run_view.h"
 #include "skin_data.h"
 #include "ui_tform1.h"
@@ -244,17 +247,39 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (running_) {
         event->ignore();
-        if (!stop_requested_ && AskYesNo(QStringLiteral("停止转换？"))) {
-            stop_requested_ = true;
-        }
+        AskToStopRun(AfterStop::kClose);
         return;
     }
     QWidget::closeEvent(event);
 }
 
 void TForm1::StopRun() {
-    if (running_) {
-        stop_requested_ = true;
+    RequestStop(AfterStop::kClose);
+}
+
+void TForm1::AskToStopRun(AfterStop after) {
+    if (run_ == nullptr || asking_to_stop_) {
+        return;
+    }
+    QScopedValueRollback<bool> asking(asking_to_stop_, true);
+    // The busy cursor is the window's; the question wants the ordinary one.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool stop = AskYesNo(QStringLiteral("停止转换？"));
+    QApplication::restoreOverrideCursor();
+    if (stop) {
+        RequestStop(after);
+    }
+}
+
+void TForm1::RequestStop(AfterStop after) {
+    if (!running_) {
+        return;
+    }
+    close_after_run_ = close_after_run_ || after == AfterStop::kClose;
+    // The run may have ended while the question was open.
+    if (run_ != nullptr) {
+        run_->AskToStop();
+        emit runStopRequested();
     }
 }
 
@@ -269,6 +294,9 @@ void TForm1::AddFiles(const std::vector<quorvex::RunFile>& files) {
 }
 
 void TForm1::Button1Click() {
+    if (running_) {
+        return;
+    }
     QString message = kCompleted;
     if (list_.Count() < 1) {
         message = kNoFiles;
@@ -280,15 +308,20 @@ void TForm1::Button1Click() {
         try {
             ConvertAll(*files);
         } catch (const quorvex::EConversionStopped&) {
-            stop_requested_ = false;
-            QTimer::singleShot(0, this, &QWidget::close);
-            return;
+            message.clear();
         } catch (const std::exception& error) {
+            close_after_run_ = false;
             ShowError(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
             return;
         }
+        if (std::exchange(close_after_run_, false)) {
+            QTimer::singleShot(0, this, &QWidget::close);
+            return;
+        }
     }
-    ShowInformation(message);
+    if (!message.isEmpty()) {
+        ShowInformation(message);
+    }
 }
 
 // Rows an earlier run converted would get the replacement a second time: the user chooses
@@ -323,10 +356,22 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files) {
     QScopedValueRollback<bool> running(running_, true);
     emit runStarted();
     const auto finished = qScopeGuard([this] { emit runFinished(); });
-    ControlSteps steps(ansi_, *ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
-    RunView view(list_, stop_requested_);
+    quorvex::FixedSteps steps(ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1), ansi_);
+    RunView view(list_);
+    RunRelay relay(view);
+    std::exception_ptr failure;
+    {
+        QScopedValueRollback<RunRelay*> run(run_, &relay);
+        RunInputGuard held_back(*this, [this] { AskToStopRun(AfterStop::kStayOpen); });
+        failure = RunInBackground(
+            [&] { quorvex::ConvertFiles(files, steps, relay, quorvex::DefaultThreads()); }, relay,
+            [&view] { view.ShowCurrentRow(); });
+    }
+    if (!failure) {
+        return;
+    }
     try {
-        quorvex::ConvertFiles(files, steps, view, quorvex::DefaultThreads());
+        std::rethrow_exception(failure);
     } catch (const quorvex::EConversionStopped&) {
         view.RestoreUnfinishedRow();
         throw;

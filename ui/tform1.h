@@ -16,6 +16,7 @@ class TForm1;
 }
 class QFileDialog;
 class QWebEngineView;
+class RunRelay;
 class SkinData;
 
 // The main window: the file list, the search and replacement texts, the export format and
@@ -39,8 +40,9 @@ class TForm1 : public QWidget {
     void m_delallClick();
     void WebBrowser1DocumentComplete();
 
-    // Stops a run at the file it is converting, as a "Yes" to "停止转换？" does, without
-    // asking; the file is left as it was. Nothing happens when no run is going.
+    // Stops a run at the file it is converting, as a "Yes" to "停止转换？" on closing does,
+    // without asking: the file is left as it was and the window closes once the run has
+    // stopped. Nothing happens when no run is going.
     void StopRun();
 
     FileList& Files() { return list_; }
@@ -51,8 +53,9 @@ class TForm1 : public QWidget {
     static constexpr const char* kApplicationTitle = "Quorvex";
 
   signals:
-    // A conversion run begins, and has ended (however it ended).
+    // A conversion run begins, is asked to stop, and has ended (however it ended).
     void runStarted();
+    void runStopRequested();
     void runFinished();
 
   protected:
@@ -73,6 +76,9 @@ class TForm1 : public QWidget {
 
     std::optional<std::vector<quorvex::RunFile>> FilesToConvert();
     void ConvertAll(const std::vector<quorvex::RunFile>& files);
+    enum class AfterStop { kStayOpen, kClose };
+    void AskToStopRun(AfterStop after);
+    void RequestStop(AfterStop after);
     bool AskYesNo(const QString& text);
     void AddFiles(const std::vector<quorvex::RunFile>& files);
 
@@ -90,5 +96,9 @@ class TForm1 : public QWidget {
     bool banner_scheduled_ = false;
     QSize placed_frame_;
     bool running_ = false;
-    bool stop_requested_ = false;
+    // Of the run going on: where to ask it to stop, whether the question is open, and
+    // whether the window closes once it has ended.
+    RunRelay* run_ = nullptr;
+    bool asking_to_stop_ = false;
+    bool close_after_run_ = false;
 };

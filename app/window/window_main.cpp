@@ -24,6 +24,7 @@
 #ifdef QUORVEX_WINDOW_PROBES
 #include "event_gap_probe.h"
 #include "first_paint_probe.h"
+#include "stop_latency_probe.h"
 #endif
 
 namespace {
@@ -71,8 +72,8 @@ WindowArguments ParseArguments(int argc, char** argv) {
 }
 
 // A stop signal stops a run as a "Yes" to "停止转换？" does, without the question, and the
-// program then ends with 128 + the signal's number; at once when no run is going. A run
-// lets the window's events through between its pieces, so the pipe is heard during one.
+// program then ends with 128 + the signal's number; at once when no run is going. A run goes
+// on a thread of its own, so the pipe is heard during one.
 void StopOnSignals(TForm1& form) {
     const int pipe = quorvex::CatchStopSignalsThroughPipe();
     if (pipe < 0) {
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     // Only the benchmarks' build of the program carries its timing probes.
     new FirstPaintProbe(&form, since_start);
     new EventGapProbe(&form);
+    new StopLatencyProbe(&form);
 #endif
     form.show();
     const int exit_code = app.exec();

@@ -8,9 +8,9 @@ class TForm1;
 
 // Measures how long a conversion run keeps the window's event loop waiting: with
 // QUORVEX_REPORT_EVENT_GAPS set, a timer ticks every few milliseconds, and after each run
-// the longest time between two ticks that ended during it is written to standard error. A
-// run lets paint events through in the same calls that deliver the ticks, so this is the
-// longest the window went without a chance to repaint.
+// the longest time between two ticks that ended during it is written to standard error.
+// Paint events come through the same loop as the ticks, so this is the longest the window
+// went without a chance to repaint.
 class EventGapProbe : public QObject {
   public:
     // Does nothing unless the variable is set.

@@ -15,9 +15,9 @@
 
 namespace quorvex {
 
-// The stages of one file's conversion that depend on what the user asked for. A front end
-// whose settings may change between files (the window reads its controls) implements them;
-// FixedSteps serves settings fixed for the run.
+// The stages of one file's conversion that depend on what the user asked for. FixedSteps
+// serves settings fixed for the run; tests bring their own. The workers of a parallel run
+// ask for stages from several threads at once.
 class FileSteps {
   public:
     explicit FileSteps(const CodePage& ansi) : ansi_(ansi) {}
@@ -33,10 +33,6 @@ class FileSteps {
     virtual std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
                                                         const SourceFile& source) = 0;
 
-    // Steps that a worker of a parallel run may use for one file, asked for on the run's own
-    // thread as the file is opened; none when these steps may be used from any thread as
-    // they are. Steps that read a window's controls fix here what the controls say.
-    virtual std::unique_ptr<FileSteps> ForWorker() { return nullptr; }
     // True when a file whose whole content is `content` is certain to come out of its
     // conversion byte for byte as it is, so that a walk may leave it unopened.
     virtual bool LeavesAlone(std::string_view /*content*/) const { return false; }

@@ -45,8 +45,6 @@ struct ParallelConversion::Job {
     dev_t device = 0;
     ino_t inode = 0;
     // Of the worker that has it until `done`.
-    std::unique_ptr<FileSteps> own_steps;  // when the run's may not be used by a worker
-    FileSteps* steps = nullptr;
     // Declared before what is made of it, so that it is closed (and its lock let go) last.
     std::optional<SourceFile> source;
     PreparedFile prepared;
@@ -213,8 +211,6 @@ void ParallelConversion::Open(Job& job) {
     }
     job.device = job.source->Status().st_dev;
     job.inode = job.source->Status().st_ino;
-    job.own_steps = steps_.ForWorker();
-    job.steps = job.own_steps ? job.own_steps.get() : &steps_;
 }
 
 // While the file's lock is held, the earlier files are waited for: one of them may be the
@@ -376,7 +372,7 @@ void ParallelConversion::Prepare(Job& job) {
     WorkerWatch watch(job.read, job.size, abort_);
     const Unchanged unchanged = job.file.walked ? Unchanged::Left : Unchanged::Written;
     try {
-        job.prepared = PrepareFile(*job.source, *job.steps, watch, job.index, unchanged);
+        job.prepared = PrepareFile(*job.source, steps_, watch, job.index, unchanged);
     } catch (...) {
         job.error = std::current_exception();
     }

@@ -1,6 +1,7 @@
-// A run keeps the window painted, shows the share done of a long file and can be stopped by
-// closing the window. A file takes as long as a test needs by being locked, as another run
-// of the program converting it would hold it: the window waits for the lock.
+// A run goes on its own thread: the window keeps painting, shows the share done of a long
+// file, holds back the user's input, and can be stopped by closing it or by Esc. A file takes as
+// long as a test needs by being locked, as another run of the program converting it would hold it:
+// the window waits for the lock.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(RunProgress, LongFileShowsItsShareWhileTheWindowRepaints) {
         }
     });
     HeldLock lock(dir_.File("long.txt"));
-    QTimer::singleShot(700, [&] { lock.Release(); });
+    QTimer::singleShot(700, form.get(), [&] { lock.Release(); });
     Click(*form, "Button1");
 
     EXPECT_TRUE(seen[0].size() > 1 && seen[0].front().endsWith('%'))
@@ -110,47 +111,90 @@ TEST_F(RunProgress, LongFileShowsItsShareWhileTheWindowRepaints) {
     EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
 }
 
-struct CloseCase {
+enum class AskBy { kClosing, kEscape };
+
+struct StopCase {
     const char* name;
+    AskBy ask_by;
     QMessageBox::StandardButton answer;
     QStringList statuses;
+    bool stopped;
     bool closed;
 };
 
-void PrintTo(const CloseCase& c, std::ostream* out) {
+void PrintTo(const StopCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CloseDuringRun : public RunProgress, public ::testing::WithParamInterface<CloseCase> {};
+class StopDuringRun : public RunProgress, public ::testing::WithParamInterface<StopCase> {};
 
-// Closing asks; Yes stops at the file being converted (its row keeps its status, it and the
-// files after it are not touched, no completion message) and closes the window; No goes on.
-TEST_P(CloseDuringRun, AsksWhetherToStop) {
-    const CloseCase& c = GetParam();
+// Closing or Esc asks; Yes stops at the file being converted (its row keeps its status, it
+// and the files after it are not touched, no completion message), and after closing the
+// window closes; No goes on.
+TEST_P(StopDuringRun, AsksWhetherToStop) {
+    const StopCase& c = GetParam();
     const std::vector<std::string> names{"1.txt", "2.txt", "3.txt"};
     auto form = OpenWith(names);
     dialogs_.answer = c.answer;
     HeldLock lock(dir_.File("2.txt"));
-    QTimer::singleShot(50, [&] { form->close(); });
-    QTimer::singleShot(300, [&] { lock.Release(); });
+    QTimer::singleShot(50, form.get(), [&] {
+        if (c.ask_by == AskBy::kClosing) {
+            form->close();
+        } else {
+            // To the button just pressed, where the keyboard's focus is.
+            QTest::keyClick(Find<QPushButton>(*form, "Button1"), Qt::Key_Escape);
+        }
+    });
+    QTimer::singleShot(300, form.get(), [&] { lock.Release(); });
     Click(*form, "Button1");
     QTest::qWait(20);
 
     ASSERT_FALSE(dialogs_.boxes.empty());
     EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("停止转换？"));
+    EXPECT_EQ(dialogs_.boxes[0].title, QStringLiteral("转换替换"));
     EXPECT_EQ(dialogs_.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(Statuses(*form), c.statuses);
     EXPECT_EQ(form->isVisible(), !c.closed);
     const bool completed = dialogs_.boxes.back().text == QStringLiteral("已转换替换完毕");
-    EXPECT_EQ(completed, !c.closed);
-    EXPECT_EQ(Converted(names), (std::vector<bool>{true, !c.closed, !c.closed}));
+    EXPECT_EQ(completed, !c.stopped);
+    EXPECT_EQ(Converted(names), (std::vector<bool>{true, !c.stopped, !c.stopped}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, CloseDuringRun,
-    ::testing::Values(CloseCase{"Yes", QMessageBox::Yes, {"OK", "待命", "待命"}, true},
-                      CloseCase{"No", QMessageBox::No, {"OK", "OK", "OK"}, false}),
-    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+    Answers, StopDuringRun,
+    ::testing::Values(
+        StopCase{"CloseYes", AskBy::kClosing, QMessageBox::Yes, {"OK", "待命", "待命"}, true, true},
+        StopCase{"CloseNo", AskBy::kClosing, QMessageBox::No, {"OK", "OK", "OK"}, false, false},
+        StopCase{
+            "EscapeYes", AskBy::kEscape, QMessageBox::Yes, {"OK", "待命", "待命"}, true, false},
+        StopCase{"EscapeNo", AskBy::kEscape, QMessageBox::No, {"OK", "OK", "OK"}, false, false}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+// While a run goes, the window takes no input: the list, the texts and the buttons stay as
+// they were, whatever is clicked or typed, and the run converts with the texts it began with.
+TEST_F(RunProgress, InputIsHeldBackDuringARun) {
+    const std::vector<std::string> names{"1.txt", "2.txt"};
+    auto form = OpenWith(names);
+    form->Files().Select(0);
+    dialogs_.answer = QMessageBox::Yes;  // were "清空" heard, its question would empty the list
+    HeldLock lock(dir_.File("2.txt"));
+    auto* find = Find<QLineEdit>(*form, "Edit1");
+    auto* list = Find<QTableWidget>(*form, "m_list");
+    QTimer::singleShot(50, form.get(), [&] {
+        Click(*form, "m_delall");
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTest::keyClicks(find, QStringLiteral("zz"));
+        QTest::mouseClick(find, Qt::LeftButton);
+        lock.Release();
+    });
+    Click(*form, "Button1");
+
+    EXPECT_EQ(find->text(), QStringLiteral("x"));
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK"}));
+    EXPECT_EQ(Converted(names), (std::vector<bool>{true, true}));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u) << dialogs_.boxes[0].text.toStdString();
+    EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
+}
 
 // StopRun, which a stop signal calls, stops at the file being converted as a "Yes" to
 // "停止转换？" does, with no question and no completion message; called again outside a
@@ -160,7 +204,7 @@ TEST_F(RunProgress, StopRunStopsWithoutAsking) {
     auto form = OpenWith(names);
     {
         HeldLock lock(dir_.File("2.txt"));
-        QTimer::singleShot(50, [&] { form->StopRun(); });
+        QTimer::singleShot(50, form.get(), [&] { form->StopRun(); });
         Click(*form, "Button1");
         QTest::qWait(20);
     }
