@@ -198,4 +198,32 @@ wait "$app_pid" 2> /dev/null
 app_pid=
 passed=$((passed + 1))
 
+# A start writes nothing on standard error but the program's own notes: as an ordinary user
+# (where the web engine runs sandboxed) nothing at all up to the stop; QUORVEX_DEBUG=1 lets
+# the web engine's own report through.
+quiet_start() {
+    "$@" --banner-url http://127.0.0.1:9/ > /dev/null 2> "$work/start.err" &
+    app_pid=$!
+    until_within 20 banner_started || fail "the banner did not start"
+    x11_window '^QuorvexV1\.0 $' > /dev/null || fail "the main window did not appear"
+    sleep 2  # the banner's page loads (and fails) meanwhile
+    kill -TERM "$app_pid"
+    end_program
+}
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 711 "$work"  # the ordinary user reaches its home below it
+    home=$work/ordinary-home
+    mkdir -p "$home/run"
+    chmod 700 "$home/run"
+    chown -R nobody: "$home"
+    quiet_start setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$home" XDG_RUNTIME_DIR="$home/run" "$app"
+    [ "$(cat "$work/start.err")" = "quorvex: stopped by SIGTERM" ] ||
+        fail "standard error at an ordinary user's start: $(cat "$work/start.err")"
+    QUORVEX_DEBUG=1 quiet_start "$app"
+    grep -q '^qt.webenginecontext:' "$work/start.err" ||
+        fail "QUORVEX_DEBUG=1 did not let the web engine's report through"
+    passed=$((passed + 1))
+fi
+
 echo "e2e: $passed passed, 0 failed"

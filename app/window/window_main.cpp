@@ -18,6 +18,8 @@
 #include "common/stop_signals.h"
 #include "dialog_runner.h"
 #include "qt_translation.h"
+#include "quiet_web_engine.h"
+#include "stderr_filter.h"
 #include "text/code_page.h"
 #include "tform1.h"
 #include "web_sandbox.h"
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
     // user's language for messages, as the platform's own messages do.
     std::setlocale(LC_MESSAGES, "");
     ConfigureWebSandbox();
+    std::optional<StderrFilter> quiet;
+    if (QuietWebEngineUnlessDebugging()) {
+        quiet.emplace(IsWebEngineNoise);
+    }
     // QApplication takes its own options (-platform, -style, ...) out of argv.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(TForm1::kApplicationTitle));
@@ -131,6 +137,9 @@ int main(int argc, char** argv) {
 #endif
     form.show();
     const int exit_code = app.exec();
+    if (quiet) {
+        quiet->End();
+    }
     // Started from a terminal or a service, the program says why it ended without the
     // user's word, as quorvex-cli does.
     if (const int signal = quorvex::CaughtStopSignal(); signal != 0) {
