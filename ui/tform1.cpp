@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -24,11 +23,13 @@
 #include "control_settings.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
+#include "message_box_fit.h"
 #include "run/batch.h"
 #include "run_input_guard.h"
 #include "run_relay.h"
 #include "run_view.h"
 #include "skin_data.h"
+#include "status_column_keeper.h"
 #include "ui_tform1.h"
 #include "window_placement.h"
 
@@ -113,9 +114,7 @@ void TForm1::SetUpFrame() {
 }
 
 void TForm1::SetUpList() {
-    QHeaderView* header = ui_->m_list->horizontalHeader();
-    header->resizeSection(0, kPathColumnWidth);
-    header->resizeSection(1, kStatusColumnWidth);
+    new StatusColumnKeeper(*ui_->m_list, kPathColumnWidth, kStatusColumnWidth);
     ui_->m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
     // The selected row stays highlighted when the list loses the focus.
     QPalette palette = ui_->m_list->palette();
@@ -340,6 +339,7 @@ std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
         QStringLiteral("已有 %1 个文件转换完成。是否再次转换这些文件？").arg(count),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     question.setDefaultButton(QMessageBox::No);
+    FitMessageBox(question);
     switch (dialogs_.Exec(question)) {
         case QMessageBox::Yes:
             return files;
@@ -418,6 +418,7 @@ bool TForm1::AskYesNo(const QString& text) {
     QMessageBox question(QMessageBox::Question, QStringLiteral("转换替换"), text,
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::Yes);
+    FitMessageBox(question);
     return dialogs_.Exec(question) == QMessageBox::Yes;
 }
 
@@ -427,6 +428,7 @@ void TForm1::ShowInformation(const QString& text) {
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    FitMessageBox(box);
     dialogs_.Exec(box);
 }
 
@@ -436,5 +438,6 @@ void TForm1::ShowError(const QString& text) {
                     QMessageBox::Ok, owner);
     box.setWindowModality(Qt::ApplicationModal);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    FitMessageBox(box);
     dialogs_.Exec(box);
 }

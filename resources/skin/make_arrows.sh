@@ -6,7 +6,9 @@
 #
 # Each arrow is a solid 7x4 (or 4x7) pixel triangle, placed on whole pixels
 # with antialiasing off so it stays sharp at 96 dpi. "-off" variants are
-# used by disabled controls.
+# used by disabled controls. Each also has an "@2x" image, every pixel
+# doubled, which Qt picks at scale factors above 1, so the arrow stays
+# sharp there instead of being stretched.
 #
 # Requires ImageMagick 6 or 7 ("convert" or "magick").
 set -eu
@@ -26,6 +28,7 @@ OFF='#b4bac2'
 arrow() {
     $IM -size "$2" xc:none +antialias -draw "fill $3 stroke none $4" \
         -define png:exclude-chunks=date,time "PNG32:$1.png"
+    $IM "$1.png" -scale 200% -define png:exclude-chunks=date,time "PNG32:$1@2x.png"
 }
 
 DOWN='rectangle 0,0 6,0 rectangle 1,1 5,1 rectangle 2,2 4,2 point 3,3'

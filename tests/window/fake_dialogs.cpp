@@ -1,6 +1,7 @@
 #include "fake_dialogs.h"
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QPushButton>
 
 int FakeDialogs::Exec(QMessageBox& box) {
@@ -15,6 +16,11 @@ int FakeDialogs::Exec(QMessageBox& box) {
     }
     for (QAbstractButton* button : box.buttons()) {
         shown.button_texts << button->text();
+    }
+    if (measure_boxes) {
+        box.show();
+        shown.shown_width = box.width();
+        box.hide();
     }
     boxes.push_back(shown);
     return answer;

@@ -20,6 +20,7 @@ class FakeDialogs : public DialogRunner {
         QMessageBox::StandardButton default_button;
         QMessageBox::StandardButton escape_button;
         QStringList button_texts;
+        int shown_width = 0;  // with measure_boxes
     };
 
     int Exec(QMessageBox& box) override;
@@ -27,6 +28,8 @@ class FakeDialogs : public DialogRunner {
 
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // Shows each box for a moment to take its width.
+    bool measure_boxes = false;
     std::optional<QStringList> files_to_choose;
     // Looks at the file dialog while it is open.
     std::function<void(QFileDialog&)> on_file_dialog;

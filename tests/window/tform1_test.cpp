@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -410,3 +411,41 @@ TEST_F(Window, SkinReachesWindowsButSpares99) {
 }
 
 }  // namespace
+
+// Rows enough to need the vertical scroll bar: the status column stays in view, with no
+// sideways scrolling; the path column gives up the room.
+TEST_F(Window, StatusColumnStaysInViewWhenRowsOutgrowTheList) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 40; ++i) {
+        paths.push_back("/d/" + std::to_string(i) + ".txt");
+    }
+    auto form = Open(paths);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = Find<QTableWidget>(*form, "m_list");
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->columnWidth(1), 50);
+    EXPECT_LE(list->columnViewportPosition(1) + list->columnWidth(1), list->viewport()->width());
+    EXPECT_LT(list->columnWidth(0), 380);
+
+    form->Files().Clear();
+    form->AddFile("/d/only.txt");
+    QTRY_VERIFY(!list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->columnWidth(0), 380) << "the path column is whole again";
+}
+
+// A box with a short text is still wide enough for its caption and a title bar's buttons
+// (about 150 pixels), so the window manager need not cut the caption off.
+TEST_F(Window, BoxesLeaveRoomForTheirCaption) {
+    auto form = Open({"/a"});
+    dialogs_.measure_boxes = true;
+    dialogs_.answer = QMessageBox::No;
+    Click(*form, "m_del");     // "请选择要删除的文件", caption "Quorvex"
+    Click(*form, "m_delall");  // the question, caption "转换替换"
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    for (const FakeDialogs::Box& box : dialogs_.boxes) {
+        EXPECT_GE(box.shown_width, form->fontMetrics().horizontalAdvance(box.title) + 150)
+            << box.title.toStdString();
+    }
+}
