@@ -77,10 +77,12 @@ window_run() {
         xdotool windowfocus --sync "$dialog" type "$folder/"
         xdotool key Return
         sleep 1
-        # The first Escape closes the name box's completion list, the second the dialog.
-        xdotool key --delay 300 Escape Escape
-        sleep 0.5
-        [ -z "$(x11_visible '^导入TXT文件$')" ] || { echo "the file dialog stayed open" >&2; return 1; }
+        xdotool key Escape
+        local closing=$((SECONDS + 5))
+        while [ -n "$(x11_visible '^导入TXT文件$')" ]; do
+            [ "$SECONDS" -lt "$closing" ] || { echo "the file dialog stayed open" >&2; return 1; }
+            sleep 0.1
+        done
     fi
     # The banner's browser engine starts after the window's first paint and keeps both
     # cores busy for a while; the timed run starts once it has settled, as a user's would.

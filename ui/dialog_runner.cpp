@@ -1,15 +1,16 @@
 #include "dialog_runner.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
+
+#include "import_dialog.h"
 
 int DialogRunner::Exec(QMessageBox& box) {
     return box.exec();
 }
 
-std::optional<QStringList> DialogRunner::ChooseFiles(QFileDialog& dialog) {
+std::optional<std::vector<std::string>> DialogRunner::ChooseFiles(ImportDialog& dialog) {
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return dialog.selectedFiles();
+    return dialog.ChosenFiles();
 }

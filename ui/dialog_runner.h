@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
 
-class QFileDialog;
+class ImportDialog;
 class QMessageBox;
 
 // Runs the window's modal dialogs. The window builds each box or dialog completely and hands
@@ -13,6 +14,6 @@ class DialogRunner {
     virtual ~DialogRunner() = default;
     // Returns the button that closed the box.
     virtual int Exec(QMessageBox& box);
-    // The chosen files, or nothing when the user cancelled.
-    virtual std::optional<QStringList> ChooseFiles(QFileDialog& dialog);
+    // The full paths of the chosen files, as bytes, or nothing when the user cancelled.
+    virtual std::optional<std::vector<std::string>> ChooseFiles(ImportDialog& dialog);
 };

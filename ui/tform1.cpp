@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -23,6 +22,7 @@
 #include "control_settings.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
+#include "import_dialog.h"
 #include "message_box_fit.h"
 #include "run/batch.h"
 #include "run_input_guard.h"
@@ -139,16 +139,10 @@ void TForm1::SetUpKeys() {
     connect(remove, &QShortcut::activated, this, &TForm1::m_delClick);
 }
 
-std::unique_ptr<QFileDialog> TForm1::CreateOpenDialog1() {
-    auto dialog = std::make_unique<QFileDialog>(this, QStringLiteral("导入TXT文件"));
+std::unique_ptr<ImportDialog> TForm1::CreateOpenDialog1() {
+    auto dialog = std::make_unique<ImportDialog>(this, ansi_, import_folder_);
     dialog->setObjectName(QStringLiteral("OpenDialog1"));
-    // Qt's own dialog, so that the skin reaches it. The one filter is called "*.*" and
-    // shows every file.
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("*.* (*)"));
-    dialog->setSizeGripEnabled(true);
+    dialog->setWindowTitle(QStringLiteral("导入TXT文件"));
     return dialog;
 }
 
@@ -385,14 +379,15 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files) {
 }
 
 void TForm1::Button6Click() {
-    std::unique_ptr<QFileDialog> dialog = CreateOpenDialog1();
-    QScopedValueRollback<QFileDialog*> open(OpenDialog1_, dialog.get());
-    std::optional<QStringList> chosen = dialogs_.ChooseFiles(*dialog);
+    std::unique_ptr<ImportDialog> dialog = CreateOpenDialog1();
+    QScopedValueRollback<ImportDialog*> open(OpenDialog1_, dialog.get());
+    const std::optional<std::vector<std::string>> chosen = dialogs_.ChooseFiles(*dialog);
     if (!chosen) {
         return;
     }
-    for (const QString& file : *chosen) {
-        AddFile(QFile::encodeName(file).toStdString());
+    import_folder_ = dialog->Folder();
+    for (const std::string& file : *chosen) {
+        AddFile(file);
     }
 }
 

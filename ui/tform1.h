@@ -14,7 +14,7 @@
 namespace Ui {
 class TForm1;
 }
-class QFileDialog;
+class ImportDialog;
 class QWebEngineView;
 class RunRelay;
 class SkinData;
@@ -46,9 +46,9 @@ class TForm1 : public QWidget {
     void StopRun();
 
     FileList& Files() { return list_; }
-    // The file dialog of "导入" while it is open; none otherwise, since a file dialog keeps
-    // watching the folder it shows and would see every backup and rename of a later run.
-    QFileDialog* OpenDialog1() { return OpenDialog1_; }
+    // The file dialog of "导入" while it is open; none otherwise, so that nothing is left to
+    // look at the folder it showed while a later run writes there.
+    ImportDialog* OpenDialog1() { return OpenDialog1_; }
 
     static constexpr const char* kApplicationTitle = "Quorvex";
 
@@ -67,7 +67,7 @@ class TForm1 : public QWidget {
     void SetUpFrame();
     void SetUpList();
     void SetUpKeys();
-    std::unique_ptr<QFileDialog> CreateOpenDialog1();
+    std::unique_ptr<ImportDialog> CreateOpenDialog1();
     void FormCreate(const std::vector<std::string>& arguments);
     void PlaceWindow();
     void StartBanner();
@@ -91,7 +91,9 @@ class TForm1 : public QWidget {
     const QUrl banner_address_;
     FileList list_;
     SkinData* SkinData1 = nullptr;
-    QFileDialog* OpenDialog1_ = nullptr;
+    ImportDialog* OpenDialog1_ = nullptr;
+    // Where "导入" last chose files; it starts there next time (empty: the current folder).
+    std::string import_folder_;
     QWebEngineView* WebBrowser1 = nullptr;
     bool banner_scheduled_ = false;
     QSize placed_frame_;

@@ -4,6 +4,8 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include "import_dialog.h"
+
 int FakeDialogs::Exec(QMessageBox& box) {
     Box shown{
         box.windowTitle(),     box.text(), box.icon(), box.standardButtons(), QMessageBox::NoButton,
@@ -26,10 +28,21 @@ int FakeDialogs::Exec(QMessageBox& box) {
     return answer;
 }
 
-std::optional<QStringList> FakeDialogs::ChooseFiles(QFileDialog& dialog) {
+std::optional<std::vector<std::string>> FakeDialogs::ChooseFiles(ImportDialog& dialog) {
     ++file_dialogs_shown;
     if (on_file_dialog) {
         on_file_dialog(dialog);
     }
-    return files_to_choose;
+    if (!use_file_dialog) {
+        return files_to_choose;
+    }
+    dialog.open();
+    use_file_dialog(dialog);
+    if (dialog.isVisible()) {
+        dialog.reject();
+    }
+    if (dialog.result() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.ChosenFiles();
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "dialog_runner.h"
@@ -24,14 +25,18 @@ class FakeDialogs : public DialogRunner {
     };
 
     int Exec(QMessageBox& box) override;
-    std::optional<QStringList> ChooseFiles(QFileDialog& dialog) override;
+    std::optional<std::vector<std::string>> ChooseFiles(ImportDialog& dialog) override;
 
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     // Shows each box for a moment to take its width.
     bool measure_boxes = false;
-    std::optional<QStringList> files_to_choose;
-    // Looks at the file dialog while it is open.
-    std::function<void(QFileDialog&)> on_file_dialog;
+    // What the file dialog returns, unless use_file_dialog is set.
+    std::optional<std::vector<std::string>> files_to_choose;
+    // Looks at the file dialog before it would be shown.
+    std::function<void(ImportDialog&)> on_file_dialog;
+    // Acts on the file dialog as a user would, while it is shown (without blocking); then
+    // what the dialog itself returns is returned, nothing when it was not accepted.
+    std::function<void(ImportDialog&)> use_file_dialog;
     int file_dialogs_shown = 0;
 };

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +13,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
+#include "import_dialog.h"
 #include "test_files.h"
 #include "window_fixture.h"
 
@@ -359,7 +361,7 @@ TEST_F(Window, ClearAsksFirst) {
 TEST_F(Window, ImportAddsChosenFilesAfterExistingRows) {
     auto form = Open({"/first"});
     form->Files().SetStatus(0, QStringLiteral("OK"));
-    dialogs_.files_to_choose = QStringList{"/x/a.txt", "/x/a.txt"};
+    dialogs_.files_to_choose = std::vector<std::string>{"/x/a.txt", "/x/a.txt"};
     Click(*form, "Button6");
     ASSERT_EQ(form->Files().Count(), 3);
     EXPECT_EQ(form->Files().Path(1), "/x/a.txt");
@@ -376,21 +378,30 @@ TEST_F(Window, OpenDialogIsSetUpForImportAndGoneAfterIt) {
     auto form = Open();
     EXPECT_EQ(form->OpenDialog1(), nullptr);
     bool checked = false;
-    dialogs_.on_file_dialog = [&](QFileDialog& dialog) {
+    dialogs_.use_file_dialog = [&](ImportDialog& dialog) {
         checked = true;
         EXPECT_EQ(form->OpenDialog1(), &dialog);
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("OpenDialog1"));
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("导入TXT文件"));
-        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
-        EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
-        EXPECT_EQ(dialog.nameFilters(), QStringList{"*.* (*)"});
+        EXPECT_EQ(dialog.parentWidget(), form.get());
+        EXPECT_TRUE(dialog.isModal());
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_EQ(types->count(), 1);
+        EXPECT_EQ(types->itemText(0), QStringLiteral("*.*"));
+        auto* open = dialog.findChild<QPushButton*>(QStringLiteral("openButton"));
+        EXPECT_TRUE(open->isDefault());
+        // Every column shows whole when the dialog opens.
+        auto* list = dialog.findChild<QTableView*>(QStringLiteral("entryView"));
+        EXPECT_GE(list->viewport()->width(), list->horizontalHeader()->length());
     };
     Click(*form, "Button6");
     EXPECT_TRUE(checked);
     // Nothing of the dialog may be left to watch the folder it showed while a run writes
-    // there: not the dialog, not its file system model.
+    // there: not the dialog, nor anything watching the file system.
     EXPECT_EQ(form->OpenDialog1(), nullptr);
-    EXPECT_TRUE(form->findChildren<QFileDialog*>().isEmpty());
+    EXPECT_TRUE(form->findChildren<ImportDialog*>().isEmpty());
     EXPECT_TRUE(form->findChildren<QFileSystemModel*>().isEmpty());
+    EXPECT_TRUE(form->findChildren<QFileSystemWatcher*>().isEmpty());
 }
 
 TEST_F(Window, SkinReachesWindowsButSpares99) {
