@@ -13,17 +13,8 @@ files=${FILES:-50000}
 runs=${RUNS:-3}
 result=${1:-$build/bench-import-dialog.md}
 
-source "$root/tests/x11_session.sh"
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/quorvex-import-bench.XXXXXX")
-cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2> /dev/null
-    x11_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export LC_ALL=C.UTF-8
-banner=${BANNER_URL:-http://127.0.0.1:9/}
-unset QUORVEX_CODEPAGE
+source "$root/bench/window_session.sh"
+window_bench_begin import-bench
 
 folder=$work/files
 mkdir -p "$folder"
@@ -36,6 +27,7 @@ for ((i = 0; i < files; ++i)); do
 done
 
 x11_start || { echo "Xvfb did not start" >&2; exit 1; }
+x11_start_window_manager || { echo "openbox did not start" >&2; exit 1; }
 
 # wait_for_line TEXT: waits until the program has written a line with TEXT, up to 10 minutes.
 wait_for_line() {

@@ -18,17 +18,8 @@ files=${FILES:-2000}
 runs=${RUNS:-5}
 result=${1:-$build/bench-window-small-files.md}
 
-source "$root/tests/x11_session.sh"
-work=$(mktemp -d "${TMPDIR:-/var/tmp}/quorvex-window-bench.XXXXXX")
-cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2> /dev/null
-    x11_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export LC_ALL=C.UTF-8
-banner=${BANNER_URL:-http://127.0.0.1:9/}
-unset QUORVEX_CODEPAGE
+source "$root/bench/window_session.sh"
+window_bench_begin window-bench
 
 pristine=$work/pristine
 folder=$work/files
@@ -43,6 +34,7 @@ list=()
 for ((i = 0; i < files; ++i)); do list+=("$folder/$(printf 'f%05d.txt' "$i")"); done
 
 x11_start || { echo "Xvfb did not start" >&2; exit 1; }
+x11_start_window_manager || { echo "openbox did not start" >&2; exit 1; }
 
 now() { date +%s.%N; }
 # Polls for a visible window with the title more finely than x11_window does, so that
