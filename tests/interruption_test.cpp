@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stream_errors.h"
 #include "run/batch.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -207,6 +208,58 @@ TEST_P(Interruption, KillAtAnyMomentLosesNothingAndLeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, Interruption, ::testing::Values(1u, 4u),
+                         [](const auto& info) { return "j" + std::to_string(info.param); });
+
+std::size_t OpenDescriptors() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                      std::filesystem::directory_iterator{}));
+}
+
+// Asks to stop once so much of the file is done.
+class StopAfter final : public RunObserver {
+  public:
+    explicit StopAfter(std::uint64_t bytes) : bytes_(bytes) {}
+    void FileProgress(std::size_t, std::uint64_t done, std::uint64_t) override {
+        stop_ = stop_ || done >= bytes_;
+    }
+    bool StopWanted() override { return stop_; }
+
+  private:
+    const std::uint64_t bytes_;
+    bool stop_ = false;
+};
+
+class StopHalfway : public ::testing::TestWithParam<unsigned> {};
+
+// A run stopped well into a large file (more than is let go of in the background) leaves
+// it as it was and nothing beside it, and the content it dropped is let go of: no
+// descriptor stays open.
+TEST_P(StopHalfway, LeavesALargeFileAsItWasAndLetsGoOfWhatItDropped) {
+    TempDir dir;
+    const std::string path = dir.File("large.txt");
+    const std::string content(96 << 20, 'a');
+    WriteFileBytes(path, content);
+    const CodePage gbk = CodePage::Open("936");
+    FixedSteps steps(ConversionSettings{{u"a", u"b"}, ExportFormat::Keep}, gbk);
+    StopAfter observer(80 << 20);
+    const std::size_t open_before = OpenDescriptors();
+
+    const std::vector<RunFile> files{{path}};
+    EXPECT_THROW(ConvertFiles(files, steps, observer, GetParam()), EConversionStopped);
+
+    EXPECT_TRUE(ReadFileBytes(path) == content) << "the file changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator{}),
+              1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OpenDescriptors() > open_before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(OpenDescriptors(), open_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StopHalfway, ::testing::Values(1u, 2u),
                          [](const auto& info) { return "j" + std::to_string(info.param); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/stream_errors.h"
+#include "files/background_close.h"
 #include "files/capabilities.h"
 #include "files/file_io.h"
 #include "files/file_metadata.h"
@@ -69,6 +70,9 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
     }
 }
 
+// Freeing this much of a dropped file's pages takes about 10 ms here.
+constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
+
 }  // namespace
 
 // The new content, written into a file of the target's folder that has no name until it is
@@ -108,6 +112,7 @@ class OutputFile::TemporaryFile {
         return false;
     }
     bool Close() { return fd_.Close(); }
+    void CloseInBackground() { quorvex::CloseInBackground(std::move(fd_)); }
     // Whatever the name holds now is no longer this run's to remove.
     void Release() { name_.clear(); }
     // False when the name could not be removed.
@@ -170,7 +175,21 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
     }
 }
 
-OutputFile::~OutputFile() = default;
+// Content dropped halfway (a stop, a failure) is let go of in the background once it is
+// large enough for freeing it to be noticed; a small file is closed at once.
+OutputFile::~OutputFile() {
+    if (!temporary_ || !temporary_->valid()) {
+        return;  // closed once put in place
+    }
+    std::uint64_t written = written_;
+    if (write_behind_) {
+        written += write_behind_->Written();
+        write_behind_.reset();  // its thread writes into the file until it ends
+    }
+    if (written >= kCloseInBackgroundFrom) {
+        temporary_->CloseInBackground();
+    }
+}
 
 void OutputFile::Reserve(std::uint64_t size) {
     if (size > 0 && Sys().fallocate(temporary_->fd(), 0, 0, static_cast<off_t>(size)) == 0) {
