@@ -59,6 +59,21 @@ check "lossy export OK" test "$(cat out.txt)" = "$(printf 'OK\tlossy.txt')"
 check "lossy export warns" test "$(cat err.txt)" = 'lossy.txt: 2 characters have no equivalent in code page 936 and were written as "?"'
 check "lossy export wrote ?" test "$(hex lossy.txt)" = "d6 d0 3f 3f 20 61"
 
+# --strict refuses such a file: the files before it are converted, it and the files after it
+# are left as they were, and the run ends with 1 and the reason.
+printf 'a' > strict-1.txt
+printf '中\n😀 a' > strict-2.txt
+printf 'a' > strict-3.txt
+"$cli" --strict --find a --replace b --export ansi strict-1.txt strict-2.txt strict-3.txt \
+    > out.txt 2> err.txt
+check "strict refusal exit 1" test $? -eq 1
+check "strict converts the files before" test "$(cat out.txt)" = "$(printf 'OK\tstrict-1.txt')"
+check "strict names the first loss" test "$(cat err.txt)" = \
+    "Cannot convert file \"$PWD/strict-2.txt\". 1 character has no equivalent in code page 936, the first at line 2: \"😀\""
+check "strict leaves the lossy file" test "$(cat strict-2.txt)" = "$(printf '中\n😀 a')"
+check "strict leaves no backup" test ! -e strict-2.txt.bak
+check "strict leaves the files after" test "$(cat strict-3.txt)" = a
+
 # A missing file stops the run: the file before it is done, the one after is untouched.
 printf 'a' > five.txt
 printf 'a' > six.txt

@@ -592,3 +592,89 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+struct StrictCase {
+    const char* name;
+    std::string content;
+    ConversionSettings settings;
+    const char* reason;  // after "Cannot convert file "<path>". "
+};
+
+void PrintTo(const StrictCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StrictExport : public ::testing::TestWithParam<std::tuple<StrictCase, std::size_t>> {};
+
+// With losses refused, a file whose export would lose anything is left as it was, without
+// a backup or anything beside it, and the refusal counts the losses and names the line of
+// the first (and its character); the same whatever the pieces the file is read in.
+TEST_P(StrictExport, RefusesAFileThatWouldLoseAnything) {
+    const auto& [c, piece_size] = GetParam();
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path, c.content);
+    const CodePage gbk = CodePage::Open("936");
+    FixedSteps steps(c.settings, gbk);
+    steps.strict = true;
+    steps.piece_size = piece_size;
+    steps.replaced_chunk_size = piece_size;
+    try {
+        ConvertFile(path, steps, Unobserved());
+        ADD_FAILURE() << "converted";
+    } catch (const ELossError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot convert file \"" + path + "\". " + c.reason);
+    }
+    EXPECT_EQ(ReadFileBytes(path), c.content);
+    EXPECT_EQ(CountEntries(dir.path()), 1u);
+}
+
+const StrictCase kStrictCases[] = {
+    {"NoEquivalent",
+     "\xEF\xBB\xBF"
+     "a\nb\n\xE4\xB8\xAD\xF0\x9F\x98\x80x \xF0\x9F\x98\x80\n",  // a, b, 中😀x 😀
+     {{u"", u""}, ExportFormat::Ansi},
+     "2 characters have no equivalent in code page 936, the first at line 3: \"😀\""},
+    {"BroughtByTheReplacement",
+     "\xEF\xBB\xBF"
+     "a\nx\nx\n",
+     {{u"x", u"y\n😀"}, ExportFormat::Ansi},
+     "2 characters have no equivalent in code page 936, the first at line 3: \"😀\""},
+    // The cent sign has only a similar character in GBK.
+    {"OnlyASimilarCharacter",
+     "\xEF\xBB\xBF"
+     "x\n\xC2\xA2\n",
+     {{u"", u""}, ExportFormat::Ansi},
+     "1 character has no equivalent in code page 936, the first at line 2: \"¢\""},
+    {"BytesThatAreNoText",
+     "ab\n\xD6\xD0\x81 c\n",
+     {{u"", u""}, ExportFormat::Utf8},
+     "1 byte sequence is not valid code page 936, the first at line 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Losses, StrictExport,
+                         ::testing::Combine(::testing::ValuesIn(kStrictCases),
+                                            ::testing::Values(kPieceSize, std::size_t{3})),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+TEST(StrictExportAllowed, ConvertsAFileThatLosesNothing) {
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path,
+                   "\xEF\xBB\xBF\xE4\xB8\xAD"
+                   "x\n");  // 中x
+    const CodePage gbk = CodePage::Open("936");
+    FixedSteps steps({{u"x", u"y"}, ExportFormat::Ansi}, gbk);
+    steps.strict = true;
+    ConvertFile(path, steps, Unobserved());
+    EXPECT_EQ(ReadFileBytes(path), "\xD6\xD0y\n");
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -124,6 +124,7 @@ int Run(const cli::Options& options, const CodePage& ansi) {
     ConversionSettings settings;
     settings.format = options.format;
     settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
+    settings.strict = options.strict;
     if (!DecodeTexts(options, settings.texts)) {
         return kBadUsage;
     }

@@ -36,6 +36,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                  "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
                  "replacements and the number of characters the export could not keep; "
                  "change nothing");
+    app.add_flag("--strict", options.strict,
+                 "Refuse a file whose export would lose anything (a character the code page "
+                 "lacks, written as \"?\" or a similar one, or bytes that are no text): the run "
+                 "stops there with exit status 1 and the file is left as it was");
     app.add_flag("--assume-ansi", options.assume_ansi,
                  "Read every file without a byte-order mark as the ANSI code page, even when it "
                  "is valid UTF-8");

@@ -15,6 +15,7 @@ struct Options {
     ExportFormat format = ExportFormat::Keep;
     bool dry_run = false;
     bool assume_ansi = false;
+    bool strict = false;
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
     WalkOptions walk;                // how listed folders are walked
     unsigned threads = 0;            // files prepared at once; 0: one for each core

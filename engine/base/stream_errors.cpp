@@ -49,6 +49,10 @@ EWriteError WriteError(std::string_view path, std::string_view reason) {
     return EWriteError(FileMessage("write", path, reason));
 }
 
+ELossError LossError(std::string_view path, std::string_view reason) {
+    return ELossError(FileMessage("convert", path, reason));
+}
+
 EWriteError ChangedError(std::string_view path) {
     return WriteError(path, "The file was changed while it was converted");
 }

@@ -45,6 +45,13 @@ class EEncodingError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file whose export would lose characters or bytes, refused because losses are not
+// accepted; the file is left as it was.
+class ELossError : public EStreamError {
+  public:
+    using EStreamError::EStreamError;
+};
+
 // The user stopped a run while a file was converted; that file is left as it was.
 class EConversionStopped : public std::runtime_error {
   public:
@@ -66,6 +73,9 @@ EWriteError WriteError(std::string_view path, std::string_view reason);
 // "Cannot write file "<full path>". The file was changed while it was converted": someone
 // else wrote to, replaced or moved the file while it was converted; it keeps what they made.
 EWriteError ChangedError(std::string_view path);
+
+// "Cannot convert file "<full path>". <reason>"
+ELossError LossError(std::string_view path, std::string_view reason);
 
 // The text the error box shows for an exception message: a "." is appended when the
 // message is not empty and its last byte is above 0x2E, so a message ending in a

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/stream_errors.h"
+#include "run/loss_refusal.h"
 #include "text/utf8_validation.h"
 
 namespace quorvex {
@@ -68,6 +69,14 @@ bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece
     }
 }
 
+// The new content, never named, is dropped with `output` as the refusal passes.
+void RefuseLosses(const ExportedOutput& output, const SourceFile& source, const CodePage& ansi) {
+    if (const std::optional<ContentExporter::LossPlace> first = output.FirstLossPlace()) {
+        throw LossError(source.Location().Listed(),
+                        LossRefusalReason(output.Losses(), *first, source.encoding, ansi));
+    }
+}
+
 // Converts what `source` yields; nothing when the file, taken as UTF-8 on trust, turns out
 // not to be UTF-8 (the new content is dropped then and the file is as it was).
 std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
@@ -78,11 +87,17 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
     if (unchanged == Unchanged::Left) {
         output->CompareWithSource();
     }
+    if (steps.strict) {
+        output->LocateFirstLoss();
+    }
     const bool complete =
         PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, watch,
                     [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
     if (!complete) {
         return std::nullopt;
+    }
+    if (steps.strict) {
+        RefuseLosses(*output, source, steps.Ansi());
     }
     PreparedFile prepared{
         {source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()}, nullptr};

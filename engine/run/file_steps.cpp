@@ -5,6 +5,7 @@ namespace quorvex {
 FixedSteps::FixedSteps(const ConversionSettings& settings, const CodePage& ansi)
     : FileSteps(ansi), settings_(settings), filter_(settings.texts, ansi) {
     unmarked = settings.unmarked;
+    strict = settings.strict;
 }
 
 std::unique_ptr<StreamReplacer> FixedSteps::ReplaceInContent(const Encoding& encoding) {

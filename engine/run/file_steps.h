@@ -38,6 +38,8 @@ class FileSteps {
     virtual bool LeavesAlone(std::string_view /*content*/) const { return false; }
 
     UnmarkedText unmarked = UnmarkedText::Detect;
+    // A file whose export would lose anything is refused (ELossError) instead of written.
+    bool strict = false;
     std::size_t piece_size = kPieceSize;                   // content read at a time
     std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content handed on at most
 
@@ -50,6 +52,7 @@ struct ConversionSettings {
     SearchTexts texts;
     ExportFormat format = ExportFormat::Keep;
     UnmarkedText unmarked = UnmarkedText::Detect;
+    bool strict = false;  // see FileSteps::strict
 };
 
 // The stages for settings fixed for the whole run.

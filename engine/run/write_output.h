@@ -41,6 +41,11 @@ class ExportedOutput {
     bool SameAsSource() const { return same_ && same_->Same(); }
     // What the export could not keep.
     ConversionLosses Losses() const { return exporter_.Losses(); }
+    // Before the first piece: where the first loss is will be told (ContentExporter).
+    void LocateFirstLoss() { exporter_.LocateFirstLoss(); }
+    std::optional<ContentExporter::LossPlace> FirstLossPlace() const {
+        return exporter_.FirstLossPlace();
+    }
 
   private:
     void Write(std::string& bytes);

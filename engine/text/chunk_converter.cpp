@@ -36,11 +36,23 @@ bool IsContinuation(Byte byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// Counts kept in the sink while a block runs, so they can live in registers.
+// Counts kept in the sink while a block runs, so they can live in registers; and where in
+// the block's output the first loss was written, with its character.
 struct LossCounter {
     std::uint64_t substituted = 0;
     std::uint64_t best_fit = 0;
     std::uint64_t undecodable = 0;
+    const char* first_at = nullptr;
+    char32_t first_character = 0;
+    bool first_undecodable = false;
+
+    void Note(const char* at, char32_t character, bool undecodable) {
+        if (first_at == nullptr) {
+            first_at = at;
+            first_character = character;
+            first_undecodable = undecodable;
+        }
+    }
 
     void AddTo(ConversionLosses& losses) const {
         losses.substituted += substituted;
@@ -86,10 +98,11 @@ class Utf8Target {
         // The entry is eight bytes with the UTF-8 first; what lies past its length is
         // overwritten by the next character or cut off.
         std::memcpy(out_, &decoded, sizeof decoded);
-        out_ += decoded.length;
         if (decoded.undecodable) [[unlikely]] {
+            counter_.Note(out_, kReplacement, true);
             ++counter_.undecodable;
         }
+        out_ += decoded.length;
     }
     void PutCode(char32_t code_point) {
         if (code_point < 0x80) {
@@ -112,6 +125,7 @@ class Utf8Target {
         }
     }
     void PutUndecodable() {
+        counter_.Note(out_, kReplacement, true);
         PutCode(kReplacement);
         ++counter_.undecodable;
     }
@@ -140,13 +154,15 @@ class AnsiTarget {
     void PutCode(char32_t code_point) {
         const EncodedChar encoded =
             code_point < 0x10000 ? bmp_[code_point] : page_.Encode(code_point);
-        Write(encoded);
         if (encoded.kind != EncodedKind::Exact) [[unlikely]] {
+            counter_.Note(out_, code_point, false);
             ++(encoded.kind == EncodedKind::BestFit ? counter_.best_fit : counter_.substituted);
         }
+        Write(encoded);
     }
     // U+FFFD from the decoder: counted as undecodable, whatever the code page makes of it.
     void PutUndecodable() {
+        counter_.Note(out_, kReplacement, true);
         Write(page_.Encode(kReplacement));
         ++counter_.undecodable;
     }
@@ -443,6 +459,8 @@ struct ChunkConverter::State {
     bool ascii_as_is = true;
     Runner runner = nullptr;
     ConversionLosses losses;
+    std::optional<FirstLoss> first_loss;
+    std::uint64_t output_size = 0;  // bytes appended to the outputs so far
     std::array<Byte, 2 * kLongestSequence> held{};
     std::size_t held_size = 0;
     std::unique_ptr<char[]> scratch;
@@ -502,8 +520,15 @@ struct ChunkConverter::State {
         char* written = scratch.get();
         LossCounter counter;
         p = runner(*this, p, stop, end, last, written, counter);
-        out.append(scratch.get(), static_cast<std::size_t>(written - scratch.get()));
+        const auto size = static_cast<std::size_t>(written - scratch.get());
+        out.append(scratch.get(), size);
         counter.AddTo(losses);
+        if (counter.first_at != nullptr && !first_loss) {
+            first_loss = FirstLoss{
+                output_size + static_cast<std::uint64_t>(counter.first_at - scratch.get()),
+                counter.first_character, counter.first_undecodable};
+        }
+        output_size += size;
         return p;
     }
 
@@ -582,6 +607,10 @@ void ChunkConverter::Convert(std::string_view chunk, bool last, std::string& out
 
 const ConversionLosses& ChunkConverter::losses() const {
     return state_->losses;
+}
+
+const std::optional<FirstLoss>& ChunkConverter::first_loss() const {
+    return state_->first_loss;
 }
 
 }  // namespace quorvex

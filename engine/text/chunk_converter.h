@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,14 @@ struct ConversionLosses {
 
     ConversionLosses& operator+=(const ConversionLosses& other);
     bool operator==(const ConversionLosses&) const = default;
+};
+
+// The first character an export could not keep: where it begins in the converted output,
+// and what it was (U+FFFD for bytes that were no text in the source's encoding).
+struct FirstLoss {
+    std::uint64_t offset = 0;
+    char32_t character = 0;
+    bool undecodable = false;
 };
 
 // Converts content handed over in pieces of any size, with the tables of the code page; the
@@ -49,6 +58,8 @@ class ChunkConverter {
     void Convert(std::string_view chunk, bool last, std::string& out);
 
     const ConversionLosses& losses() const;
+    // Set once the first loss is met; the same for any split of the content.
+    const std::optional<FirstLoss>& first_loss() const;
 
   private:
     struct State;

@@ -1,5 +1,7 @@
 #include "text/export_content.h"
 
+#include <algorithm>
+
 namespace quorvex {
 namespace {
 
@@ -16,11 +18,36 @@ ContentExporter::ContentExporter(const Encoding& source, const Encoding& target)
 }
 
 void ContentExporter::Convert(std::string_view piece, bool last, std::string& out) {
-    if (converter_) {
-        converter_->Convert(piece, last, out);
-    } else {
+    if (!converter_) {
         out.append(piece);
+        return;
     }
+    const std::size_t start = out.size();
+    converter_->Convert(piece, last, out);
+    if (locating_ && !line_) {
+        CountLines(std::string_view(out).substr(start));
+    }
+}
+
+// A line break is the byte 0x0A in every output encoding (it is never the trail byte of a
+// double-byte character), so lines are counted in the bytes as they are.
+void ContentExporter::CountLines(std::string_view output) {
+    const std::optional<FirstLoss>& loss = converter_->first_loss();
+    if (loss && loss->offset < output_size_ + output.size()) {
+        output = output.substr(0, static_cast<std::size_t>(loss->offset - output_size_));
+    }
+    lines_before_ += static_cast<std::uint64_t>(std::count(output.begin(), output.end(), '\n'));
+    output_size_ += output.size();
+    if (loss) {
+        line_ = lines_before_ + 1;
+    }
+}
+
+std::optional<ContentExporter::LossPlace> ContentExporter::FirstLossPlace() const {
+    if (!line_) {
+        return std::nullopt;
+    }
+    return LossPlace{*converter_->first_loss(), *line_};
 }
 
 ConversionLosses ContentExporter::Losses() const {

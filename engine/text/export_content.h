@@ -29,9 +29,25 @@ class ContentExporter {
     // What the conversion could not keep so far.
     ConversionLosses Losses() const;
 
+    // From now on, the line of the first loss is counted (a pass over the output until it
+    // is met), for a caller that names it.
+    void LocateFirstLoss() { locating_ = true; }
+    struct LossPlace {
+        FirstLoss loss;
+        std::uint64_t line = 0;  // from 1, in the converted output
+    };
+    // With LocateFirstLoss, once the first loss is met.
+    std::optional<LossPlace> FirstLossPlace() const;
+
   private:
+    void CountLines(std::string_view output);
+
     std::optional<ChunkConverter> converter_;  // none when the bytes are kept
     std::string_view mark_;
+    bool locating_ = false;
+    std::uint64_t output_size_ = 0;      // converted output so far, while locating
+    std::uint64_t lines_before_ = 0;     // line breaks in it before the first loss
+    std::optional<std::uint64_t> line_;  // the first loss's, once met
 };
 
 }  // namespace quorvex
