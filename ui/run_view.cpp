@@ -36,7 +36,8 @@ void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total)
 }
 
 void RunView::FileDone(std::size_t, const quorvex::FileReport& report) {
-    list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange);
+    list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange,
+                    QStringLiteral("替换 %1 处").arg(report.replacements));
     file_started_ = false;
 }
 

@@ -12,7 +12,8 @@ class FileList;
 
 // Shows a run in the file list, on the window's thread (a run file's row is its `listed`,
 // so a run may leave rows out): "OK" in a row once its file is converted, the share done in
-// the row of a file that takes long, the row at work scrolled into view.
+// the row of a file that takes long, the row at work scrolled into view; a finished row's
+// status tells, when pointed at, how many replacements its file got ("替换 12 处").
 class RunView final : public quorvex::RunObserver {
   public:
     explicit RunView(FileList& list);

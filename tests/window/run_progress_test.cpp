@@ -93,8 +93,10 @@ TEST_F(RunProgress, LongFileShowsItsShareWhileTheWindowRepaints) {
     PaintCounter paints(*list->viewport());
     QList<QStringList> seen{{}, {}};
     QObject::connect(list, &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
-        if (item->column() == 1) {
-            seen[item->row()] << item->text();
+        // The texts shown, each once (a tooltip set is a change of the item too).
+        QStringList& row = seen[item->row()];
+        if (item->column() == 1 && (row.isEmpty() || row.back() != item->text())) {
+            row << item->text();
         }
     });
     HeldLock lock(dir_.File("long.txt"));

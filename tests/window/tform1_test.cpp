@@ -204,7 +204,7 @@ TEST_F(Window, RunStopsAtAMissingFile) {
     TempDir dir;
     const std::vector<std::string> paths{dir.File("1.txt"), dir.File("missing.txt"),
                                          dir.File("3.txt")};
-    WriteFileBytes(paths[0], "a");
+    WriteFileBytes(paths[0], "aa a");
     WriteFileBytes(paths[2], "a");
     auto form = Open(paths);
     Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("a"));
@@ -212,10 +212,12 @@ TEST_F(Window, RunStopsAtAMissingFile) {
     Click(*form, "Button1");
 
     EXPECT_EQ(Statuses(*form), (QStringList{"OK", "失败", "待命"}));
+    EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(0, 1)->toolTip(),
+              QStringLiteral("替换 3 处"));
     EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(1, 1)->toolTip(),
               QString::fromStdString("Cannot open file \"" + paths[1] +
                                      "\". No such file or directory."));
-    EXPECT_EQ(ReadFileBytes(paths[0]), "b");
+    EXPECT_EQ(ReadFileBytes(paths[0]), "bb b");
     EXPECT_EQ(ReadFileBytes(paths[2]), "a");
     EXPECT_FALSE(Exists(paths[2] + ".bak"));
     ASSERT_EQ(dialogs_.boxes.size(), 1u) << "no completion message after an error";
