@@ -1,9 +1,11 @@
-// quorvex-cli: the batch conversion without a window, for scripts and terminals.
+// quorvex-cli: the batch conversion without a window, for scripts and terminals, and the
+// restoring of the files it converted.
 
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "output_record.h"
 #include "progress_bar.h"
 #include "run/batch.h"
+#include "run/restore_listed.h"
 #include "text/code_page.h"
 
 namespace {
@@ -44,28 +47,68 @@ bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
     return true;
 }
 
+const char* DoneVerb(const cli::Options& options) {
+    if (options.dry_run) {
+        return "examined";
+    }
+    return options.restore ? "restored" : "converted";
+}
+
 // The run ended at a stop signal: the file at work then is left as it was. The records of
 // the files before it are out already; this says what happened and how far it got.
 int ReportStop(const cli::Options& options, std::size_t done) {
     const int signal = CaughtStopSignal();
     std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal) << ": " << done << " of "
-              << options.files.size() << " files " << (options.dry_run ? "examined" : "converted")
-              << "\n";
+              << options.files.size() << " files " << DoneVerb(options) << "\n";
     return StopSignalExitCode(signal);
 }
 
-// Prints a record for each file as it is done, keeps the progress bar going, and stops the
-// run at a stop signal.
-class RecordPrinter final : public RunObserver {
+// What every run's observer does: keeps the progress bar going, counts the files done and
+// stops the run at a stop signal.
+class PrintingObserver : public RunObserver {
   public:
-    RecordPrinter(const cli::Options& options, const CodePage& ansi)
-        : options_(options), ansi_(ansi), progress_(options.files.size()) {}
+    explicit PrintingObserver(const cli::Options& options)
+        : options_(options), progress_(options.files.size()) {}
 
     void FileStarted(std::size_t, const RunFile& file) override {
         path_ = file.path;
         walked_ = walked_ || file.walked;
         progress_.FileStarted(file.listed, file.path);
     }
+    bool StopWanted() override { return CaughtStopSignal() != 0; }
+
+    std::size_t Done() const { return done_; }
+    cli::ProgressBar& Progress() { return progress_; }
+    // Once the run is over, on standard error.
+    virtual void PrintSummary() const {}
+
+  protected:
+    const cli::Options& options_;
+    cli::ProgressBar progress_;
+    std::string path_;  // of the file at work
+    std::size_t done_ = 0;
+    bool walked_ = false;
+};
+
+// Prints restored<TAB>path (would-restore in a dry run) for each file put back.
+class RestorePrinter final : public PrintingObserver {
+  public:
+    using PrintingObserver::PrintingObserver;
+
+    void FileDone(std::size_t, const FileReport&) override {
+        ++done_;
+        progress_.Print(
+            [&] { PrintRecord(options_.dry_run ? "would-restore" : "restored", path_, options_); });
+    }
+};
+
+// Prints a record for each file as it is done, keeps the progress bar going, and stops the
+// run at a stop signal.
+class RecordPrinter final : public PrintingObserver {
+  public:
+    RecordPrinter(const cli::Options& options, const CodePage& ansi)
+        : PrintingObserver(options), ansi_(ansi) {}
+
     void BinarySkipped(const RunFile& file) override {
         ++binary_;
         walked_ = true;
@@ -94,13 +137,8 @@ class RecordPrinter final : public RunObserver {
             PrintRecord("OK", path, options_);
         });
     }
-    bool StopWanted() override { return CaughtStopSignal() != 0; }
-
-    std::size_t Done() const { return done_; }
-    cli::ProgressBar& Progress() { return progress_; }
-
     // After a run that walked a folder: what became of the files it found.
-    void PrintWalkSummary() const {
+    void PrintSummary() const override {
         if (!walked_) {
             return;
         }
@@ -110,34 +148,17 @@ class RecordPrinter final : public RunObserver {
     }
 
   private:
-    const cli::Options& options_;
     const CodePage& ansi_;
-    cli::ProgressBar progress_;
-    std::string path_;  // of the file at work
-    std::size_t done_ = 0;
     std::size_t unchanged_ = 0;
     std::size_t binary_ = 0;
-    bool walked_ = false;
 };
 
-int Run(const cli::Options& options, const CodePage& ansi) {
-    ConversionSettings settings;
-    settings.format = options.format;
-    settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
-    settings.strict = options.strict;
-    if (!DecodeTexts(options, settings.texts)) {
-        return kBadUsage;
-    }
-    RecordPrinter printer(options, ansi);
+// Runs `run` and ends as the run did: 0, 1 after an error, or the code of a stop signal.
+int RunToEnd(const cli::Options& options, PrintingObserver& printer,
+             const std::function<void()>& run) {
     cli::ProgressBar& progress = printer.Progress();
     try {
-        if (options.dry_run) {
-            PreviewListed(options.files, options.walk, settings, ansi, printer);
-        } else {
-            FixedSteps steps(settings, ansi);
-            const unsigned threads = options.threads > 0 ? options.threads : DefaultThreads();
-            ConvertListed(options.files, options.walk, steps, printer, threads);
-        }
+        run();
     } catch (const EConversionStopped&) {
         progress.Stop();
         return ReportStop(options, printer.Done());
@@ -154,12 +175,40 @@ int Run(const cli::Options& options, const CodePage& ansi) {
         return ReportStop(options, printer.Done());
     }
     progress.Stop();
-    printer.PrintWalkSummary();
+    printer.PrintSummary();
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::cerr << "quorvex-cli: cannot write to standard output\n";
         return kFailed;
     }
     return 0;
+}
+
+int Convert(const cli::Options& options, const CodePage& ansi) {
+    ConversionSettings settings;
+    settings.format = options.format;
+    settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
+    settings.strict = options.strict;
+    if (!DecodeTexts(options, settings.texts)) {
+        return kBadUsage;
+    }
+    RecordPrinter printer(options, ansi);
+    return RunToEnd(options, printer, [&] {
+        if (options.dry_run) {
+            PreviewListed(options.files, options.walk, settings, ansi, printer);
+        } else {
+            FixedSteps steps(settings, ansi);
+            const unsigned threads = options.threads > 0 ? options.threads : DefaultThreads();
+            ConvertListed(options.files, options.walk, steps, printer, threads);
+        }
+    });
+}
+
+int Restore(const cli::Options& options) {
+    RestorePrinter printer(options);
+    return RunToEnd(options, printer, [&] {
+        RestoreListed(options.files, options.walk, printer,
+                      options.dry_run ? Restoring::LookOnly : Restoring::PutBack);
+    });
 }
 
 }  // namespace
@@ -181,7 +230,7 @@ int main(int argc, char** argv) {
             std::cerr << "请导入文件\n";
             return kBadUsage;
         }
-        return Run(*options, ansi);
+        return options->restore ? Restore(*options) : Convert(*options, ansi);
     } catch (const std::exception& error) {
         std::cerr << ErrorBoxText(error.what()) << "\n";
         return kFailed;

@@ -23,26 +23,30 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "FILE.bak.",
         "quorvex-cli"};
     app.set_version_flag("--version", "1.0.0.0");
-    app.add_option("--find", options.find, "Text to search for (case-sensitive)");
-    app.add_option("--replace", options.replace, "Text to put in its place");
+    CLI::Option* find =
+        app.add_option("--find", options.find, "Text to search for (case-sensitive)");
+    CLI::Option* replace = app.add_option("--replace", options.replace, "Text to put in its place");
     std::string format_name = "keep";
-    app.add_option("--export", format_name,
-                   "Encoding to write: the file's own (keep), the ANSI code page (ansi, also "
-                   "gbk) or UTF-8 (utf8)")
-        ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8"}, CLI::ignore_case))
-        ->type_name("FORMAT")
-        ->capture_default_str();
+    CLI::Option* format =
+        app.add_option("--export", format_name,
+                       "Encoding to write: the file's own (keep), the ANSI code page (ansi, also "
+                       "gbk) or UTF-8 (utf8)")
+            ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8"}, CLI::ignore_case))
+            ->type_name("FORMAT")
+            ->capture_default_str();
     app.add_flag("--dry-run", options.dry_run,
                  "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
                  "replacements and the number of characters the export could not keep; "
                  "change nothing");
-    app.add_flag("--strict", options.strict,
-                 "Refuse a file whose export would lose anything (a character the code page "
-                 "lacks, written as \"?\" or a similar one, or bytes that are no text): the run "
-                 "stops there with exit status 1 and the file is left as it was");
-    app.add_flag("--assume-ansi", options.assume_ansi,
-                 "Read every file without a byte-order mark as the ANSI code page, even when it "
-                 "is valid UTF-8");
+    CLI::Option* strict = app.add_flag(
+        "--strict", options.strict,
+        "Refuse a file whose export would lose anything (a character the code page "
+        "lacks, written as \"?\" or a similar one, or bytes that are no text): the run "
+        "stops there with exit status 1 and the file is left as it was");
+    CLI::Option* assume_ansi = app.add_flag(
+        "--assume-ansi", options.assume_ansi,
+        "Read every file without a byte-order mark as the ANSI code page, even when it "
+        "is valid UTF-8");
     app.add_flag("-z,--null", options.null_ended,
                  "End each output record with a NUL instead of a newline and write paths as "
                  "they are (without -z a newline, tab or backslash in a path is written as "
@@ -61,15 +65,29 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->type_name("GLOB")
         ->take_all()
         ->allow_extra_args(false);
-    app.add_option("-j,--threads", options.threads,
-                   "Prepare up to N files at once (read, replace, write the new content); "
-                   "files are still put in place one after the other, in list order, with their "
-                   "records in that order. Default: one for each core; 1 does each file "
-                   "completely before the next")
-        ->type_name("N")
-        ->check(CLI::Range(1u, 1024u));
-    app.add_option("files", options.files,
-                   "Files to convert, in this order; a folder (or a link to one) is walked");
+    CLI::Option* threads =
+        app.add_option(
+               "-j,--threads", options.threads,
+               "Prepare up to N files at once (read, replace, write the new content); "
+               "files are still put in place one after the other, in list order, with their "
+               "records in that order. Default: one for each core; 1 does each file "
+               "completely before the next")
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+    app.add_flag("--restore", options.restore,
+                 "Put each file's backup FILE.bak back under its name, as it was before its "
+                 "first conversion, and print restored<TAB>path; a file without a backup "
+                 "stops the run. A folder is walked for backups, each restoring the file "
+                 "beside it. With --dry-run, check the backups and print would-restore<TAB>path")
+        ->excludes(find)
+        ->excludes(replace)
+        ->excludes(format)
+        ->excludes(assume_ansi)
+        ->excludes(strict)
+        ->excludes(threads);
+    app.add_option(
+        "files", options.files,
+        "Files to convert (or restore), in this order; a folder (or a link to one) is walked");
     app.footer(
         "A file without a byte-order mark is read as UTF-8 when all of it is valid UTF-8 "
         "with at least one non-ASCII byte, and as the ANSI code page otherwise.\n"
@@ -81,7 +99,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "bytes); what .gitignore files (in a git work tree), .git/info/exclude and .ignore "
         "files ignore (unless --no-ignore); files the globs leave out. A walked file whose "
         "new content would be the same is not written. At the end of a walk one line on "
-        "standard error counts the files converted, left unchanged and skipped as binary.\n");
+        "standard error counts the files converted, left unchanged and skipped as binary.\n"
+        "With --restore a folder is walked for FILE.bak backups instead, the rules above "
+        "applied to the FILE each one restores; a listed symbolic link restores the file it "
+        "leads to.\n");
 
     try {
         app.parse(argc, argv);

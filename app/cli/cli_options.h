@@ -14,6 +14,7 @@ struct Options {
     std::string replace;  // in the locale's encoding
     ExportFormat format = ExportFormat::Keep;
     bool dry_run = false;
+    bool restore = false;  // put each file's backup back instead of converting
     bool assume_ansi = false;
     bool strict = false;
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
@@ -25,6 +26,8 @@ struct Options {
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
     "[--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [-j N] [--] "
+    "FILE|FOLDER...\n"
+    "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
 
 // Parses the command line. On --help or --version prints and sets `exit_code` to 0; on

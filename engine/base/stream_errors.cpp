@@ -57,6 +57,14 @@ EWriteError ChangedError(std::string_view path) {
     return WriteError(path, "The file was changed while it was converted");
 }
 
+EFCreateError RestoreError(std::string_view path, std::string_view reason) {
+    return EFCreateError(FileMessage("restore", path, reason));
+}
+
+EFCreateError RestoreError(std::string_view path, int error_number) {
+    return RestoreError(path, SystemErrorText(error_number));
+}
+
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     if (!text.empty() && static_cast<unsigned char>(text.back()) > 0x2E) {

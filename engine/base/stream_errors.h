@@ -77,6 +77,10 @@ EWriteError ChangedError(std::string_view path);
 // "Cannot convert file "<full path>". <reason>"
 ELossError LossError(std::string_view path, std::string_view reason);
 
+// "Cannot restore file "<full path>". <reason>": a file's backup could not be put back.
+EFCreateError RestoreError(std::string_view path, std::string_view reason);
+EFCreateError RestoreError(std::string_view path, int error_number);
+
 // The text the error box shows for an exception message: a "." is appended when the
 // message is not empty and its last byte is above 0x2E, so a message ending in a
 // multi-byte character always gets one.

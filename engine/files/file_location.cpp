@@ -59,14 +59,24 @@ FileLocation FileLocation::Resolve(const std::string& listed) {
     if (is_link || !IsPlainName(split.name)) {
         split = SplitPath(Canonical(listed));
     }
-    if (!IsPlainName(split.name)) {
+    return InFolder(listed, std::move(split.folder), std::move(split.name));
+}
+
+FileLocation FileLocation::AsFound(const std::string& found) {
+    Split split = SplitPath(found);
+    return InFolder(found, std::move(split.folder), std::move(split.name));
+}
+
+FileLocation FileLocation::InFolder(const std::string& listed, std::string folder_path,
+                                    std::string name) {
+    if (!IsPlainName(name)) {
         throw OpenError(listed, EISDIR);  // the root folder
     }
-    UniqueFd folder(Sys().open(split.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    UniqueFd folder(Sys().open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     if (!folder.valid()) {
         throw OpenError(listed, errno);
     }
-    return FileLocation(listed, std::move(split.folder), std::move(split.name), std::move(folder));
+    return FileLocation(listed, std::move(folder_path), std::move(name), std::move(folder));
 }
 
 std::string FileLocation::PathOf(const std::string& name) const {

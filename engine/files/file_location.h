@@ -16,6 +16,9 @@ class FileLocation {
     // Throws EFOpenError naming `listed` when the path leads nowhere (a dangling link, a
     // loop) or its folder cannot be opened.
     static FileLocation Resolve(const std::string& listed);
+    // For a path a folder walk found: the name as it stands in its folder. A symbolic link
+    // there is not followed; what opens the name refuses it. Throws as Resolve does.
+    static FileLocation AsFound(const std::string& found);
 
     int Folder() const { return folder_.get(); }
     // The file's name in its folder: one component, never "." or "..".
@@ -28,6 +31,8 @@ class FileLocation {
 
   private:
     FileLocation(std::string listed, std::string folder_path, std::string name, UniqueFd folder);
+    static FileLocation InFolder(const std::string& listed, std::string folder_path,
+                                 std::string name);
 
     std::string listed_;
     std::string folder_path_;

@@ -15,6 +15,7 @@
 #include "files/capabilities.h"
 #include "files/file_io.h"
 #include "files/file_metadata.h"
+#include "files/file_status.h"
 #include "files/own_file_names.h"
 #include "files/replaceable_entry.h"
 #include "files/system_calls.h"
@@ -44,14 +45,6 @@ bool HasNoUnnamedFiles(int error) {
 // What renameat2() says where the file system cannot exchange two names.
 bool CannotExchange(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Rethrows the failure in flight with the files this run made but could not remove named

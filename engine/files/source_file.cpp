@@ -109,20 +109,6 @@ bool StillUnder(const FileLocation& location, const struct stat& opened) {
     return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
 }
 
-// Opens the file and holds its lock; when the file was replaced while this waited for the
-// lock, the one now under its name is opened instead.
-UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting) {
-    for (;;) {
-        UniqueFd file = OpenRegularFile(location);
-        LockFile(file.get(), keep_waiting);
-        RequireRegularFile(location.Listed(), file.get(), status);
-        if (StillUnder(location, status)) {
-            return file;
-        }
-    }
-}
-
 enum class Reading { Ansi, Utf8, Utf8OnTrust };
 
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
@@ -146,6 +132,18 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Val
 }
 
 }  // namespace
+
+UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
+                        const KeepWaiting& keep_waiting) {
+    for (;;) {
+        UniqueFd file = OpenRegularFile(location);
+        LockFile(file.get(), keep_waiting);
+        RequireRegularFile(location.Listed(), file.get(), status);
+        if (StillUnder(location, status)) {
+            return file;
+        }
+    }
+}
 
 void SwapBytes(std::uint16_t& word) {
     word = static_cast<std::uint16_t>(word << 8 | word >> 8);

@@ -90,6 +90,12 @@ class SourceFile {
     std::uint64_t end_;
 };
 
+// Opens the file at `location` without following a link, and takes its lock (see
+// ReadSourceFile); when the file was replaced while this waited, the one now under its name
+// is opened instead. `status` is the file's as opened, once locked.
+UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
+                        const KeepWaiting& keep_waiting = {});
+
 // Opens a file and takes its lock, as ReadSourceFile does; what its content is, is not
 // known until RecogniseEncoding.
 SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting = {});

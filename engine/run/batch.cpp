@@ -1,43 +1,14 @@
 #include "run/batch.h"
 
-#include <cerrno>
-#include <new>
 #include <thread>
 
 #include "base/stream_errors.h"
+#include "run/file_by_file.h"
 #include "run/listed_files.h"
 #include "run/parallel_conversion.h"
 
 namespace quorvex {
 namespace {
-
-// Converts one file of a run with `one`, telling the observer.
-class FileByFile {
-  public:
-    explicit FileByFile(RunObserver& observer) : observer_(observer) {}
-
-    template <class One>
-    void Run(const RunFile& file, const FoundFile& found, const One& one) {
-        if (observer_.StopWanted()) {
-            throw EConversionStopped();
-        }
-        const std::size_t index = next_++;
-        observer_.FileStarted(index, file);
-        FileReport report;
-        try {
-            report = one(file, index, found);
-        } catch (const std::bad_alloc&) {
-            // Running out of memory says nothing of where it happened; the user is told
-            // which file could not be written, as for any other failed write.
-            throw WriteError(file.path, ENOMEM);
-        }
-        observer_.FileDone(index, report);
-    }
-
-  private:
-    RunObserver& observer_;
-    std::size_t next_ = 0;
-};
 
 // Each file the listed paths stand for, binary files of walks told and passed over.
 template <class One>

@@ -86,14 +86,33 @@ class Walk {
         Folder(folder.get(), place);
     }
 
+    bool Takes(const Place& file) const {
+        return !Ignores(file, false) && globs_.Selects(file.below_root);
+    }
+
     void File(int folder, const std::string& name, const Place& place) {
-        if (IsBackupName(name) || IsTemporaryName(name) || Ignores(place, false) ||
-            !globs_.Selects(place.below_root)) {
+        if (options_.backups) {
+            Backup(name, place);
+            return;
+        }
+        if (IsBackupName(name) || IsTemporaryName(name) || !Takes(place)) {
             return;
         }
         if (std::optional<ContentStart> start = ReadContentKind(folder, name, place.listed)) {
             const bool whole = start->bytes.size() < kWalkReadLength;
             visit_({place.listed, start->kind, std::move(start->bytes), whole});
+        }
+    }
+
+    void Backup(const std::string& name, const Place& place) {
+        if (!IsBackupName(name) || name.size() == kBackupSuffix.size() || IsTemporaryName(name)) {
+            return;
+        }
+        const std::size_t suffix = kBackupSuffix.size();
+        const Place file{place.listed.substr(0, place.listed.size() - suffix),
+                         place.below_root.substr(0, place.below_root.size() - suffix)};
+        if (Takes(file)) {
+            visit_({place.listed, ContentKind::Text, {}, false});
         }
     }
 

@@ -19,6 +19,10 @@ struct WalkOptions {
     // that no glob matches is left out. Globs apply to files only: every folder is entered
     // that is not passed over for another reason.
     std::vector<std::string> globs;
+    // The backups NAME.bak are sought instead of the files, for putting them back: every
+    // other rule applies to the file a backup stands for (NAME), so that the backups found
+    // are those a conversion of the folder made. Their content is not read.
+    bool backups = false;
 };
 
 struct WalkedFile {
@@ -39,7 +43,8 @@ using WalkVisitor = std::function<void(const WalkedFile&)>;
 //
 // Passed over, and never entered when a folder:
 //  - names beginning with "." unless `options.hidden`; .git, .hg and .svn always;
-//  - files named NAME.bak (this program's backups) and its temporary files;
+//  - files named NAME.bak (this program's backups; with `options.backups`, every other
+//    file) and its temporary files;
 //  - symbolic links, which are not followed (only a root that is a link to a folder is);
 //  - whatever is neither a regular file nor a folder: fifos, sockets, devices;
 //  - unless `options.no_ignore`, what the ignore files ignore:
