@@ -25,7 +25,7 @@ struct Options {
 
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
-    "[--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [-j N] [--] "
+    "[--strict] [--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [-j N] [--] "
     "FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
