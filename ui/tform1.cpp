@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -25,6 +28,7 @@
 #include "import_dialog.h"
 #include "message_box_fit.h"
 #include "run/batch.h"
+#include "run/restore_listed.h"
 #include "run_input_guard.h"
 #include "run_relay.h"
 #include "run_view.h"
@@ -38,6 +42,8 @@ namespace {
 const QString kWaiting = QStringLiteral("待命");
 const QString kCompleted = QStringLiteral("已转换替换完毕");
 const QString kConverted = QStringLiteral("OK");
+const QString kRestored = QStringLiteral("已恢复");
+const QString kFailed = QStringLiteral("失败");
 const QString kNoFiles = QStringLiteral("请导入文件");
 const QString kSelectToDelete = QStringLiteral("请选择要删除的文件");
 
@@ -115,6 +121,8 @@ void TForm1::SetUpFrame() {
 
 void TForm1::SetUpList() {
     new StatusColumnKeeper(*ui_->m_list, kPathColumnWidth, kStatusColumnWidth);
+    ui_->m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui_->m_list, &QWidget::customContextMenuRequested, this, &TForm1::ShowRowMenu);
     ui_->m_list->verticalHeader()->setDefaultSectionSize(kRowHeight);
     // The selected row stays highlighted when the list loses the focus.
     QPalette palette = ui_->m_list->palette();
@@ -129,6 +137,20 @@ void TForm1::SetUpList() {
         *ui_->m_list->viewport(),
         [this](const std::vector<quorvex::RunFile>& files) { AddFiles(files); },
         [this] { return !running_; });
+}
+
+void TForm1::ShowRowMenu(const QPoint& position) {
+    const int row = ui_->m_list->rowAt(position.y());
+    if (row < 0 || running_) {
+        return;
+    }
+    list_.Select(row);
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this,
+            &TForm1::RestoreSelectedRow);
+    connect(menu.addAction(QStringLiteral("打开所在文件夹")), &QAction::triggered, this,
+            &TForm1::OpenSelectedRowFolder);
+    menu.exec(ui_->m_list->viewport()->mapToGlobal(position));
 }
 
 void TForm1::SetUpKeys() {
@@ -389,6 +411,29 @@ void TForm1::Button6Click() {
     for (const std::string& file : *chosen) {
         AddFile(file);
     }
+}
+
+void TForm1::RestoreSelectedRow() {
+    const int row = list_.Selected();
+    if (row < 0 || running_) {
+        return;
+    }
+    const std::string path = list_.Path(row);
+    try {
+        quorvex::RestoreListed(std::span(&path, 1), quorvex::WalkOptions{}, quorvex::Unobserved());
+        list_.SetStatus(row, kRestored);
+    } catch (const std::exception& error) {
+        list_.SetStatus(row, kFailed, QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+    }
+}
+
+void TForm1::OpenSelectedRowFolder() {
+    const int row = list_.Selected();
+    if (row < 0) {
+        return;
+    }
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(list_.Path(row))));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
 }
 
 void TForm1::m_delClick() {

@@ -39,6 +39,10 @@ class TForm1 : public QWidget {
     void m_delClick();
     void m_delallClick();
     void WebBrowser1DocumentComplete();
+    // The list's context menu, on the selected row: "从备份恢复" puts the file's backup back;
+    // "打开所在文件夹" shows its folder in the user's file manager.
+    void RestoreSelectedRow();
+    void OpenSelectedRowFolder();
 
     // Stops a run at the file it is converting, as a "Yes" to "停止转换？" on closing does,
     // without asking: the file is left as it was and the window closes once the run has
@@ -67,6 +71,7 @@ class TForm1 : public QWidget {
     void SetUpFrame();
     void SetUpList();
     void SetUpKeys();
+    void ShowRowMenu(const QPoint& position);
     std::unique_ptr<ImportDialog> CreateOpenDialog1();
     void FormCreate(const std::vector<std::string>& arguments);
     void PlaceWindow();

@@ -1,0 +1,99 @@
+// The list's context menu: a row's file put back from its backup, and its folder shown.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableWidget>
+#include <QTimer>
+#include <QUrl>
+
+#include "test_files.h"
+#include "window_fixture.h"
+
+namespace {
+
+using quorvex::testing::Exists;
+using quorvex::testing::ReadFileBytes;
+using quorvex::testing::TempDir;
+using quorvex::testing::WriteFileBytes;
+
+// Takes the addresses the window asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+  public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+
+  public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+class RowMenu : public Window {};
+
+// After a run, "从备份恢复" on a row puts its file back as it was and says "已恢复"; on a row
+// whose file has no backup it says "失败" and, when pointed at, why.
+TEST_F(RowMenu, RestoresTheSelectedRowsFileFromItsBackup) {
+    TempDir dir;
+    const std::vector<std::string> paths{dir.File("a.txt"), dir.File("b.txt")};
+    WriteFileBytes(paths[0], "abc");
+    WriteFileBytes(paths[1], "xyz");
+    auto form = Open(paths);
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("b"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("B"));
+    Click(*form, "Button1");
+    ASSERT_EQ(ReadFileBytes(paths[0]), "aBc");
+    ASSERT_TRUE(Exists(paths[1] + ".bak"));
+    std::filesystem::remove(paths[1] + ".bak");
+
+    form->Files().Select(0);
+    form->RestoreSelectedRow();
+    EXPECT_EQ(ReadFileBytes(paths[0]), "abc");
+    EXPECT_FALSE(Exists(paths[0] + ".bak"));
+    form->Files().Select(1);
+    form->RestoreSelectedRow();
+    EXPECT_EQ(Statuses(*form), (QStringList{"已恢复", "失败"}));
+    EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(1, 1)->toolTip(),
+              QString::fromStdString("Cannot restore file \"" + paths[1] +
+                                     "\". There is no backup \"" + paths[1] + ".bak\"."));
+    EXPECT_EQ(ReadFileBytes(paths[1]), "xyz");
+}
+
+// A right click on a row selects it and offers the two actions.
+TEST_F(RowMenu, RightClickOnARowOffersItsActions) {
+    auto form = Open({"/d/a.txt", "/d/b.txt"});
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* list = Find<QTableWidget>(*form, "m_list");
+    QStringList offered;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions()) {
+                offered << action->text();
+            }
+            menu->close();
+        }
+    });
+    const QPoint second_row = list->visualRect(list->model()->index(1, 0)).center();
+    emit list->customContextMenuRequested(second_row);
+    EXPECT_EQ(offered, (QStringList{"从备份恢复", "打开所在文件夹"}));
+    EXPECT_EQ(form->Files().Selected(), 1);
+}
+
+TEST_F(RowMenu, OpensTheFolderOfTheSelectedRowsFile) {
+    TempDir dir;
+    auto form = Open({dir.File("a.txt")});
+    OpenedUrls opened;
+    form->OpenSelectedRowFolder();
+    EXPECT_TRUE(opened.urls.isEmpty()) << "no row selected";
+    form->Files().Select(0);
+    form->OpenSelectedRowFolder();
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir.path()))});
+}
+
+}  // namespace
+
+#include "row_menu_test.moc"
