@@ -59,7 +59,7 @@ class FileConversion : public ::testing::Test {
   protected:
     ConversionSettings Settings(std::u16string find, std::u16string replacement,
                                 ExportFormat format = ExportFormat::Keep) {
-        return {{std::move(find), std::move(replacement)}, format};
+        return {{{std::move(find), std::move(replacement)}}, format};
     }
 
     TempDir dir_;
@@ -229,7 +229,7 @@ class CountingSteps final : public FileSteps {
     CountingSteps(const ConversionSettings& settings, const CodePage& ansi)
         : FileSteps(ansi), fixed_(settings, ansi) {}
 
-    std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override {
+    std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) override {
         replacing.push_back(encoding.kind);
         return fixed_.ReplaceInContent(encoding);
     }

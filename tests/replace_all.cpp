@@ -8,7 +8,7 @@ std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_
     return ReplaceWhole(replacer, content);
 }
 
-std::size_t ReplaceWhole(StreamReplacer& replacer, std::string& content) {
+std::size_t ReplaceWhole(ContentReplacer& replacer, std::string& content) {
     std::string result;
     result.reserve(content.size() + content.size() / 8);
     replacer.Feed(content, result);

@@ -15,6 +15,6 @@ std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_
                        const MatchRule& rule);
 
 // Feeds a whole content to `replacer` in one piece and puts the result in its place.
-std::size_t ReplaceWhole(StreamReplacer& replacer, std::string& content);
+std::size_t ReplaceWhole(ContentReplacer& replacer, std::string& content);
 
 }  // namespace quorvex::testing
