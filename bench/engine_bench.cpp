@@ -63,7 +63,7 @@ BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond);
 // clock.
 void Replace(benchmark::State& state, const std::string& text, EncodingKind kind,
              const std::u16string& find) {
-    const SearchTexts texts{find, u"改"};
+    const SearchPairs texts{{find, u"改"}};
     std::size_t count = 0;
     std::string content;
     for (auto _ : state) {
@@ -88,12 +88,12 @@ BENCHMARK_CAPTURE(Replace, Utf8, Utf8Text(), ekUtf8, u"换")->Unit(benchmark::kM
 // reused from piece to piece.
 void ReplaceInPieces(benchmark::State& state, const std::string& text, EncodingKind kind,
                      const std::u16string& find) {
-    const SearchTexts texts{find, u"改"};
+    const SearchPairs texts{{find, u"改"}};
     const auto piece_size = static_cast<std::size_t>(state.range(0));
     std::string out;
     std::size_t count = 0;
     for (auto _ : state) {
-        std::unique_ptr<StreamReplacer> replacer =
+        std::unique_ptr<ContentReplacer> replacer =
             ReplaceInContent(Encoding::Of(kind, Gbk()), texts);
         for (std::size_t at = 0; at < text.size(); at += piece_size) {
             out.clear();

@@ -78,7 +78,7 @@ class Batch : public ::testing::TestWithParam<unsigned> {
 
     TempDir dir_;
     const CodePage gbk_ = CodePage::Open("936");
-    const ConversionSettings settings_{{u"a", u"ab"}, ExportFormat::Keep};
+    const ConversionSettings settings_{{{u"a", u"ab"}}, ExportFormat::Keep};
     Recorder recorder_;
     std::vector<std::size_t>& started_ = recorder_.started;
     std::vector<std::size_t>& done_ = recorder_.done;
@@ -210,7 +210,7 @@ TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     EXPECT_EQ(ReadFileBytes(folder + "/4.txt"), "xyz");
     EXPECT_EQ(FolderNames(folder).size(), 6u) << "four files and two backups";
 
-    FixedSteps lacking(ConversionSettings{{u"q", u"😀"}, ExportFormat::Keep}, gbk_);
+    FixedSteps lacking(ConversionSettings{{{u"q", u"😀"}}, ExportFormat::Keep}, gbk_);
     EXPECT_THROW(ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, lacking, recorder_,
                                GetParam()),
                  EEncodingError);
@@ -234,7 +234,7 @@ TEST_P(Batch, OutOfMemoryNamesTheFileAndLeavesItAsItWas) {
       public:
         RunsOutInTheSecond(const ConversionSettings& settings, const CodePage& ansi)
             : FileSteps(ansi), fixed_(settings, ansi) {}
-        std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override {
+        std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) override {
             return fixed_.ReplaceInContent(encoding);
         }
         std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,

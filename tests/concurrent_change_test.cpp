@@ -38,7 +38,7 @@ const std::string kOld =
     "abc\n";
 
 ConversionSettings Replacing(std::u16string find, std::u16string replacement) {
-    return {{std::move(find), std::move(replacement)}, ExportFormat::Keep};
+    return {{{std::move(find), std::move(replacement)}}, ExportFormat::Keep};
 }
 
 struct Change {

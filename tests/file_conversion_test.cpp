@@ -59,7 +59,7 @@ class FileConversion : public ::testing::Test {
   protected:
     ConversionSettings Settings(std::u16string find, std::u16string replacement,
                                 ExportFormat format = ExportFormat::Keep) {
-        return {{std::move(find), std::move(replacement)}, format};
+        return {{{std::move(find), std::move(replacement)}}, format};
     }
 
     TempDir dir_;
@@ -229,7 +229,7 @@ class CountingSteps final : public FileSteps {
     CountingSteps(const ConversionSettings& settings, const CodePage& ansi)
         : FileSteps(ansi), fixed_(settings, ansi) {}
 
-    std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override {
+    std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) override {
         replacing.push_back(encoding.kind);
         return fixed_.ReplaceInContent(encoding);
     }
@@ -636,22 +636,22 @@ const StrictCase kStrictCases[] = {
     {"NoEquivalent",
      "\xEF\xBB\xBF"
      "a\nb\n\xE4\xB8\xAD\xF0\x9F\x98\x80x \xF0\x9F\x98\x80\n",  // a, b, 中😀x 😀
-     {{u"", u""}, ExportFormat::Ansi},
+     {{{u"", u""}}, ExportFormat::Ansi},
      "2 characters have no equivalent in code page 936, the first at line 3: \"😀\""},
     {"BroughtByTheReplacement",
      "\xEF\xBB\xBF"
      "a\nx\nx\n",
-     {{u"x", u"y\n😀"}, ExportFormat::Ansi},
+     {{{u"x", u"y\n😀"}}, ExportFormat::Ansi},
      "2 characters have no equivalent in code page 936, the first at line 3: \"😀\""},
     // The cent sign has only a similar character in GBK.
     {"OnlyASimilarCharacter",
      "\xEF\xBB\xBF"
      "x\n\xC2\xA2\n",
-     {{u"", u""}, ExportFormat::Ansi},
+     {{{u"", u""}}, ExportFormat::Ansi},
      "1 character has no equivalent in code page 936, the first at line 2: \"¢\""},
     {"BytesThatAreNoText",
      "ab\n\xD6\xD0\x81 c\n",
-     {{u"", u""}, ExportFormat::Utf8},
+     {{{u"", u""}}, ExportFormat::Utf8},
      "1 byte sequence is not valid code page 936, the first at line 2"},
 };
 
@@ -670,7 +670,7 @@ TEST(StrictExportAllowed, ConvertsAFileThatLosesNothing) {
                    "\xEF\xBB\xBF\xE4\xB8\xAD"
                    "x\n");  // 中x
     const CodePage gbk = CodePage::Open("936");
-    FixedSteps steps({{u"x", u"y"}, ExportFormat::Ansi}, gbk);
+    FixedSteps steps({{{u"x", u"y"}}, ExportFormat::Ansi}, gbk);
     steps.strict = true;
     ConvertFile(path, steps, Unobserved());
     EXPECT_EQ(ReadFileBytes(path), "\xD6\xD0y\n");

@@ -138,7 +138,7 @@ class FileMetadata : public ::testing::Test {
   protected:
     FileMetadata() { WriteFileBytes(path_, "a"); }
 
-    FileReport Convert() { return ConvertFile(path_, {{u"a", u"b"}, ExportFormat::Keep}, gbk_); }
+    FileReport Convert() { return ConvertFile(path_, {{{u"a", u"b"}}, ExportFormat::Keep}, gbk_); }
 
     TempDir dir_;
     const std::string path_ = dir_.File("a.txt");

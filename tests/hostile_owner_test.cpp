@@ -51,7 +51,7 @@ const std::string kNew =
 const std::string kSecret = "root's own file\n";
 
 ConversionSettings Settings() {
-    return {{u"中", u"之"}, ExportFormat::Keep};
+    return {{{u"中", u"之"}}, ExportFormat::Keep};
 }
 
 bool IsChangedError(const std::string& message) {

@@ -70,7 +70,7 @@ pid_t StartConversion(const Batch& batch, unsigned threads) {
     const pid_t child = ::fork();
     if (child == 0) {
         const CodePage gbk = CodePage::Open("936");
-        testing::ConvertAll(batch.paths, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep},
+        testing::ConvertAll(batch.paths, ConversionSettings{{{u"中", u"之"}}, ExportFormat::Keep},
                             gbk, Unobserved(), threads);
         ::_exit(0);
     }
@@ -241,7 +241,7 @@ TEST_P(StopHalfway, LeavesALargeFileAsItWasAndLetsGoOfWhatItDropped) {
     const std::string content(96 << 20, 'a');
     WriteFileBytes(path, content);
     const CodePage gbk = CodePage::Open("936");
-    FixedSteps steps(ConversionSettings{{u"a", u"b"}, ExportFormat::Keep}, gbk);
+    FixedSteps steps(ConversionSettings{{{u"a", u"b"}}, ExportFormat::Keep}, gbk);
     StopAfter observer(80 << 20);
     const std::size_t open_before = OpenDescriptors();
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/piece_size.h"
+#include "match_rules.h"
 #include "reference_matcher.h"
 #include "replace_all.h"
 #include "test_files.h"
@@ -15,63 +16,18 @@ namespace quorvex {
 namespace {
 
 using testing::Hex;
+using testing::MakeRule;
+using testing::PiecewiseResult;
 using testing::ReferenceReplace;
 using testing::ReplaceAll;
-
-LeadByteSet GbkLeadBytes() {
-    LeadByteSet lead{};
-    for (int byte = 0x81; byte <= 0xFE; ++byte) {
-        lead[byte] = true;
-    }
-    return lead;
-}
-const LeadByteSet kGbkLead = GbkLeadBytes();
-
-// Code page 932's lead bytes come in two ranges, with single-byte katakana (0xA1 to 0xDF)
-// between them.
-LeadByteSet ShiftJisLeadBytes() {
-    LeadByteSet lead{};
-    for (int byte = 0x81; byte <= 0xFC; ++byte) {
-        lead[byte] = byte <= 0x9F || byte >= 0xE0;
-    }
-    return lead;
-}
-const LeadByteSet kShiftJisLead = ShiftJisLeadBytes();
-
-enum class Rule { Plain, DoubleByte, SplitLeadRanges, Utf16 };
-
-MatchRule MakeRule(Rule rule) {
-    MatchRule made;
-    if (rule == Rule::DoubleByte) {
-        made.lead_bytes = &kGbkLead;
-    } else if (rule == Rule::SplitLeadRanges) {
-        made.lead_bytes = &kShiftJisLead;
-    } else if (rule == Rule::Utf16) {
-        made.units = MatchRule::Units::Utf16Units;
-    }
-    return made;
-}
+using testing::Rule;
 
 // The content fed to a StreamReplacer in pieces of random sizes from 1 to `max_piece`.
-struct PiecewiseResult {
-    std::string text;
-    std::size_t count = 0;
-    std::size_t bytes_examined = 0;
-};
-PiecewiseResult ReplaceInPieces(std::string_view content, const std::string& find,
-                                const std::string& replacement, Rule rule, std::mt19937& random,
-                                std::size_t max_piece) {
+testing::PiecewiseResult ReplaceInPieces(std::string_view content, const std::string& find,
+                                         const std::string& replacement, Rule rule,
+                                         std::mt19937& random, std::size_t max_piece) {
     StreamReplacer replacer(find, replacement, MakeRule(rule));
-    PiecewiseResult result;
-    for (std::size_t at = 0; at < content.size();) {
-        const std::size_t piece = 1 + random() % max_piece;
-        replacer.Feed(content.substr(at, piece), result.text);
-        at += piece;
-    }
-    replacer.Finish(result.text);
-    result.count = replacer.Count();
-    result.bytes_examined = replacer.BytesExamined();
-    return result;
+    return testing::FeedInPieces(replacer, content, [&] { return 1 + random() % max_piece; });
 }
 
 struct MatchCase {

@@ -43,7 +43,7 @@ std::string IcuNameOf(EncodingKind kind, const CodePage& ansi) {
 
 }  // namespace
 
-ReferenceResult ReferenceConvert(const std::string& file, const SearchTexts& texts,
+ReferenceResult ReferenceConvert(const std::string& file, const SearchPairs& pairs,
                                  ExportFormat format, const CodePage& ansi) {
     Read read = ReadWhole(file);
     const std::string source = IcuNameOf(read.kind, ansi);
@@ -54,12 +54,14 @@ ReferenceResult ReferenceConvert(const std::string& file, const SearchTexts& tex
         rule.lead_bytes = &ansi.LeadBytes();
     }
     ReferenceResult result{read.kind, read.content, 0};
-    const StrictEncoding find = EncodeExactly(texts.find, source);
-    if (!texts.find.empty() && find.complete) {
-        result.output = ReferenceReplace(read.content, find.bytes,
-                                         EncodeExactly(texts.replacement, source).bytes, rule,
-                                         result.replacements);
+    std::vector<EncodedPair> encoded;
+    for (const SearchTexts& texts : pairs) {
+        const StrictEncoding find = EncodeExactly(texts.find, source);
+        if (find.complete) {
+            encoded.push_back({find.bytes, EncodeExactly(texts.replacement, source).bytes});
+        }
     }
+    result.output = ReferenceReplacePairs(read.content, encoded, rule, result.replacements);
     std::string target = source;
     if (format == ExportFormat::Ansi) {
         target = ansi.ConverterName();

@@ -16,7 +16,7 @@ struct ReferenceResult {
     std::string output;
     std::size_t replacements = 0;
 };
-ReferenceResult ReferenceConvert(const std::string& file, const SearchTexts& texts,
+ReferenceResult ReferenceConvert(const std::string& file, const SearchPairs& pairs,
                                  ExportFormat format, const CodePage& ansi);
 
 }  // namespace quorvex::testing

@@ -32,25 +32,41 @@ bool Acceptable(const std::string& content, std::size_t position, std::size_t re
     return run % 2 == 0;
 }
 
+// The longest find text that occurs at `position` and ends before `end`, or null.
+const EncodedPair* LongestAt(const std::string& content, std::size_t position, std::size_t end,
+                             const std::vector<EncodedPair>& pairs) {
+    const EncodedPair* longest = nullptr;
+    for (const EncodedPair& pair : pairs) {
+        if (!pair.find.empty() && position + pair.find.size() <= end &&
+            content.compare(position, pair.find.size(), pair.find) == 0 &&
+            (longest == nullptr || pair.find.size() > longest->find.size())) {
+            longest = &pair;
+        }
+    }
+    return longest;
+}
+
 }  // namespace
 
 std::string ReferenceReplace(const std::string& content, const std::string& find,
                              const std::string& replacement, const MatchRule& rule,
                              std::size_t& count) {
+    return ReferenceReplacePairs(content, {{find, replacement}}, rule, count);
+}
+
+std::string ReferenceReplacePairs(const std::string& content, const std::vector<EncodedPair>& pairs,
+                                  const MatchRule& rule, std::size_t& count) {
     count = 0;
-    if (find.empty() || content.empty()) {
-        return content;
-    }
     const std::size_t end = CutOff(content, rule);
     std::string result;
     std::size_t resume = 0;
     std::size_t position = 0;
-    while (position + find.size() <= end) {
-        if (content.compare(position, find.size(), find) == 0 &&
-            Acceptable(content, position, resume, rule)) {
+    while (position < end) {
+        const EncodedPair* pair = LongestAt(content, position, end, pairs);
+        if (pair != nullptr && Acceptable(content, position, resume, rule)) {
             result += content.substr(resume, position - resume);
-            result += replacement;
-            resume = position + find.size();
+            result += pair->replacement;
+            resume = position + pair->find.size();
             position = resume;
             ++count;
         } else {

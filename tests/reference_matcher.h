@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-#include "search/matcher.h"
+#include "search/match_rule.h"
+#include "search/pairs_replacer.h"
 
 namespace quorvex::testing {
 
@@ -12,5 +14,10 @@ namespace quorvex::testing {
 std::string ReferenceReplace(const std::string& content, const std::string& find,
                              const std::string& replacement, const MatchRule& rule,
                              std::size_t& count);
+
+// The same for several pairs: at each position, in turn, the longest find text that occurs
+// there, found by comparing every text.
+std::string ReferenceReplacePairs(const std::string& content, const std::vector<EncodedPair>& pairs,
+                                  const MatchRule& rule, std::size_t& count);
 
 }  // namespace quorvex::testing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,17 @@ namespace quorvex::testing {
 std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
                        const MatchRule& rule);
 
+// What a replacer made of a content fed to it in pieces.
+struct PiecewiseResult {
+    std::string text;
+    std::size_t count = 0;
+    std::size_t bytes_examined = 0;
+};
+// Feeds `content` to `replacer` in pieces of the sizes `next_piece` gives, then finishes.
+PiecewiseResult FeedInPieces(ContentReplacer& replacer, std::string_view content,
+                             const std::function<std::size_t()>& next_piece);
+
 // Feeds a whole content to `replacer` in one piece and puts the result in its place.
-std::size_t ReplaceWhole(StreamReplacer& replacer, std::string& content);
+std::size_t ReplaceWhole(ContentReplacer& replacer, std::string& content);
 
 }  // namespace quorvex::testing

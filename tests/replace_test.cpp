@@ -18,7 +18,7 @@ class ReplaceInContentTest : public ::testing::Test {
     std::string Replace(std::string content, EncodingKind kind, std::u16string find,
                         std::u16string replacement, std::size_t* count = nullptr) {
         std::size_t replaced =
-            testing::ReplaceInContent(content, Encoding::Of(kind, gbk_), {find, replacement});
+            testing::ReplaceInContent(content, Encoding::Of(kind, gbk_), {{find, replacement}});
         if (count != nullptr) {
             *count = replaced;
         }
@@ -92,7 +92,7 @@ TEST_F(ReplaceInContentTest, OccurrenceFilterNeverMissesWhatReplacingFinds) {
         "\x00\xD6\xD0\x00"s,          // a zero byte before 中
     };
     for (const std::u16string& find : finds) {
-        const OccurrenceFilter filter({find, u"x"}, gbk_);
+        const OccurrenceFilter filter({{find, u"x"}}, gbk_);
         ASSERT_TRUE(filter.Usable());
         for (const std::string& content : contents) {
             if (filter.MightOccur(content)) {
@@ -105,10 +105,10 @@ TEST_F(ReplaceInContentTest, OccurrenceFilterNeverMissesWhatReplacingFinds) {
             }
         }
     }
-    EXPECT_TRUE(OccurrenceFilter({u"中", u"x"}, gbk_).MightOccur("\xD6\xD0\xCE\xC4"));
-    EXPECT_FALSE(OccurrenceFilter({u"", u"x"}, gbk_).MightOccur("anything"));
+    EXPECT_TRUE(OccurrenceFilter({{u"中", u"x"}}, gbk_).MightOccur("\xD6\xD0\xCE\xC4"));
+    EXPECT_FALSE(OccurrenceFilter({{u"", u"x"}}, gbk_).MightOccur("anything"));
     // Converting an ANSI file with a replacement GBK lacks fails: the filter must not hide it.
-    EXPECT_FALSE(OccurrenceFilter({u"中", u"😀"}, gbk_).Usable());
+    EXPECT_FALSE(OccurrenceFilter({{u"中", u"😀"}}, gbk_).Usable());
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ struct stat StatusOf(const std::string& path) {
 }
 
 void Convert(const std::string& path) {
-    ConvertFile(path, ConversionSettings{{u"中", u"之"}, ExportFormat::Keep},
+    ConvertFile(path, ConversionSettings{{{u"中", u"之"}}, ExportFormat::Keep},
                 CodePage::Open("936"));
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -65,13 +66,19 @@ Split RandomSplit(std::mt19937& random, int round) {
     return split;
 }
 
+// One to four pairs with distinct search texts, often one inside another, so that the
+// longest text has to win where several start.
 ConversionSettings RandomSettings(std::mt19937& random) {
-    static const std::u16string finds[] = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u""};
+    std::vector<std::u16string> finds = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u"b", u""};
     static const std::u16string replacements[] = {u"文", u"", u"xyz", u"中文", u"a"};
     static const ExportFormat formats[] = {ExportFormat::Keep, ExportFormat::Ansi,
                                            ExportFormat::Utf8};
-    return {{finds[random() % std::size(finds)], replacements[random() % std::size(replacements)]},
-            formats[random() % std::size(formats)]};
+    std::shuffle(finds.begin(), finds.end(), random);
+    ConversionSettings settings{{}, formats[random() % std::size(formats)]};
+    for (std::size_t pairs = 1 + random() % 4; pairs > 0; --pairs) {
+        settings.texts.push_back({finds[pairs], replacements[random() % std::size(replacements)]});
+    }
+    return settings;
 }
 
 std::size_t MarkLength(const std::string& file) {
@@ -91,7 +98,7 @@ struct InMemory {
 InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
                          const ConversionSettings& settings, const CodePage& ansi, Split split) {
     const Encoding encoding = Encoding::Of(kind, ansi);
-    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(encoding, settings.texts);
+    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(encoding, settings.texts);
     ContentExporter exporter(encoding, settings.format, ansi);
     InMemory result{std::string(exporter.Mark()), 0};
     std::string replaced;
@@ -163,7 +170,7 @@ TEST_F(Streaming, ConversionsAgreeWithTheWholeContentReferenceAtEveryPieceSize) 
 TEST_F(Streaming, ReportsProgressAndStopsLeavingTheFileAsItWas) {
     const std::string file(10 * 4096, 'a');
     WriteFileBytes(path_, file);
-    ConversionSettings settings{{u"a", u"b"}, ExportFormat::Keep};
+    ConversionSettings settings{{{u"a", u"b"}}, ExportFormat::Keep};
     FixedSteps steps(settings, gbk_);
     steps.piece_size = 4096;
     // Wants a stop once three pieces are done.
@@ -224,7 +231,7 @@ TEST_F(Streaming, ConvertsAFileLargerThanItsMemoryLimit) {
         }
         std::fclose(out);
     }
-    const ConversionSettings settings{{u"中", u"之"}, ExportFormat::Utf8};
+    const ConversionSettings settings{{{u"中", u"之"}}, ExportFormat::Utf8};
     EXPECT_EXIT(
         {
             CapAddressSpace(kHeadroom);

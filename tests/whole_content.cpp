@@ -31,8 +31,8 @@ OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFor
 }
 
 std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
-                             const SearchTexts& texts) {
-    return ReplaceWhole(*quorvex::ReplaceInContent(encoding, texts), content);
+                             const SearchPairs& pairs) {
+    return ReplaceWhole(*quorvex::ReplaceInContent(encoding, pairs), content);
 }
 
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,

@@ -33,7 +33,7 @@ OutputBytes ExportContent(std::string_view content, EncodingKind kind, ExportFor
 
 // Replaces every occurrence in a whole content; returns how many were replaced.
 std::size_t ReplaceInContent(std::string& content, const Encoding& encoding,
-                             const SearchTexts& texts);
+                             const SearchPairs& pairs);
 
 // Converts listed files with fixed settings, as quorvex-cli does, on `threads` threads.
 void ConvertAll(std::span<const std::string> paths, const ConversionSettings& settings,

@@ -210,7 +210,7 @@ struct Fixture {
 };
 
 ConversionSettings Settings() {
-    return {{u"中", u"之"}, ExportFormat::Keep};
+    return {{{u"中", u"之"}}, ExportFormat::Keep};
 }
 
 std::string Describe(const Scenario& scenario, const Fault& fault) {

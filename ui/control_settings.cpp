@@ -14,7 +14,7 @@ std::u16string Utf16(const QString& text) {
 quorvex::ConversionSettings ControlSettings(const QLineEdit& find, const QLineEdit& replacement,
                                             const QComboBox& format) {
     quorvex::ConversionSettings settings;
-    settings.texts = {Utf16(find.text()), Utf16(replacement.text())};
+    settings.texts = {{Utf16(find.text()), Utf16(replacement.text())}};
     // The drop-down's items are in the order of the export formats.
     settings.format = static_cast<quorvex::ExportFormat>(format.currentIndex());
     return settings;

@@ -18,6 +18,7 @@
 #include "progress_bar.h"
 #include "run/batch.h"
 #include "run/restore_listed.h"
+#include "search_pairs.h"
 #include "text/code_page.h"
 
 namespace {
@@ -35,16 +36,14 @@ void PrintRecord(std::string_view head, std::string_view path, const cli::Option
     std::fflush(stdout);
 }
 
-bool DecodeTexts(const cli::Options& options, SearchTexts& texts) {
-    auto find = cli::DecodeLocaleText(options.find);
-    auto replacement = cli::DecodeLocaleText(options.replace);
-    if (!find || !replacement) {
-        std::cerr << "quorvex-cli: --find and --replace must be text in the locale's encoding\n"
-                  << cli::kUsage << "\n";
+bool CollectPairs(const cli::Options& options, SearchPairs& pairs) {
+    try {
+        pairs = cli::CollectPairs(options);
+        return true;
+    } catch (const cli::EBadPairs& error) {
+        std::cerr << "quorvex-cli: " << error.what() << "\n" << cli::kUsage << "\n";
         return false;
     }
-    texts = {std::move(*find), std::move(*replacement)};
-    return true;
 }
 
 const char* DoneVerb(const cli::Options& options) {
@@ -188,7 +187,7 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
     settings.format = options.format;
     settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
     settings.strict = options.strict;
-    if (!DecodeTexts(options, settings.texts)) {
+    if (!CollectPairs(options, settings.texts)) {
         return kBadUsage;
     }
     RecordPrinter printer(options, ansi);

@@ -19,13 +19,32 @@ ExportFormat ExportFormatNamed(const std::string& checked_name) {
 std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     Options options;
     CLI::App app{
-        "Replaces a text in a batch of files in place; each old file is kept as "
+        "Replaces texts in a batch of files in place; each old file is kept as "
         "FILE.bak.",
         "quorvex-cli"};
     app.set_version_flag("--version", "1.0.0.0");
     CLI::Option* find =
-        app.add_option("--find", options.find, "Text to search for (case-sensitive)");
-    CLI::Option* replace = app.add_option("--replace", options.replace, "Text to put in its place");
+        app.add_option("--find", options.finds,
+                       "Text to search for (case-sensitive, not empty). Repeatable: all the texts "
+                       "are replaced in one pass; where several start at one place the longest "
+                       "wins, and replaced text is not searched again")
+            ->type_name("TEXT")
+            ->take_all()
+            ->allow_extra_args(false);
+    CLI::Option* replace =
+        app.add_option("--replace", options.replaces,
+                       "Text to put in place of the --find of the same rank (the first --replace "
+                       "goes with the first --find, and so on); a --find without one is deleted")
+            ->type_name("TEXT")
+            ->take_all()
+            ->allow_extra_args(false);
+    CLI::Option* pairs =
+        app.add_option("--pairs", options.pairs_file,
+                       "Read more pairs from FILE, after those of --find: UTF-8, one pair a line "
+                       "as FIND<TAB>REPLACE, with \\t, \\n and \\\\ for a tab, a line break "
+                       "and a backslash; empty lines are passed over. The texts to find must all "
+                       "differ")
+            ->type_name("FILE");
     std::string format_name = "keep";
     CLI::Option* format =
         app.add_option("--export", format_name,
@@ -81,6 +100,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                  "beside it. With --dry-run, check the backups and print would-restore<TAB>path")
         ->excludes(find)
         ->excludes(replace)
+        ->excludes(pairs)
         ->excludes(format)
         ->excludes(assume_ansi)
         ->excludes(strict)

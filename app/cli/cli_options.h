@@ -10,8 +10,9 @@
 namespace quorvex::cli {
 
 struct Options {
-    std::string find;     // in the locale's encoding
-    std::string replace;  // in the locale's encoding
+    std::vector<std::string> finds;     // in the locale's encoding, in order
+    std::vector<std::string> replaces;  // in the locale's encoding, in order
+    std::string pairs_file;             // UTF-8 pairs, after those above
     ExportFormat format = ExportFormat::Keep;
     bool dry_run = false;
     bool restore = false;  // put each file's backup back instead of converting
@@ -24,9 +25,9 @@ struct Options {
 };
 
 inline constexpr const char* kUsage =
-    "Usage: quorvex-cli [--find TEXT] [--replace TEXT] [--export keep|ansi|utf8] [--dry-run] "
-    "[--strict] [--assume-ansi] [-z] [--hidden] [--no-ignore] [-g GLOB]... [-j N] [--] "
-    "FILE|FOLDER...\n"
+    "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
+    "[--export keep|ansi|utf8] [--dry-run] [--strict] [--assume-ansi] [-z] [--hidden] "
+    "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
 

@@ -37,7 +37,7 @@ using TakeReplaced = std::function<void(std::string& replaced, bool last)>;
 // occurrences are only counted and no result is built. A piece whose result takes many
 // chunks takes long too, so a stop is looked for after every chunk as well. False when the
 // file, taken as UTF-8 on trust, turned out not to be UTF-8.
-bool PumpContent(SourceFile& source, StreamReplacer& replacer, std::size_t piece_size,
+bool PumpContent(SourceFile& source, ContentReplacer& replacer, std::size_t piece_size,
                  std::size_t chunk_size, const FileWatch& watch, const TakeReplaced& take) {
     const auto stop_if_asked = [&] { watch.Progress(source); };
     std::string piece;
@@ -82,7 +82,7 @@ void RefuseLosses(const ExportedOutput& output, const SourceFile& source, const 
 std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
                                           const FileWatch& watch, Unchanged unchanged) {
     const std::string& path = source.Location().Listed();
-    std::unique_ptr<StreamReplacer> replacer = steps.ReplaceInContent(source.encoding);
+    std::unique_ptr<ContentReplacer> replacer = steps.ReplaceInContent(source.encoding);
     std::unique_ptr<ExportedOutput> output = steps.WriteOutput(path, source);
     if (unchanged == Unchanged::Left) {
         output->CompareWithSource();
@@ -171,7 +171,7 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
     const FileWatch watch{observer, index};
     SourceFile source = ReadSourceFile(path, ansi, settings.unmarked, kPieceSize,
                                        Recognition::WholeFile, watch.WhileLocked());
-    std::unique_ptr<StreamReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
+    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
     ContentExporter exporter(source.encoding, settings.format, ansi);
     // Bytes kept as they are lose nothing: then only the occurrences need counting.
     TakeReplaced take;

@@ -8,7 +8,7 @@ FixedSteps::FixedSteps(const ConversionSettings& settings, const CodePage& ansi)
     strict = settings.strict;
 }
 
-std::unique_ptr<StreamReplacer> FixedSteps::ReplaceInContent(const Encoding& encoding) {
+std::unique_ptr<ContentReplacer> FixedSteps::ReplaceInContent(const Encoding& encoding) {
     return quorvex::ReplaceInContent(encoding, settings_.texts);
 }
 

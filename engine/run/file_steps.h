@@ -29,7 +29,7 @@ class FileSteps {
     // The replacing stage for content in `encoding`, and the export-and-write stage for the
     // file read as `source`. Each is asked for once as a file's conversion begins, and both
     // once more, from the start, when a file taken as UTF-8 turns out to be ANSI text.
-    virtual std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) = 0;
+    virtual std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) = 0;
     virtual std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
                                                         const SourceFile& source) = 0;
 
@@ -49,7 +49,7 @@ class FileSteps {
 
 // What the user asked of a run.
 struct ConversionSettings {
-    SearchTexts texts;
+    SearchPairs texts;  // applied together, in one pass
     ExportFormat format = ExportFormat::Keep;
     UnmarkedText unmarked = UnmarkedText::Detect;
     bool strict = false;  // see FileSteps::strict
@@ -60,10 +60,10 @@ class FixedSteps final : public FileSteps {
   public:
     FixedSteps(const ConversionSettings& settings, const CodePage& ansi);
 
-    std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding) override;
+    std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) override;
     std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
                                                 const SourceFile& source) override;
-    // Kept in its own encoding, a file changes only where the search text occurs.
+    // Kept in its own encoding, a file changes only where a search text occurs.
     bool LeavesAlone(std::string_view content) const override;
 
   private:

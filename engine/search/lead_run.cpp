@@ -89,4 +89,15 @@ std::size_t LeadRunKernels::RunStartSse2(const LeadRunScanner& scanner, const un
 }
 #endif
 
+std::size_t LeadRunCursor::RunBefore(const unsigned char* bytes, std::size_t position,
+                                     std::size_t& examined) {
+    const std::size_t start = scanner_.RunStart(bytes, known_, position);
+    examined += position - start;
+    const std::size_t run =
+        start == known_ ? run_at_known_ + (position - known_) : position - start;
+    known_ = position;
+    run_at_known_ = run;
+    return run;
+}
+
 }  // namespace quorvex

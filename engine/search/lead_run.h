@@ -30,4 +30,26 @@ class LeadRunScanner {
     unsigned char high_ = 0;
 };
 
+// The run of lead bytes just before positions of one buffer asked for in increasing order,
+// counted back no further than the last restart (the end of a replacement): each byte is
+// looked at by the backward scan at most once between two restarts.
+class LeadRunCursor {
+  public:
+    // `run_at_start`: the run just before the buffer's start, carried from earlier content.
+    LeadRunCursor(const LeadByteSet& lead, std::size_t run_at_start)
+        : scanner_(lead), run_at_known_(run_at_start) {}
+
+    // Adds the bytes it looks at to `examined`.
+    std::size_t RunBefore(const unsigned char* bytes, std::size_t position, std::size_t& examined);
+    void RestartAt(std::size_t position) {
+        known_ = position;
+        run_at_known_ = 0;
+    }
+
+  private:
+    LeadRunScanner scanner_;
+    std::size_t known_ = 0;  // the last position whose run is known
+    std::size_t run_at_known_;
+};
+
 }  // namespace quorvex

@@ -1,7 +1,6 @@
 #include "search/matcher.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -50,55 +49,32 @@ struct StreamReplacer::Round {
           buffer(buffer),
           bytes(reinterpret_cast<const unsigned char*>(buffer.data())),
           offset(owner.pending_offset_),
-          out(out),
-          run_at_known(owner.lead_run_at_pending_) {
+          out(out) {
         if (owner.rule_.lead_bytes != nullptr) {
-            scanner.emplace(*owner.rule_.lead_bytes);
+            lead_runs.emplace(*owner.rule_.lead_bytes, owner.lead_run_at_pending_);
         }
     }
 
-    // Where matching stops in this buffer: the first zero byte, or the first U+0000 unit at
-    // an even offset of the content.
-    std::size_t CutOff() const {
-        if (owner.rule_.units == MatchRule::Units::Bytes) {
-            const void* zero = std::memchr(buffer.data(), 0, buffer.size());
-            return zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - buffer.data())
-                        : buffer.size();
-        }
-        for (std::size_t i = offset % 2; i + 1 < buffer.size(); i += 2) {
-            if ((bytes[i] | bytes[i + 1]) == 0) {
-                return i;
-            }
-        }
-        return buffer.size();
-    }
+    std::size_t CutOff() const { return CutOffIn(buffer, offset, owner.rule_); }
 
-    // The length of the run of lead bytes just before `position`, counted back no further
-    // than the resume point. Positions are asked for in increasing order, so each byte is
-    // looked at by the backward scan at most once between two replacements.
     std::size_t LeadRunBefore(std::size_t position) {
-        const std::size_t start = scanner->RunStart(bytes, known, position);
-        owner.bytes_examined_ += position - start;
-        const std::size_t run =
-            start == known ? run_at_known + (position - known) : position - start;
-        known = position;
-        run_at_known = run;
-        return run;
+        return lead_runs->RunBefore(bytes, position, owner.bytes_examined_);
     }
 
     bool Accept(std::size_t position) {
         if (owner.rule_.units == MatchRule::Units::Utf16Units) {
             return (offset + position) % 2 == 0;
         }
-        return !scanner || LeadRunBefore(position) % 2 == 0;
+        return !lead_runs || LeadRunBefore(position) % 2 == 0;
     }
 
     void Replace(std::size_t position) {
         out.Append(std::string_view(buffer.data() + emitted, position - emitted));
         out.Append(owner.replacement_);
         emitted = position + owner.find_.size();
-        known = emitted;
-        run_at_known = 0;
+        if (lead_runs) {
+            lead_runs->RestartAt(emitted);
+        }
         ++owner.count_;
     }
 
@@ -163,42 +139,16 @@ struct StreamReplacer::Round {
     ReplacedOutput& out;
     // The result is written up to here, the resume point or the start of the buffer.
     std::size_t emitted = 0;
-    std::optional<LeadRunScanner> scanner;
-    std::size_t known = 0;  // the last position whose lead run is known
-    std::size_t run_at_known = 0;
+    std::optional<LeadRunCursor> lead_runs;
 };
-
-// Doubles the buffer as a string would grow, but never past the limit: the buffers passed
-// on are kept for reuse, and room beyond the limit would be address space held for nothing.
-// A new string is made because reserve() on the old one may round up to twice its capacity.
-void ReplacedOutput::AppendBeyondRoom(std::string_view bytes) {
-    const auto grow = [this](std::size_t size) {
-        if (size <= buffer_->capacity()) {
-            return;
-        }
-        std::string larger;
-        larger.reserve(std::min(limit_, std::max(size, 2 * buffer_->capacity())));
-        larger.append(*buffer_);
-        buffer_->swap(larger);
-    };
-    while (buffer_->size() + bytes.size() > limit_) {
-        const std::size_t room = buffer_->size() < limit_ ? limit_ - buffer_->size() : 0;
-        grow(buffer_->size() + room);
-        buffer_->append(bytes.data(), room);
-        bytes.remove_prefix(room);
-        flush_(*buffer_);
-        buffer_->clear();
-    }
-    grow(buffer_->size() + bytes.size());
-    buffer_->append(bytes);
-}
 
 StreamReplacer::StreamReplacer(std::string find, std::string replacement, const MatchRule& rule)
     : find_(std::move(find)),
       replacement_(std::move(replacement)),
       rule_(rule),
-      search_(std::make_unique<SearchState>(find_)),
-      cut_off_(find_.empty()) {}
+      search_(std::make_unique<SearchState>(find_)) {
+    cut_off_ = find_.empty();
+}
 
 StreamReplacer::~StreamReplacer() = default;
 
@@ -208,66 +158,6 @@ std::size_t StreamReplacer::Count() const {
 
 std::size_t StreamReplacer::LeastRound() const {
     return 2 * find_.size() + kLeastRoundExtra;
-}
-
-void StreamReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
-    if (!cut_off_ && !pending_.empty()) {
-        piece = SettleCarried(piece, out);
-    }
-    if (cut_off_) {
-        out.Append(piece);
-        return;
-    }
-    if (piece.size() >= LeastRound()) {
-        Process(piece, false, out);
-    } else {
-        pending_.append(piece);
-    }
-}
-
-// Copying each piece behind the few bytes carried into it would copy the whole content once
-// more: the carried bytes are joined with no more of the piece than makes a round, and the
-// rest is searched where it lies. The bytes that round leaves waiting lie in the piece then,
-// so they are taken from there again rather than copied.
-std::string_view StreamReplacer::SettleCarried(std::string_view piece, ReplacedOutput& out) {
-    const std::size_t least_round = LeastRound();
-    if (pending_.size() + piece.size() < least_round) {
-        pending_.append(piece);
-        return {};
-    }
-    const std::size_t taken = std::min(piece.size(), least_round);
-    joined_.assign(pending_);
-    joined_.append(piece.substr(0, taken));
-    Process(joined_, false, out);
-    const std::string_view rest = piece.substr(taken);
-    if (cut_off_ || rest.empty()) {
-        return rest;
-    }
-    // Fewer than the search text's length, within the `taken` bytes of a round.
-    const std::size_t waiting = pending_.size();
-    pending_.clear();
-    return piece.substr(taken - waiting);
-}
-
-void StreamReplacer::Finish(ReplacedOutput& out) {
-    if (cut_off_) {
-        out.Append(pending_);
-    } else {
-        joined_.swap(pending_);
-        Process(joined_, true, out);
-    }
-    pending_.clear();
-    cut_off_ = true;
-}
-
-void StreamReplacer::Feed(std::string_view piece, std::string& out) {
-    ReplacedOutput whole(out);
-    Feed(piece, whole);
-}
-
-void StreamReplacer::Finish(std::string& out) {
-    ReplacedOutput whole(out);
-    Finish(whole);
 }
 
 void StreamReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& out) {
@@ -292,7 +182,7 @@ void StreamReplacer::Process(std::string_view buffer, bool last, ReplacedOutput&
     if (keep_from <= round.emitted) {
         keep_from = round.emitted;
         lead_run_at_pending_ = 0;
-    } else if (round.scanner) {
+    } else if (round.lead_runs) {
         lead_run_at_pending_ = round.LeadRunBefore(keep_from);
     }
     out.Append(buffer.substr(round.emitted, keep_from - round.emitted));

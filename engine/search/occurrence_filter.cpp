@@ -5,16 +5,19 @@
 
 namespace quorvex {
 
-OccurrenceFilter::OccurrenceFilter(const SearchTexts& texts, const CodePage& ansi) {
-    if (texts.find.empty()) {
-        return;  // nothing is ever replaced
-    }
-    for (const Encoding& encoding : {Encoding::Ansi(ansi), Encoding::Utf8(), Encoding::Utf16LE()}) {
-        StrictEncoding find = EncodeExactly(texts.find, encoding.IcuName());
-        if (find.complete) {  // a text the encoding cannot hold cannot occur
-            encodings_.push_back(std::move(find.bytes));
+OccurrenceFilter::OccurrenceFilter(const SearchPairs& pairs, const CodePage& ansi) {
+    for (const SearchTexts& texts : pairs) {
+        if (texts.find.empty()) {
+            continue;  // never replaced
         }
-        usable_ = usable_ && EncodeExactly(texts.replacement, encoding.IcuName()).complete;
+        for (const Encoding& encoding :
+             {Encoding::Ansi(ansi), Encoding::Utf8(), Encoding::Utf16LE()}) {
+            StrictEncoding find = EncodeExactly(texts.find, encoding.IcuName());
+            if (find.complete) {  // a text the encoding cannot hold cannot occur
+                encodings_.push_back(std::move(find.bytes));
+            }
+            usable_ = usable_ && EncodeExactly(texts.replacement, encoding.IcuName()).complete;
+        }
     }
 }
 

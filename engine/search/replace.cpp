@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "base/stream_errors.h"
+#include "search/matcher.h"
+#include "search/pairs_replacer.h"
 #include "text/code_page.h"
 #include "text/transcode.h"
 
@@ -45,27 +47,45 @@ MatchRule RuleFor(const Encoding& encoding) {
     return rule;
 }
 
+// The pairs that can occur in content in `encoding`, encoded as it is.
+std::vector<EncodedPair> EncodePairs(const Encoding& encoding, const SearchPairs& pairs) {
+    const std::string target = encoding.IcuName();
+    std::vector<EncodedPair> encoded;
+    for (const SearchTexts& texts : pairs) {
+        if (texts.find.empty()) {
+            continue;
+        }
+        StrictEncoding find = EncodeExactly(texts.find, target);
+        if (!find.complete) {
+            continue;
+        }
+        StrictEncoding replacement = EncodeExactly(texts.replacement, target);
+        if (!replacement.complete) {
+            throw EEncodingError("The replacement text's character " +
+                                 CodePointText(replacement.first_unencodable) +
+                                 " does not exist in " + encoding.Label());
+        }
+        encoded.push_back({std::move(find.bytes), std::move(replacement.bytes)});
+    }
+    return encoded;
+}
+
 }  // namespace
 
-std::unique_ptr<StreamReplacer> ReplaceInContent(const Encoding& encoding,
-                                                 const SearchTexts& texts) {
+// One pair goes to StreamReplacer, whose search of a single text has vector fast paths.
+std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
+                                                  const SearchPairs& pairs) {
     const MatchRule rule = RuleFor(encoding);
-    if (texts.find.empty()) {
-        return std::make_unique<StreamReplacer>("", "", rule);
+    std::vector<EncodedPair> encoded = EncodePairs(encoding, pairs);
+    switch (encoded.size()) {
+        case 0:
+            return std::make_unique<StreamReplacer>("", "", rule);
+        case 1:
+            return std::make_unique<StreamReplacer>(std::move(encoded[0].find),
+                                                    std::move(encoded[0].replacement), rule);
+        default:
+            return std::make_unique<PairsReplacer>(encoded, rule);
     }
-    const std::string target = encoding.IcuName();
-    StrictEncoding find = EncodeExactly(texts.find, target);
-    if (!find.complete) {
-        return std::make_unique<StreamReplacer>("", "", rule);
-    }
-    StrictEncoding replacement = EncodeExactly(texts.replacement, target);
-    if (!replacement.complete) {
-        throw EEncodingError("The replacement text's character " +
-                             CodePointText(replacement.first_unencodable) + " does not exist in " +
-                             encoding.Label());
-    }
-    return std::make_unique<StreamReplacer>(std::move(find.bytes), std::move(replacement.bytes),
-                                            rule);
 }
 
 }  // namespace quorvex

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "search/match_rule.h"
+
+namespace quorvex::testing {
+
+// The matching rules the matcher tests run under: no double-byte check, GBK's lead bytes
+// (one range), Shift-JIS's (two ranges, single-byte katakana between), UTF-16 units.
+enum class Rule { Plain, DoubleByte, SplitLeadRanges, Utf16 };
+MatchRule MakeRule(Rule rule);
+
+}  // namespace quorvex::testing
