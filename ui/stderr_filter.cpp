@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -24,30 +25,36 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+// The thread gets a copy of the original of its own: helper processes may hold the pipe
+// open past the filter's end, and the detached thread forwards until they let go.
 StderrFilter::StderrFilter(Drop drop) : drop_(std::move(drop)) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return;
     }
     std::fflush(stderr);
-    original_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    // Standard error itself stays inheritable, as it was.
-    if (original_ < 0 || ::dup2(ends[1], STDERR_FILENO) < 0) {
-        if (original_ >= 0) {
-            ::close(original_);
-            original_ = -1;
+    const int original = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int to = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    bool forwarding = false;
+    if (original >= 0 && to >= 0) {
+        try {
+            std::thread([from = ends[0], to, drop = drop_] { Forward(from, to, drop); }).detach();
+            forwarding = true;
+        } catch (const std::system_error&) {
         }
-        ::close(ends[0]);
-        ::close(ends[1]);
+    }
+    // Standard error itself stays inheritable, as it was.
+    if (!forwarding || ::dup2(ends[1], STDERR_FILENO) < 0) {
+        for (int fd : {original, forwarding ? -1 : to, forwarding ? -1 : ends[0]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        ::close(ends[1]);  // a forwarding thread sees the end and stops
         return;
     }
     ::close(ends[1]);
-    const int to = ::fcntl(original_, F_DUPFD_CLOEXEC, 3);
-    // Detached, with its own copies: helper processes may hold the pipe open past the
-    // filter's end, and the thread ends with the process.
-    std::thread([from = ends[0], to = to < 0 ? original_ : to, drop = drop_] {
-        Forward(from, to, drop);
-    }).detach();
+    original_ = original;
 }
 
 StderrFilter::~StderrFilter() {
@@ -60,6 +67,8 @@ void StderrFilter::End() {
     }
     std::fflush(stderr);
     ::dup2(original_, STDERR_FILENO);
+    ::close(original_);
+    original_ = -1;
 }
 
 void StderrFilter::Forward(int from, int to, const Drop& drop) {
@@ -85,4 +94,6 @@ void StderrFilter::Forward(int from, int to, const Drop& drop) {
         pending.erase(0, start);
     }
     WriteAll(to, pending);
+    ::close(from);
+    ::close(to);
 }

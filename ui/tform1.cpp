@@ -287,15 +287,13 @@ void TForm1::AskToStopRun(AfterStop after) {
 }
 
 void TForm1::RequestStop(AfterStop after) {
-    if (!running_) {
+    // The run's relay exists for as long as the window hears anything during a run.
+    if (run_ == nullptr) {
         return;
     }
     close_after_run_ = close_after_run_ || after == AfterStop::kClose;
-    // The run may have ended while the question was open.
-    if (run_ != nullptr) {
-        run_->AskToStop();
-        emit runStopRequested();
-    }
+    run_->AskToStop();
+    emit runStopRequested();
 }
 
 void TForm1::AddFile(const std::string& path) {

@@ -8,6 +8,11 @@
 
 namespace quorvex {
 
+// "3 characters have no equivalent in code page 936"
+std::string UnrepresentableText(std::uint64_t count, const CodePage& ansi);
+// "1 byte sequence is not valid code page 936"
+std::string UndecodableText(std::uint64_t count, const Encoding& source);
+
 // Why a file whose export would lose something is refused, for ELossError: how many
 // characters the target code page lacks and how many byte sequences were no text in the
 // source's encoding, with the line of the first loss (and its character, when it is one).

@@ -1,7 +1,5 @@
 #include "search/replace.h"
 
-#include <unicode/utf16.h>
-
 #include <cstdio>
 
 #include "base/stream_errors.h"
@@ -20,14 +18,7 @@ std::string CodePointText(char32_t code_point) {
     if (is_surrogate) {
         return label;
     }
-    std::u16string unit;
-    if (code_point > 0xFFFF) {
-        unit += static_cast<char16_t>(U16_LEAD(code_point));
-        unit += static_cast<char16_t>(U16_TRAIL(code_point));
-    } else {
-        unit += static_cast<char16_t>(code_point);
-    }
-    return "\"" + Utf8FromUtf16(unit) + "\" (" + label + ")";
+    return "\"" + Utf8FromCodePoint(code_point) + "\" (" + label + ")";
 }
 
 MatchRule RuleFor(const Encoding& encoding) {

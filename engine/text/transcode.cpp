@@ -92,4 +92,15 @@ std::string Utf8FromUtf16(std::u16string_view utf16) {
     return text;
 }
 
+std::string Utf8FromCodePoint(char32_t code_point) {
+    std::u16string units;
+    if (code_point > 0xFFFF) {
+        units += static_cast<char16_t>(U16_LEAD(code_point));
+        units += static_cast<char16_t>(U16_TRAIL(code_point));
+    } else {
+        units += static_cast<char16_t>(code_point);
+    }
+    return Utf8FromUtf16(units);
+}
+
 }  // namespace quorvex

@@ -20,5 +20,7 @@ std::optional<std::u16string> DecodeExactly(std::string_view bytes,
 
 // UTF-16 to UTF-8, with unpaired surrogates as U+FFFD; for messages.
 std::string Utf8FromUtf16(std::u16string_view utf16);
+// One character in UTF-8 (a surrogate as U+FFFD); for messages.
+std::string Utf8FromCodePoint(char32_t code_point);
 
 }  // namespace quorvex

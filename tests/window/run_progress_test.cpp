@@ -99,6 +99,11 @@ TEST_F(RunProgress, LongFileShowsItsShareWhileTheWindowRepaints) {
             row << item->text();
         }
     });
+    // The list asks to be repainted every 50 ms, as a window does that is moved or covered:
+    // a window's thread kept busy by the run would paint none of it while the file waits.
+    QTimer asks_for_paint(form.get());
+    QObject::connect(&asks_for_paint, &QTimer::timeout, [list] { list->viewport()->update(); });
+    asks_for_paint.start(50);
     HeldLock lock(dir_.File("long.txt"));
     QTimer::singleShot(700, form.get(), [&] { lock.Release(); });
     Click(*form, "Button1");
