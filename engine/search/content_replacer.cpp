@@ -22,11 +22,21 @@ void ReplacedOutput::AppendBeyondRoom(std::string_view bytes) {
         grow(buffer_->size() + room);
         buffer_->append(bytes.data(), room);
         bytes.remove_prefix(room);
+        passed_on_ += buffer_->size();
         flush_(*buffer_);
         buffer_->clear();
     }
     grow(buffer_->size() + bytes.size());
     buffer_->append(bytes);
+}
+
+void ReplacedOutput::HandOn() {
+    if (buffer_ == nullptr || buffer_->empty()) {
+        return;
+    }
+    passed_on_ += buffer_->size();
+    flush_(*buffer_);
+    buffer_->clear();
 }
 
 }  // namespace quorvex

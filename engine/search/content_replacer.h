@@ -1,12 +1,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvex {
+
+// Where one replacement landed in a replacer's result, for a caller that shows the changes:
+// `replacement`, from `at` (counted from the start of the whole result), took the place of
+// `found`. The replacer keeps both texts for as long as it lives.
+struct ReplacementMark {
+    std::uint64_t at = 0;
+    std::string_view found;
+    std::string_view replacement;
+};
 
 // Where a replacer's result goes. A replacement far longer than its search text can make the
 // result of one piece many times the piece's size, so a bounded output hands its buffer to
@@ -23,6 +34,14 @@ class ReplacedOutput {
         : buffer_(&buffer), limit_(limit > 0 ? limit : 1), flush_(std::move(flush)) {}
     static ReplacedOutput Discarding() { return ReplacedOutput(); }
 
+    // From now on every replacement is also noted in `marks`, which the caller empties as it
+    // takes them; their places count bytes already handed on.
+    void NoteReplacementsIn(std::vector<ReplacementMark>* marks) { marks_ = marks; }
+    // Bytes appended so far, handed on or not.
+    std::uint64_t Produced() const {
+        return passed_on_ + (buffer_ != nullptr ? buffer_->size() : 0);
+    }
+
     void Append(std::string_view bytes) {
         if (buffer_ == nullptr) {
             return;
@@ -35,6 +54,16 @@ class ReplacedOutput {
         }
         AppendBeyondRoom(bytes);
     }
+    // Hands what the buffer holds to `flush` now, for a caller that takes every piece's
+    // result through it.
+    void HandOn();
+    // Appends the text that took the place of `found`.
+    void AppendReplacement(std::string_view found, std::string_view replacement) {
+        if (marks_ != nullptr) [[unlikely]] {
+            marks_->push_back({Produced(), found, replacement});
+        }
+        Append(replacement);
+    }
 
   private:
     ReplacedOutput() = default;
@@ -45,6 +74,8 @@ class ReplacedOutput {
     std::string* buffer_ = nullptr;
     std::size_t limit_ = std::numeric_limits<std::size_t>::max();
     Flush flush_;
+    std::uint64_t passed_on_ = 0;
+    std::vector<ReplacementMark>* marks_ = nullptr;
 };
 
 // Replaces occurrences in content that arrives in pieces; the result is the same wherever

@@ -70,7 +70,7 @@ struct StreamReplacer::Round {
 
     void Replace(std::size_t position) {
         out.Append(std::string_view(buffer.data() + emitted, position - emitted));
-        out.Append(owner.replacement_);
+        out.AppendReplacement(owner.find_, owner.replacement_);
         emitted = position + owner.find_.size();
         if (lead_runs) {
             lead_runs->RestartAt(emitted);

@@ -30,6 +30,7 @@ constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule)
     : texts_(FindTexts(pairs)), rule_(rule) {
     for (const EncodedPair& pair : pairs) {
+        finds_.push_back(pair.find);
         replacements_.push_back(pair.replacement);
         find_lengths_.push_back(pair.find.size());
     }
@@ -96,7 +97,7 @@ void PairsReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& 
                 continue;
             }
             out.Append(buffer.substr(emitted, position - emitted));
-            out.Append(replacements_[text]);
+            out.AppendReplacement(finds_[text], replacements_[text]);
             emitted = position + find_lengths_[text];
             if (lead_runs) {
                 lead_runs->RestartAt(emitted);

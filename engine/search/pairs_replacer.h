@@ -46,6 +46,7 @@ class PairsReplacer final : public RoundReplacer {
                         std::size_t read_end);
 
     const StartingTexts texts_;
+    std::vector<std::string> finds_;
     std::vector<std::string> replacements_;
     std::vector<std::size_t> find_lengths_;
     const MatchRule rule_;
