@@ -25,6 +25,8 @@ if $for_tests; then
     # clang only recommends its runtimes (libFuzzer, clang's ASan), and we install without
     # recommends; llvm puts llvm-symbolizer on the PATH, so a fuzzer's report names source lines.
     packages+=(clang libclang-rt-14-dev llvm)
+    # The diff's tests apply it with patch.
+    packages+=(patch)
 fi
 
 missing=()

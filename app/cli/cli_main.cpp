@@ -1,9 +1,15 @@
 // quorvex-cli: the batch conversion without a window, for scripts and terminals, and the
 // restoring of the files it converted.
 
+#include <sys/sendfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -47,7 +53,7 @@ bool CollectPairs(const cli::Options& options, SearchPairs& pairs) {
 }
 
 const char* DoneVerb(const cli::Options& options) {
-    if (options.dry_run) {
+    if (options.dry_run || options.diff) {
         return "examined";
     }
     return options.restore ? "restored" : "converted";
@@ -152,6 +158,75 @@ class RecordPrinter final : public PrintingObserver {
     std::size_t binary_ = 0;
 };
 
+// Prints nothing per file: the diff goes to standard output as it is made.
+class DiffPrinter final : public PrintingObserver {
+  public:
+    using PrintingObserver::PrintingObserver;
+
+    void FileDone(std::size_t, const FileReport&) override { ++done_; }
+    DiffSink Sink() {
+        return {[this](std::string_view text) {
+                    progress_.Print([&] { std::fwrite(text.data(), 1, text.size(), stdout); });
+                },
+                [this](int fd, std::uint64_t size) {
+                    bool copied = false;
+                    progress_.Print([&] { copied = CopyToStandardOutput(fd, size); });
+                    return copied;
+                }};
+    }
+
+  private:
+    // A long hunk kept in a temporary file goes to standard output by sendfile(), without
+    // passing through the program's memory. False when nothing could be sent so: the
+    // caller then writes it.
+    static bool CopyToStandardOutput(int fd, std::uint64_t size) {
+        std::fflush(stdout);
+        off_t offset = 0;
+        while (static_cast<std::uint64_t>(offset) < size) {
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<std::uint64_t>(size - static_cast<std::uint64_t>(offset), 1u << 30));
+            const ssize_t sent = ::sendfile(STDOUT_FILENO, fd, &offset, wanted);
+            if (sent < 0 && errno == EINTR) {
+                continue;
+            }
+            if (sent <= 0) {
+                break;
+            }
+        }
+        if (offset == 0) {
+            return false;
+        }
+        // Sending stopped halfway: the rest is read and written.
+        std::string piece(std::size_t{1} << 20, '\0');
+        while (static_cast<std::uint64_t>(offset) < size) {
+            const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
+            if (got <= 0 && !(got < 0 && errno == EINTR)) {
+                throw ReadError("the diff's temporary file", got < 0 ? errno : EIO);
+            }
+            if (got > 0) {
+                const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
+                    static_cast<std::uint64_t>(got), size - static_cast<std::uint64_t>(offset)));
+                if (std::fwrite(piece.data(), 1, wanted, stdout) != wanted) {
+                    throw WriteError("standard output", errno);
+                }
+                offset += static_cast<off_t>(wanted);
+            }
+        }
+        return true;
+    }
+};
+
+// Colour for a terminal that shows it, unless NO_COLOR asks for none.
+bool WantsColor(cli::Options::Color color) {
+    if (color != cli::Options::Color::Auto) {
+        return color == cli::Options::Color::Always;
+    }
+    const char* term = std::getenv("TERM");
+    const char* no_color = std::getenv("NO_COLOR");
+    return isatty(STDOUT_FILENO) != 0 && (no_color == nullptr || no_color[0] == '\0') &&
+           (term == nullptr || std::string_view(term) != "dumb");
+}
+
 // Runs `run` and ends as the run did: 0, 1 after an error, or the code of a stop signal.
 int RunToEnd(const cli::Options& options, PrintingObserver& printer,
              const std::function<void()>& run) {
@@ -189,6 +264,14 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
     settings.strict = options.strict;
     if (!CollectPairs(options, settings.texts)) {
         return kBadUsage;
+    }
+    if (options.diff) {
+        DiffPrinter printer(options);
+        DiffOptions diff;
+        diff.style.color = WantsColor(options.color);
+        return RunToEnd(options, printer, [&] {
+            DiffListed(options.files, options.walk, settings, ansi, diff, printer.Sink(), printer);
+        });
     }
     RecordPrinter printer(options, ansi);
     return RunToEnd(options, printer, [&] {

@@ -53,10 +53,25 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
             ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8"}, CLI::ignore_case))
             ->type_name("FORMAT")
             ->capture_default_str();
-    app.add_flag("--dry-run", options.dry_run,
-                 "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
-                 "replacements and the number of characters the export could not keep; "
-                 "change nothing");
+    CLI::Option* dry_run =
+        app.add_flag("--dry-run", options.dry_run,
+                     "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
+                     "replacements and the number of characters the export could not keep; "
+                     "change nothing");
+    CLI::Option* diff =
+        app.add_flag("--diff", options.diff,
+                     "Print what the conversion would change as a unified diff of each "
+                     "file's text (decoded to UTF-8; bytes that are no text as \\xNN), with "
+                     "the encodings in its header, or one line for a file whose encoding alone "
+                     "would change; write nothing")
+            ->excludes(dry_run);
+    std::string color_name = "auto";
+    app.add_option("--color", color_name,
+                   "Colour the diff: auto (when standard output is a terminal), always or never")
+        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->type_name("WHEN")
+        ->capture_default_str()
+        ->needs(diff);
     CLI::Option* strict = app.add_flag(
         "--strict", options.strict,
         "Refuse a file whose export would lose anything (a character the code page "
@@ -104,7 +119,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(format)
         ->excludes(assume_ansi)
         ->excludes(strict)
-        ->excludes(threads);
+        ->excludes(threads)
+        ->excludes(diff);
     app.add_option(
         "files", options.files,
         "Files to convert (or restore), in this order; a folder (or a link to one) is walked");
@@ -138,6 +154,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         return std::nullopt;
     }
     options.format = ExportFormatNamed(format_name);
+    options.color = color_name == "always"  ? Options::Color::Always
+                    : color_name == "never" ? Options::Color::Never
+                                            : Options::Color::Auto;
     return options;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct Options {
     std::string pairs_file;             // UTF-8 pairs, after those above
     ExportFormat format = ExportFormat::Keep;
     bool dry_run = false;
+    bool diff = false;  // print what would change, as a unified diff, instead of converting
+    enum class Color : std::uint8_t { Auto, Always, Never } color = Color::Auto;
     bool restore = false;  // put each file's backup back instead of converting
     bool assume_ansi = false;
     bool strict = false;
@@ -26,7 +29,8 @@ struct Options {
 
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
-    "[--export keep|ansi|utf8] [--dry-run] [--strict] [--assume-ansi] [-z] [--hidden] "
+    "[--export keep|ansi|utf8] [--dry-run | --diff [--color auto|always|never]] [--strict] "
+    "[--assume-ansi] [-z] [--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";

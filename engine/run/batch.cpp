@@ -90,4 +90,13 @@ void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
     ForEachFile(listed, walk, observer, Previewing(settings, ansi, observer));
 }
 
+void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
+                const ConversionSettings& settings, const CodePage& ansi,
+                const DiffOptions& options, const DiffSink& sink, RunObserver& observer) {
+    ForEachFile(listed, walk, observer,
+                [&](const RunFile& file, std::size_t index, const FoundFile&) {
+                    return DiffFile(file.path, settings, ansi, options, sink, observer, index);
+                });
+}
+
 }  // namespace quorvex

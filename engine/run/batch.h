@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run/file_conversion.h"
+#include "run/file_diff.h"
 #include "run/file_steps.h"
 #include "run/run_observer.h"
 #include "text/code_page.h"
@@ -33,5 +34,11 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk,
 // A dry run that touches nothing: PreviewFile for each file, listed folders walked.
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
                    const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer);
+
+// Shows what a run would change, touching nothing: DiffFile for each file, listed folders
+// walked, the diffs one after the other in list order.
+void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
+                const ConversionSettings& settings, const CodePage& ansi,
+                const DiffOptions& options, const DiffSink& sink, RunObserver& observer);
 
 }  // namespace quorvex

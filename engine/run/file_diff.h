@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "base/piece_size.h"
+#include "diff/line_diff.h"
+#include "run/file_report.h"
+#include "run/file_steps.h"
+#include "run/run_observer.h"
+#include "text/code_page.h"
+
+namespace quorvex {
+
+// How a diff is made and written.
+struct DiffOptions {
+    DiffStyle style;
+    std::size_t piece_size = kPieceSize;                   // content read at a time
+    std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content taken at a time
+};
+
+// Shows what converting a file would change, touching nothing. Writes to `sink` the unified
+// diff of the file's text before and after (both decoded to UTF-8, bytes that are no text
+// as "\xNN"), headed "--- PATH<TAB>ENCODING" and "+++ PATH<TAB>ENCODING"; or, when the text
+// stays the same but its bytes would not, the line "PATH: GBK → UTF-8, text unchanged";
+// nothing when the file would come out as it is. Reads in pieces in constant memory; the
+// report counts as a dry run does.
+FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
+                    const CodePage& ansi, const DiffOptions& options, const DiffSink& sink,
+                    RunObserver& observer = Unobserved(), std::size_t index = 0);
+
+}  // namespace quorvex
