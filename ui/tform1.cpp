@@ -22,6 +22,7 @@
 #include "background_run.h"
 #include "banner_page.h"
 #include "base/stream_errors.h"
+#include "change_preview.h"
 #include "control_settings.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
@@ -146,6 +147,8 @@ void TForm1::ShowRowMenu(const QPoint& position) {
     }
     list_.Select(row);
     QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("预览更改")), &QAction::triggered, this,
+            &TForm1::PreviewSelectedRow);
     connect(menu.addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this,
             &TForm1::RestoreSelectedRow);
     connect(menu.addAction(QStringLiteral("打开所在文件夹")), &QAction::triggered, this,
@@ -409,6 +412,21 @@ void TForm1::Button6Click() {
     for (const std::string& file : *chosen) {
         AddFile(file);
     }
+}
+
+void TForm1::PreviewSelectedRow() {
+    const int row = list_.Selected();
+    if (row < 0 || running_) {
+        return;
+    }
+    QString text;
+    {
+        BusyCursor busy;
+        text = PreviewText(list_.Path(row),
+                           ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1), ansi_);
+    }
+    ChangePreview preview(this, text);
+    dialogs_.Show(preview);
 }
 
 void TForm1::RestoreSelectedRow() {

@@ -39,8 +39,10 @@ class TForm1 : public QWidget {
     void m_delClick();
     void m_delallClick();
     void WebBrowser1DocumentComplete();
-    // The list's context menu, on the selected row: "从备份恢复" puts the file's backup back;
-    // "打开所在文件夹" shows its folder in the user's file manager.
+    // The list's context menu, on the selected row: "预览更改" shows what converting its file
+    // with the texts and format now in the window would change; "从备份恢复" puts the file's
+    // backup back; "打开所在文件夹" shows its folder in the user's file manager.
+    void PreviewSelectedRow();
     void RestoreSelectedRow();
     void OpenSelectedRowFolder();
 

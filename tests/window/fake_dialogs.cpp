@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QPushButton>
 
+#include "change_preview.h"
 #include "import_dialog.h"
 
 int FakeDialogs::Exec(QMessageBox& box) {
@@ -26,6 +27,12 @@ int FakeDialogs::Exec(QMessageBox& box) {
     }
     boxes.push_back(shown);
     return answer;
+}
+
+void FakeDialogs::Show(QDialog& dialog) {
+    if (auto* preview = dynamic_cast<ChangePreview*>(&dialog)) {
+        previews << preview->Text();
+    }
 }
 
 std::optional<std::vector<std::string>> FakeDialogs::ChooseFiles(ImportDialog& dialog) {

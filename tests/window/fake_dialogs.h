@@ -26,6 +26,7 @@ class FakeDialogs : public DialogRunner {
 
     int Exec(QMessageBox& box) override;
     std::optional<std::vector<std::string>> ChooseFiles(ImportDialog& dialog) override;
+    void Show(QDialog& dialog) override;
 
     std::vector<Box> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
@@ -39,4 +40,6 @@ class FakeDialogs : public DialogRunner {
     // what the dialog itself returns is returned, nothing when it was not accepted.
     std::function<void(ImportDialog&)> use_file_dialog;
     int file_dialogs_shown = 0;
+    // The text of each change preview shown.
+    QStringList previews;
 };

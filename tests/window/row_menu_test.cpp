@@ -62,7 +62,36 @@ TEST_F(RowMenu, RestoresTheSelectedRowsFileFromItsBackup) {
     EXPECT_EQ(ReadFileBytes(paths[1]), "xyz");
 }
 
-// A right click on a row selects it and offers the two actions.
+// "预览更改" shows the diff for the texts and format now in the window and writes nothing;
+// a file that would not change, or cannot be read, says so.
+TEST_F(RowMenu, PreviewShowsWhatAConversionWouldChangeAndWritesNothing) {
+    TempDir dir;
+    const std::vector<std::string> paths{dir.File("a.txt"), dir.File("same.txt"),
+                                         dir.File("absent.txt")};
+    WriteFileBytes(paths[0], "abc\nxyz\n");
+    WriteFileBytes(paths[1], "xyz\n");
+    auto form = Open(paths);
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("b"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("中"));
+    const QStringList statuses = Statuses(*form);
+    for (int row = 0; row < 3; ++row) {
+        form->Files().Select(row);
+        form->PreviewSelectedRow();
+    }
+    ASSERT_EQ(dialogs_.previews.size(), 3u);
+    EXPECT_EQ(dialogs_.previews[0],
+              QString::fromStdString("--- " + paths[0] + "\tGBK\n+++ " + paths[0] +
+                                     "\tGBK\n@@ -1,2 +1,2 @@\n-abc\n+a中c\n xyz\n"));
+    EXPECT_EQ(dialogs_.previews[1], QStringLiteral("转换不会改变此文件。"));
+    EXPECT_TRUE(dialogs_.previews[2].startsWith(
+        QString::fromStdString("Cannot open file \"" + paths[2] + "\".")))
+        << dialogs_.previews[2].toStdString();
+    EXPECT_EQ(ReadFileBytes(paths[0]), "abc\nxyz\n");
+    EXPECT_FALSE(Exists(paths[0] + ".bak"));
+    EXPECT_EQ(Statuses(*form), statuses);
+}
+
+// A right click on a row selects it and offers the three actions.
 TEST_F(RowMenu, RightClickOnARowOffersItsActions) {
     auto form = Open({"/d/a.txt", "/d/b.txt"});
     form->show();
@@ -79,7 +108,7 @@ TEST_F(RowMenu, RightClickOnARowOffersItsActions) {
     });
     const QPoint second_row = list->visualRect(list->model()->index(1, 0)).center();
     emit list->customContextMenuRequested(second_row);
-    EXPECT_EQ(offered, (QStringList{"从备份恢复", "打开所在文件夹"}));
+    EXPECT_EQ(offered, (QStringList{"预览更改", "从备份恢复", "打开所在文件夹"}));
     EXPECT_EQ(form->Files().Selected(), 1);
 }
 
