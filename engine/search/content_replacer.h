@@ -98,6 +98,10 @@ class ContentReplacer {
         ReplacedOutput whole(out);
         Finish(whole);
     }
+    // Makes it ready for a content that begins anew, as a replacer just made for the same
+    // texts would be, keeping what it built from them (a caller that replaces in several
+    // stretches of one file; the counts go on).
+    virtual void Restart() = 0;
     // Occurrences replaced so far.
     virtual std::size_t Count() const = 0;
     // Bytes looked at so far: the measure of the linear bound that does not depend on the

@@ -36,8 +36,9 @@ class LeadRunScanner {
 class LeadRunCursor {
   public:
     // `run_at_start`: the run just before the buffer's start, carried from earlier content.
-    LeadRunCursor(const LeadByteSet& lead, std::size_t run_at_start)
-        : scanner_(lead), run_at_known_(run_at_start) {}
+    // The scanner, made once for a replacer's life, outlives the cursor.
+    LeadRunCursor(const LeadRunScanner& scanner, std::size_t run_at_start)
+        : scanner_(scanner), run_at_known_(run_at_start) {}
 
     // Adds the bytes it looks at to `examined`.
     std::size_t RunBefore(const unsigned char* bytes, std::size_t position, std::size_t& examined);
@@ -47,7 +48,7 @@ class LeadRunCursor {
     }
 
   private:
-    LeadRunScanner scanner_;
+    const LeadRunScanner& scanner_;
     std::size_t known_ = 0;  // the last position whose run is known
     std::size_t run_at_known_;
 };

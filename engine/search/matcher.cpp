@@ -51,7 +51,7 @@ struct StreamReplacer::Round {
           offset(owner.pending_offset_),
           out(out) {
         if (owner.rule_.lead_bytes != nullptr) {
-            lead_runs.emplace(*owner.rule_.lead_bytes, owner.lead_run_at_pending_);
+            lead_runs.emplace(*owner.lead_scanner_, owner.lead_run_at_pending_);
         }
     }
 
@@ -148,9 +148,19 @@ StreamReplacer::StreamReplacer(std::string find, std::string replacement, const 
       rule_(rule),
       search_(std::make_unique<SearchState>(find_)) {
     cut_off_ = find_.empty();
+    if (rule_.lead_bytes != nullptr) {
+        lead_scanner_.emplace(*rule_.lead_bytes);
+    }
 }
 
 StreamReplacer::~StreamReplacer() = default;
+
+void StreamReplacer::Restart() {
+    RestartRounds();
+    cut_off_ = find_.empty();
+    pending_offset_ = 0;
+    lead_run_at_pending_ = 0;
+}
 
 std::size_t StreamReplacer::Count() const {
     return count_;

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "search/lead_run.h"
 #include "search/match_rule.h"
 #include "search/round_replacer.h"
 
@@ -31,6 +33,7 @@ class StreamReplacer final : public RoundReplacer {
 
     // Takes the next piece and appends to `out` the result for every byte that is settled;
     // the last few bytes (fewer than the search text's length) may wait for the next piece.
+    void Restart() override;
     std::size_t Count() const override;
     // Bytes looked at by the search, the double-byte check and the border table.
     std::size_t BytesExamined() const override { return bytes_examined_; }
@@ -44,6 +47,7 @@ class StreamReplacer final : public RoundReplacer {
     const std::string find_;
     const std::string replacement_;
     const MatchRule rule_;
+    std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
     std::unique_ptr<SearchState> search_;
     std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume

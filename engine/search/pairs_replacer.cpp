@@ -29,6 +29,9 @@ constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 
 PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule)
     : texts_(FindTexts(pairs)), rule_(rule) {
+    if (rule_.lead_bytes != nullptr) {
+        lead_scanner_.emplace(*rule_.lead_bytes);
+    }
     for (const EncodedPair& pair : pairs) {
         finds_.push_back(pair.find);
         replacements_.push_back(pair.replacement);
@@ -74,7 +77,7 @@ void PairsReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& 
 
     std::optional<LeadRunCursor> lead_runs;
     if (rule_.lead_bytes != nullptr) {
-        lead_runs.emplace(*rule_.lead_bytes, lead_run_at_pending_);
+        lead_runs.emplace(*lead_scanner_, lead_run_at_pending_);
     }
     const auto accept = [&](std::size_t position) {
         if (utf16) {

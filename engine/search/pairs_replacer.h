@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "search/lead_run.h"
 #include "search/match_rule.h"
 #include "search/round_replacer.h"
 #include "search/starting_texts.h"
@@ -33,6 +35,11 @@ class PairsReplacer final : public RoundReplacer {
     // `pairs`: at least one, none with an empty search text.
     PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule);
 
+    void Restart() override {
+        RestartRounds();
+        pending_offset_ = 0;
+        lead_run_at_pending_ = 0;
+    }
     std::size_t Count() const override { return count_; }
     // Bytes read by the automaton (failure links included) and the double-byte check.
     std::size_t BytesExamined() const override { return bytes_examined_; }
@@ -50,7 +57,8 @@ class PairsReplacer final : public RoundReplacer {
     std::vector<std::string> replacements_;
     std::vector<std::size_t> find_lengths_;
     const MatchRule rule_;
-    std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
+    std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
+    std::size_t pending_offset_ = 0;              // where pending_ starts in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point.
     std::size_t lead_run_at_pending_ = 0;

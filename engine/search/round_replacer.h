@@ -27,6 +27,13 @@ class RoundReplacer : public ContentReplacer {
     // set once matching has stopped. With `last`, nothing waits.
     virtual void Process(std::string_view buffer, bool last, ReplacedOutput& out) = 0;
 
+    // Forgets the content so far: nothing waits, the cut-off has not passed.
+    void RestartRounds() {
+        pending_.clear();
+        joined_.clear();
+        cut_off_ = false;
+    }
+
     std::string pending_;   // bytes not yet settled, the start of the next round
     bool cut_off_ = false;  // the cut-off has passed: the rest is copied unchanged
 
