@@ -1,11 +1,10 @@
-// Showing a change: the display decoding, the line diff, the spill buffer and a file's diff
-// at every piece size.
+// Showing a change: the display decoding, a file's diff (its hunks, what is shown as
+// changed, the same at every piece size) and the replacers' restart its second pass uses.
 #include <gtest/gtest.h>
 
 #include "diff/display_text.h"
-#include "diff/line_diff.h"
-#include "diff/spill_buffer.h"
 #include "run/file_diff.h"
+#include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"
 
@@ -65,108 +64,30 @@ TEST(DisplayText, ShowsTextAsItIsAndOtherBytesEscapedWhereverThePiecesAreCut) {
     }
 }
 
-// The diff of two texts, fed whole or a byte at a time.
-std::string LineDiffOf(std::string_view old_text, std::string_view new_text,
-                       const std::vector<LineGroup>& groups, std::size_t piece) {
-    std::string out;
-    LineDiff diff(
-        DiffStyle{}, [&out] { out += "--- a\n+++ b\n"; },
-        DiffSink{[&out](std::string_view text) { out += text; }, {}});
-    for (const LineGroup& group : groups) {
-        diff.Join(group);
+// The second pass of a diff restarts its replacer at each hunk.
+TEST(Replacers, RestartedActAsNew) {
+    const Encoding gbk = Encoding::Ansi(Gbk());
+    const std::string content =
+        "\xD6\xD0"
+        "a\xD6\xD0\xB5\xC4"
+        "ab\0ab"s;  // 中a中的ab, zero, ab
+    for (const SearchPairs& pairs :
+         {SearchPairs{{u"a", u"X"}}, SearchPairs{{u"ab", u"Y"}, {u"中", u"Z"}, {u"a", u""}}}) {
+        const auto replaced = [&](ContentReplacer& replacer, std::string_view text) {
+            std::string out;
+            replacer.Feed(text.substr(0, 3), out);  // something waits between pieces
+            replacer.Feed(text.substr(3), out);
+            replacer.Finish(out);
+            return out;
+        };
+        const std::unique_ptr<ContentReplacer> fresh = ReplaceInContent(gbk, pairs);
+        const std::string expected = replaced(*fresh, content);
+        const std::unique_ptr<ContentReplacer> reused = ReplaceInContent(gbk, pairs);
+        std::string ignored;
+        reused->Feed("\xD6\0a"s, ignored);  // past a cut-off, half a character waiting
+        reused->Restart();
+        EXPECT_EQ(replaced(*reused, content), expected);
     }
-    for (std::size_t at = 0; at < std::max(old_text.size(), new_text.size()); at += piece) {
-        diff.AddOld(old_text.substr(std::min(at, old_text.size()), piece));
-        diff.AddNew(new_text.substr(std::min(at, new_text.size()), piece));
-        diff.Compare();
-    }
-    diff.Finish();
-    return out;
-}
-
-struct LineDiffCase {
-    const char* name;
-    std::string old_text;
-    std::string new_text;
-    std::vector<LineGroup> groups;
-    std::string diff;
-};
-
-TEST(LineDiff, WritesHunksWithThreeLinesOfContext) {
-    const std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
-    const LineDiffCase cases[] = {
-        {"same texts", ten, ten, {}, ""},
-        {"one line in the middle",
-         ten,
-         "1\n2\n3\n4\nfive\n6\n7\n8\n9\n10\n",
-         {},
-         "--- a\n+++ b\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"},
-        {"first and last lines, six apart: one hunk",
-         "1\n2\n3\n4\n5\n6\n7\n8\n",
-         "one\n2\n3\n4\n5\n6\n7\neight\n",
-         {},
-         "--- a\n+++ b\n@@ -1,8 +1,8 @@\n-1\n+one\n 2\n 3\n 4\n 5\n 6\n 7\n-8\n+eight\n"},
-        {"seven apart: two hunks",
-         "1\n2\n3\n4\n5\n6\n7\n8\n9\n",
-         "one\n2\n3\n4\n5\n6\n7\n8\nnine\n",
-         {},
-         "--- a\n+++ b\n@@ -1,4 +1,4 @@\n-1\n+one\n 2\n 3\n 4\n@@ -6,4 +6,4 @@\n 6\n 7\n 8\n"
-         "-9\n+nine\n"},
-        {"no newline at the end",
-         "a\nb",
-         "a\nc",
-         {},
-         "--- a\n+++ b\n@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n"
-         "\\ No newline at end of file\n"},
-        {"newline added at the end",
-         "a",
-         "a\n",
-         {},
-         "--- a\n+++ b\n@@ -1,1 +1,1 @@\n-a\n\\ No newline at end of file\n+a\n"},
-        {"lines joined",
-         "a\nb\nc\n",
-         "a\nbc\n",
-         {{1, 2, 1, 1}},
-         "--- a\n+++ b\n@@ -1,3 +1,2 @@\n a\n-b\n-c\n+bc\n"},
-        {"line split",
-         "a\nbc\nd\n",
-         "a\nb\nc\nd\n",
-         {{1, 1, 1, 2}},
-         "--- a\n+++ b\n@@ -1,3 +1,4 @@\n a\n-bc\n+b\n+c\n d\n"},
-        {"all removed", "gone\n", "", {{0, 1, 0, 0}}, "--- a\n+++ b\n@@ -1,1 +0,0 @@\n-gone\n"},
-        {"into an empty text",
-         "",
-         "new\n",
-         {{0, 0, 0, 1}},
-         "--- a\n+++ b\n@@ -0,0 +1,1 @@\n+new\n"},
-    };
-    for (const LineDiffCase& c : cases) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
-            EXPECT_EQ(LineDiffOf(c.old_text, c.new_text, c.groups, piece), c.diff)
-                << c.name << ", pieces of " << piece;
-        }
-    }
-}
-
-TEST(SpillBuffer, GivesBackEveryByteInOrderAfterSpillingAndAfterClear) {
-    SpillBuffer buffer(8);
-    std::string expected;
-    for (int i = 0; i < 200; ++i) {
-        const std::string bytes(static_cast<std::size_t>(i % 13), static_cast<char>('a' + i % 26));
-        buffer.Append(bytes);
-        expected += bytes;
-    }
-    std::string back;
-    buffer.ForEachPiece([&back](std::string_view piece) { back += piece; });
-    EXPECT_TRUE(buffer.Spilled());
-    EXPECT_EQ(back, expected);
-    EXPECT_EQ(buffer.size(), expected.size());
-
-    buffer.Clear();
-    buffer.Append("after");
-    back.clear();
-    buffer.ForEachPiece([&back](std::string_view piece) { back += piece; });
-    EXPECT_EQ(back, "after");
 }
 
 std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
@@ -175,9 +96,79 @@ std::string DiffOfFile(const std::string& path, const ConversionSettings& settin
     DiffOptions options;
     options.piece_size = piece;
     options.replaced_chunk_size = chunk;
-    DiffFile(path, settings, Gbk(), options,
-             DiffSink{[&out](std::string_view text) { out += text; }, {}});
+    DiffFile(path, settings, Gbk(), options, [&out](std::string_view text) { out += text; });
     return out;
+}
+
+struct HunkCase {
+    const char* name;
+    std::string content;
+    SearchPairs pairs;
+    std::string hunks;  // the diff after its two header lines
+    ExportFormat format = ExportFormat::Keep;
+};
+
+TEST(FileDiff, ShowsChangedLinesInHunksWithThreeLinesOfContext) {
+    const std::string ten = "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n";
+    const HunkCase cases[] = {
+        {"nothing found", ten, {{u"x", u"y"}}, ""},
+        {"one line in the middle",
+         ten,
+         {{u"5", u"five"}},
+         "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"},
+        {"changes six lines apart: one hunk",
+         "1\n2\n3\n4\n5\n6\n7\n8\n",
+         {{u"1", u"one"}, {u"8", u"eight"}},
+         "@@ -1,8 +1,8 @@\n-1\n+one\n 2\n 3\n 4\n 5\n 6\n 7\n-8\n+eight\n"},
+        {"seven apart: two hunks",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n",
+         {{u"1", u"one"}, {u"9", u"nine"}},
+         "@@ -1,4 +1,4 @@\n-1\n+one\n 2\n 3\n 4\n@@ -6,4 +6,4 @@\n 6\n 7\n 8\n-9\n+nine\n"},
+        {"a run of changes: removed lines, then added",
+         "a\na\na\n",
+         {{u"a", u"b"}},
+         "@@ -1,3 +1,3 @@\n-a\n-a\n-a\n+b\n+b\n+b\n"},
+        {"no newline at the end",
+         "a\nb",
+         {{u"b", u"c"}},
+         "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n"
+         "\\ No newline at end of file\n"},
+        {"newline added at the end",
+         "a",
+         {{u"a", u"a\n"}},
+         "@@ -1,1 +1,1 @@\n-a\n\\ No newline at end of file\n+a\n"},
+        {"lines joined", "a\nb\nc\n", {{u"b\n", u"b"}}, "@@ -1,3 +1,2 @@\n a\n-b\n-c\n+bc\n"},
+        {"line split", "a\nbc\nd\n", {{u"bc", u"b\nc"}}, "@@ -1,3 +1,4 @@\n a\n-bc\n+b\n+c\n d\n"},
+        {"all removed", "gone\n", {{u"gone\n", u""}}, "@@ -1,1 +0,0 @@\n-gone\n"},
+        {"lines added", "x\n", {{u"x\n", u"x\nnew\n"}}, "@@ -1,1 +1,2 @@\n-x\n+x\n+new\n"},
+        {"replacements that give the line back are shown",
+         "abc\n",
+         {{u"ab", u"a"}, {u"c", u"bc"}},
+         "@@ -1,1 +1,1 @@\n-abc\n+abc\n"},
+        {"a text replaced by itself is not", "abc\n", {{u"b", u"b"}}, ""},
+        // Nothing is replaced past a zero byte, also in a hunk of its own beyond it (here a
+        // loss of the export: a GBK lead byte without its trail byte).
+        {"past the cut-off",
+         "x\n\0\n1\n2\n3\n4\n5\n6\n7\nx\x81"
+         "0\n"s,
+         {{u"x", u"y"}},
+         "@@ -1,4 +1,4 @@\n-x\n+y\n \0\n 1\n 2\n@@ -7,4 +7,4 @@\n 5\n 6\n 7\n-x\\x810\n"
+         "+x\xEF\xBF\xBD"
+         "0\n"s,
+         ExportFormat::Utf8},
+    };
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    for (const HunkCase& c : cases) {
+        WriteFileBytes(path, c.content);
+        ConversionSettings settings;
+        settings.texts = c.pairs;
+        settings.format = c.format;
+        const std::string diff = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+        const std::string header = "--- " + path + "\tGBK\n+++ " + path + "\t" +
+                                   (c.format == ExportFormat::Utf8 ? "UTF-8" : "GBK") + "\n";
+        EXPECT_EQ(diff, c.hunks.empty() ? "" : header + c.hunks) << c.name;
+    }
 }
 
 // Replacements that cross pieces and chunks, and some that add or take line breaks, give

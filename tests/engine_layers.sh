@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The engine's layers: no Qt header in its sources, no Qt symbol in its archives, no Qt
 # library in a program that links only the engine, and every include of an engine header
-# goes to the same layer or one below it (base < text < search, files < diff, walk < run;
-# search knows nothing of files, diff and walk, nor they of it).
+# goes to the same layer or one below it (base < text < search, diff, files < walk < run;
+# search, diff and files know nothing of each other, nor of walk).
 #   engine_layers.sh SOURCES PROGRAM ARCHIVE...
 set -u
 sources=$1
@@ -29,7 +29,7 @@ ldd "$engine_only_program" | grep -q 'libicuuc' ||
 
 # What each layer may include besides itself.
 declare -A below=([base]="" [text]="base" [search]="base text" [files]="base text"
-                  [diff]="base text files" [walk]="base text files"
+                  [diff]="base text" [walk]="base text files"
                   [run]="base text search files diff walk")
 checked=0
 for layer in "${!below[@]}"; do

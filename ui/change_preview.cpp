@@ -82,7 +82,7 @@ QString PreviewText(const std::string& path, const quorvex::ConversionSettings& 
                     const quorvex::CodePage& ansi) {
     LimitedText diff;
     try {
-        const quorvex::DiffSink sink{[&diff](std::string_view text) { diff.Add(text); }, {}};
+        const quorvex::DiffSink sink = [&diff](std::string_view text) { diff.Add(text); };
         quorvex::DiffFile(path, settings, ansi, quorvex::DiffOptions{}, sink, diff);
     } catch (const quorvex::EConversionStopped&) {
         // Cut at the limit: what was taken is shown.

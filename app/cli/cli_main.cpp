@@ -1,11 +1,8 @@
 // quorvex-cli: the batch conversion without a window, for scripts and terminals, and the
 // restoring of the files it converted.
 
-#include <sys/sendfile.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -164,56 +161,17 @@ class DiffPrinter final : public PrintingObserver {
     using PrintingObserver::PrintingObserver;
 
     void FileDone(std::size_t, const FileReport&) override { ++done_; }
-    DiffSink Sink() {
-        return {[this](std::string_view text) {
-                    progress_.Print([&] { std::fwrite(text.data(), 1, text.size(), stdout); });
-                },
-                [this](int fd, std::uint64_t size) {
-                    bool copied = false;
-                    progress_.Print([&] { copied = CopyToStandardOutput(fd, size); });
-                    return copied;
-                }};
+    void Write(std::string_view text) {
+        if (!to_terminal_) {
+            // Nowhere near the progress bar: it goes into the output's buffer as it is.
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return;
+        }
+        progress_.Print([&] { std::fwrite(text.data(), 1, text.size(), stdout); });
     }
 
   private:
-    // A long hunk kept in a temporary file goes to standard output by sendfile(), without
-    // passing through the program's memory. False when nothing could be sent so: the
-    // caller then writes it.
-    static bool CopyToStandardOutput(int fd, std::uint64_t size) {
-        std::fflush(stdout);
-        off_t offset = 0;
-        while (static_cast<std::uint64_t>(offset) < size) {
-            const std::size_t wanted = static_cast<std::size_t>(
-                std::min<std::uint64_t>(size - static_cast<std::uint64_t>(offset), 1u << 30));
-            const ssize_t sent = ::sendfile(STDOUT_FILENO, fd, &offset, wanted);
-            if (sent < 0 && errno == EINTR) {
-                continue;
-            }
-            if (sent <= 0) {
-                break;
-            }
-        }
-        if (offset == 0) {
-            return false;
-        }
-        // Sending stopped halfway: the rest is read and written.
-        std::string piece(std::size_t{1} << 20, '\0');
-        while (static_cast<std::uint64_t>(offset) < size) {
-            const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
-            if (got <= 0 && !(got < 0 && errno == EINTR)) {
-                throw ReadError("the diff's temporary file", got < 0 ? errno : EIO);
-            }
-            if (got > 0) {
-                const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
-                    static_cast<std::uint64_t>(got), size - static_cast<std::uint64_t>(offset)));
-                if (std::fwrite(piece.data(), 1, wanted, stdout) != wanted) {
-                    throw WriteError("standard output", errno);
-                }
-                offset += static_cast<off_t>(wanted);
-            }
-        }
-        return true;
-    }
+    const bool to_terminal_ = isatty(STDOUT_FILENO) != 0;
 };
 
 // Colour for a terminal that shows it, unless NO_COLOR asks for none.
@@ -266,11 +224,19 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
         return kBadUsage;
     }
     if (options.diff) {
+        // A diff is written in many small parts; into a file or a pipe they go in large
+        // writes.
+        static char output_buffer[1 << 20];
+        if (isatty(STDOUT_FILENO) == 0) {
+            std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+        }
         DiffPrinter printer(options);
         DiffOptions diff;
         diff.style.color = WantsColor(options.color);
         return RunToEnd(options, printer, [&] {
-            DiffListed(options.files, options.walk, settings, ansi, diff, printer.Sink(), printer);
+            DiffListed(
+                options.files, options.walk, settings, ansi, diff,
+                [&printer](std::string_view text) { printer.Write(text); }, printer);
         });
     }
     RecordPrinter printer(options, ansi);

@@ -221,7 +221,14 @@ std::size_t DisplayDecoder::DecodeCodePage(std::string_view text, bool last, cha
             out = PutEscaped(text.substr(i, step), out);
         } else {
             std::memcpy(out, decoded, sizeof(DecodedChar));
-            out += decoded->length;
+            // Most characters of a double-byte code page take three bytes in UTF-8: a
+            // branch the processor predicts, so that where the next one goes does not wait
+            // for this one's table look-up.
+            if (decoded->length == 3) [[likely]] {
+                out += 3;
+            } else {
+                out += decoded->length;
+            }
         }
         i += step;
     }

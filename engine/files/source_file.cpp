@@ -189,6 +189,14 @@ bool SourceFile::Next(std::string& piece, std::size_t capacity) {
     return true;
 }
 
+void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) const {
+    piece.resize(size);
+    if (size > 0 && !ReadExactlyAt(file_.get(), piece.data(), size,
+                                   static_cast<off_t>(content_start_ + offset))) {
+        throw ReadError(location_.Listed(), errno);
+    }
+}
+
 void SourceFile::RestartAsAnsi() {
     encoding = Encoding::Ansi(*ansi_);
     on_trust_ = false;

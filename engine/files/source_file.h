@@ -60,6 +60,10 @@ class SourceFile {
     // fails.
     bool Next(std::string& piece, std::size_t capacity = kPieceSize);
 
+    // Reads `size` content bytes from `offset` (counted from the first content byte) into
+    // `piece`, wherever the reading by Next() is. Throws as Next() does.
+    void ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) const;
+
     // True once every content byte has been read.
     bool AtEnd() const { return position_ == end_; }
     // For a file taken as UTF-8 on trust: true once the content read so far (all of it, at

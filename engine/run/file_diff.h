@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/piece_size.h"
-#include "diff/line_diff.h"
+#include "diff/hunk_printer.h"
 #include "run/file_report.h"
 #include "run/file_steps.h"
 #include "run/run_observer.h"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+namespace quorvex {
+
+// A hunk of a diff as its first pass finds it: its lines in the old text and in the new
+// one (counted from 0), and the bytes of the old content its lines take, from which the
+// second pass reads it again to write it.
+struct PlannedHunk {
+    std::uint64_t old_first = 0;
+    std::uint64_t old_lines = 0;
+    std::uint64_t new_first = 0;
+    std::uint64_t new_lines = 0;
+    std::uint64_t content_begin = 0;
+    std::uint64_t content_end = 0;
+    bool loses = false;  // the export loses something in its lines
+};
+
+// Shapes a diff's hunks, three lines of context each, from the old text's lines told in
+// order: each either the same in the new text, or part of a group of lines that changed.
+// Hunks whose context would meet or overlap are one. Knows no text: only line numbers and
+// the content's byte offsets, so the pass that finds the hunks decodes nothing.
+class HunkPlanner {
+  public:
+    explicit HunkPlanner(std::function<void(const PlannedHunk&)> hunk_found)
+        : hunk_found_(std::move(hunk_found)) {}
+
+    // The line at content bytes [begin, end) is the same in the new text.
+    void Same(std::uint64_t begin, std::uint64_t end);
+    // The `old_lines` lines at content bytes [begin, end) became `new_lines` lines; `loses`
+    // when the export loses something in them.
+    void Changed(std::uint64_t begin, std::uint64_t end, std::uint64_t old_lines,
+                 std::uint64_t new_lines, bool loses);
+    // The text has ended: the last hunk, if one is open, is told.
+    void Finish();
+
+  private:
+    struct Line {
+        std::uint64_t begin;
+        std::uint64_t end;
+    };
+    void Close(std::size_t trailing_kept);
+
+    std::function<void(const PlannedHunk&)> hunk_found_;
+    std::uint64_t old_line_ = 0;  // the number of the next line told, in the old text
+    std::uint64_t new_line_ = 0;  // and in the new one
+    std::deque<Line> leading_;    // same lines before a hunk, for its context
+    std::deque<Line> trailing_;   // same lines after its last change
+    bool in_hunk_ = false;
+    PlannedHunk hunk_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,194 @@
+#include "run/hunk_finder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvex {
+
+HunkFinder::HunkFinder(const Encoding& source, const Encoding& target, HunkPlanner& planner)
+    : form_(source.BytesForm()),
+      source_(source),
+      target_(target),
+      exporter_(source, target),
+      exporting_(!exporter_.KeepsBytes()),
+      planner_(planner) {}
+
+void HunkFinder::Take(std::string_view chunk, bool last) {
+    parts_.Split(
+        chunk, last, [this](std::string_view bytes) { Between(bytes); },
+        [this](const ReplacementMark& mark) { Replaced(mark); });
+    if (last) {
+        EndContent();
+    }
+    SettleChunk(last);
+    if (last) {
+        planner_.Finish();
+    }
+}
+
+void HunkFinder::SettleChunk(bool last) {
+    const ConversionLosses before = exporter_.Losses();
+    if (exporting_) {
+        export_changes_ = export_changes_ || form_ == Encoding::Form::Utf16LE ||
+                          std::any_of(chunk_new_.begin(), chunk_new_.end(),
+                                      [](char byte) { return (byte & 0x80) != 0; });
+        exported_.clear();
+        exporter_.Convert(chunk_new_, last, exported_);
+    }
+    const bool lost = exporter_.Losses() != before;
+    std::size_t from = 0;
+    for (EndedGroup& group : ended_) {
+        bool loses = false;
+        if (lost || (from == 0 && carried_may_lose_)) {
+            // Exported again on its own, from its first line: a group begins a line.
+            const std::string_view own =
+                std::string_view(chunk_new_).substr(from, group.new_end - from);
+            loses = from == 0 ? Loses(carried_ + std::string(own)) : Loses(own);
+        }
+        if (group.changed || loses) {
+            planner_.Changed(group.begin, group.end, group.old_lines, group.new_lines, loses);
+        } else {
+            planner_.Same(group.begin, group.end);
+        }
+        if (from == 0) {
+            carried_.clear();
+            carried_may_lose_ = false;
+        }
+        from = group.new_end;
+    }
+    if (exporting_) {
+        if (from == 0) {
+            carried_may_lose_ = carried_may_lose_ || lost;
+        } else {
+            carried_may_lose_ = lost;
+        }
+        carried_.append(std::string_view(chunk_new_).substr(from));
+    }
+    ended_.clear();
+    chunk_new_.clear();
+}
+
+bool HunkFinder::Loses(std::string_view new_bytes) const {
+    ContentExporter probe(source_, target_);
+    std::string ignored;
+    probe.Convert(new_bytes, true, ignored);
+    return probe.Losses() != ConversionLosses{};
+}
+
+void HunkFinder::Between(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (!cut_off_) {
+        LookForCutOff(bytes);
+    }
+    std::size_t from = 0;
+    if (form_ != Encoding::Form::Utf16LE) {
+        for (const char* line_break; (line_break = static_cast<const char*>(std::memchr(
+                                          bytes.data() + from, '\n', bytes.size() - from)));) {
+            const std::size_t end = static_cast<std::size_t>(line_break - bytes.data()) + 1;
+            const std::string_view line = bytes.substr(from, end - from);
+            AddPart(line, line);
+            EndGroup();
+            from = end;
+        }
+    } else {
+        const std::uint64_t base = position_;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if ((base + i) % 2 == 0) {
+                continue;
+            }
+            const char first = i > 0 ? bytes[i - 1] : unit_start_;
+            if (first == '\n' && bytes[i] == '\0') {
+                const std::string_view line = bytes.substr(from, i + 1 - from);
+                AddPart(line, line);
+                EndGroup();
+                from = i + 1;
+            }
+        }
+    }
+    const std::string_view rest = bytes.substr(from);
+    AddPart(rest, rest);
+}
+
+void HunkFinder::Replaced(const ReplacementMark& mark) {
+    group_.changed = group_.changed || ShownAsChange(mark, form_);
+    group_.old_breaks += LineBreaks(mark.found, form_, false);
+    group_.new_breaks += LineBreaks(mark.replacement, form_, false);
+    AddPart(mark.found, mark.replacement);
+}
+
+void HunkFinder::AddPart(std::string_view old_bytes, std::string_view new_bytes) {
+    // Both parts begin at the same place in their contents, or at places alike in UTF-16
+    // units (replacements are whole units).
+    const bool odd = position_ % 2 != 0;
+    if (!new_bytes.empty()) {
+        group_.new_size += new_bytes.size();
+        group_.new_ends_with_break = EndsWithBreak(new_bytes, odd);
+        if (exporting_) {
+            chunk_new_.append(new_bytes);
+        }
+    }
+    if (!old_bytes.empty()) {
+        group_.old_size += old_bytes.size();
+        group_.old_ends_with_break = EndsWithBreak(old_bytes, odd);
+        position_ += old_bytes.size();
+        if (position_ % 2 != 0) {
+            unit_start_ = old_bytes.back();
+        }
+    }
+}
+
+// `odd`: the bytes begin in the middle of a UTF-16 unit, whose first byte is unit_start_.
+bool HunkFinder::EndsWithBreak(std::string_view bytes, bool odd) const {
+    if (form_ != Encoding::Form::Utf16LE) {
+        return bytes.back() == '\n';
+    }
+    if ((odd ? 1 : 0) + bytes.size() < 2 || (bytes.size() + (odd ? 1 : 0)) % 2 != 0) {
+        return false;
+    }
+    const char first = bytes.size() >= 2 ? bytes[bytes.size() - 2] : unit_start_;
+    return first == '\n' && bytes.back() == '\0';
+}
+
+// Ends the group at a line break of bytes alike: its old lines end there, and so do its new.
+void HunkFinder::EndGroup() {
+    ended_.push_back({group_.begin, position_, 1 + group_.old_breaks, 1 + group_.new_breaks,
+                      group_.changed, chunk_new_.size()});
+    group_ = Group{};
+    group_.begin = position_;
+}
+
+// The last group ends with the content, with a line break or not.
+void HunkFinder::EndContent() {
+    const std::uint64_t old_lines =
+        group_.old_breaks + (group_.old_size > 0 && !group_.old_ends_with_break ? 1 : 0);
+    const std::uint64_t new_lines =
+        group_.new_breaks + (group_.new_size > 0 && !group_.new_ends_with_break ? 1 : 0);
+    if (old_lines > 0 || new_lines > 0) {
+        ended_.push_back(
+            {group_.begin, position_, old_lines, new_lines, group_.changed, chunk_new_.size()});
+    }
+}
+
+void HunkFinder::LookForCutOff(std::string_view bytes) {
+    const std::uint64_t base = position_;
+    if (form_ != Encoding::Form::Utf16LE) {
+        if (const void* zero = std::memchr(bytes.data(), '\0', bytes.size())) {
+            cut_off_ =
+                base + static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if ((base + i) % 2 != 0) {
+            const char first = i > 0 ? bytes[i - 1] : unit_start_;
+            if (first == '\0' && bytes[i] == '\0') {
+                cut_off_ = base + i - 1;
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace quorvex

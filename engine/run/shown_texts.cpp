@@ -1,0 +1,144 @@
+#include "run/shown_texts.h"
+
+namespace quorvex {
+
+ShownTexts::ShownTexts(const Encoding& source, const Encoding& target, bool export_loses,
+                       HunkPrinter& printer)
+    : form_(source.BytesForm()),
+      exporter_(source, export_loses ? target : source),
+      shared_(form_ != Encoding::Form::Utf8),
+      old_display_(source),
+      new_display_(exporter_.KeepsBytes() ? source : target),
+      source_(source),
+      printer_(printer) {}
+
+void ShownTexts::Take(std::string_view chunk, bool last) {
+    if (shared_) {
+        TakeShared(chunk, last);
+    } else {
+        TakeApart(chunk, last);
+    }
+    printer_.Compare();
+}
+
+void ShownTexts::TakeShared(std::string_view chunk, bool last) {
+    const std::size_t new_before = printer_.NewText().size();
+    const ConversionLosses losses_before = exporter_.Losses();
+    parts_.Split(
+        chunk, last,
+        [&](std::string_view bytes) {
+            CountOld(bytes);
+            DecodeShared(bytes, false);
+        },
+        [&](const ReplacementMark& mark) {
+            if (old_display_.HoldsBytes()) {
+                // Only bytes that are no text can end just before an occurrence.
+                DecodeShared({}, true);
+            }
+            NoteReplacement(mark);
+            CountOld(mark.found);
+            printer_.OldText().Append(Shown(mark.found));
+            printer_.NewText().Append(Shown(mark.replacement));
+        });
+    if (last) {
+        DecodeShared({}, true);
+    }
+    if (!exporter_.KeepsBytes()) {
+        Export(chunk, last);
+        if (exporter_.Losses() != losses_before) {
+            // The export changed some character: the new text is what it wrote.
+            printer_.NewText().KeepFirst(new_before);
+            new_display_.Decode(exported_, last, printer_.NewText());
+        }
+    }
+}
+
+void ShownTexts::TakeApart(std::string_view chunk, bool last) {
+    old_bytes_.clear();
+    parts_.Split(
+        chunk, last,
+        [&](std::string_view bytes) {
+            CountOld(bytes);
+            old_bytes_.append(bytes);
+        },
+        [&](const ReplacementMark& mark) {
+            NoteReplacement(mark);
+            CountOld(mark.found);
+            old_bytes_.append(mark.found);
+        });
+    old_display_.Decode(old_bytes_, last, printer_.OldText());
+    std::string_view exported = chunk;
+    if (!exporter_.KeepsBytes()) {
+        Export(chunk, last);
+        exported = exported_;
+    }
+    new_display_.Decode(exported, last, printer_.NewText());
+}
+
+void ShownTexts::DecodeShared(std::string_view bytes, bool last) {
+    TextBuffer& old_text = printer_.OldText();
+    const std::size_t before = old_text.size();
+    old_display_.Decode(bytes, last, old_text);
+    printer_.NewText().Append(old_text.View().substr(before));
+}
+
+// The converter holds back a character cut by the end of a chunk, so exported_ always ends
+// on a whole character.
+void ShownTexts::Export(std::string_view chunk, bool last) {
+    exported_.clear();
+    exporter_.Convert(chunk, last, exported_);
+}
+
+std::string_view ShownTexts::Shown(std::string_view text) {
+    for (const auto& [bytes, shown] : last_shown_) {
+        if (bytes == text.data()) {
+            return shown;
+        }
+    }
+    std::string& shown = shown_[text.data()];
+    if (shown.empty() && !text.empty()) {
+        DisplayDecoder decoder(source_);
+        TextBuffer decoded;
+        decoder.Decode(text, true, decoded);
+        shown.assign(decoded.View());
+    }
+    last_shown_[next_shown_] = {text.data(), shown};
+    next_shown_ = (next_shown_ + 1) % last_shown_.size();
+    return shown;
+}
+
+void ShownTexts::CountOld(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const bool odd = old_size_ % 2 != 0;
+    if (odd && form_ == Encoding::Form::Utf16LE) {
+        // A unit cut between two parts: its first byte came with the last part.
+        old_lines_ += unit_start_ == '\n' && bytes.front() == '\0' ? 1 : 0;
+    }
+    old_lines_ += LineBreaks(bytes, form_, odd);
+    old_size_ += bytes.size();
+    if (old_size_ % 2 != 0) {
+        unit_start_ = bytes.back();
+    }
+}
+
+void ShownTexts::NoteReplacement(const ReplacementMark& mark) {
+    if (ShownAsChange(mark, form_)) {
+        printer_.MarkChanged(old_lines_);
+    }
+    const std::uint64_t found_breaks = LineBreaks(mark.found, form_, false);
+    const std::uint64_t replacement_breaks = LineBreaks(mark.replacement, form_, false);
+    if (found_breaks == 0 && replacement_breaks == 0) {
+        return;
+    }
+    LineGroup group;
+    group.old_first = old_lines_;
+    group.old_last = old_lines_ + found_breaks;
+    group.new_first = old_lines_ + added_lines_;
+    group.new_last = group.new_first + replacement_breaks;
+    printer_.Join(group);
+    added_lines_ += replacement_breaks - found_breaks;  // modulo 2^64, as intended
+}
+
+}  // namespace quorvex
