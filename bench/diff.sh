@@ -6,6 +6,8 @@
 #          replaces the same occurrences (换 → 换, so the file stays the same for every run)
 #   utf8:  the diff against the conversion to UTF-8; each run of either copies the GBK file
 #          first (the conversion changes it), and cp alone is timed to tell its share
+#   sparse: a change in one line of ten (ASCII lines, so a hunk every ten lines): the cost of
+#          many hunks, each read again on its own, against the conversion
 # The diff goes to /dev/null, and once to a file for its size.
 #   bash bench/diff.sh      SIZE_MIB=256 RUNS=5 BUILD=build
 set -euo pipefail
@@ -34,5 +36,13 @@ echo "== utf8: --diff against the conversion (both after cp)"
 farm-bench -n "$runs" --timeout "$timeout" \
     --vs "sh -c 'cp $gbk $work/u.txt && rm -f $work/u.txt.bak && exec $cli --export utf8 --find 换 --replace 改 $work/u.txt'" \
     -- sh -c "cp $gbk $work/d.txt && exec $cli --diff --export utf8 --find 换 --replace 改 $work/d.txt > /dev/null"
+echo "== sparse: one line in ten changes"
+awk 'BEGIN { for (i = 0; i < 1500000; i++) print (i % 10 == 0 ? "target " i : "plain line number " i " of the file") }' > "$work/sparse.txt"
+"$cli" --diff --find target --replace goal "$work/sparse.txt" > "$work/sparse.diff"
+echo "$(stat -c %s "$work/sparse.txt") bytes; the diff: $(stat -c %s "$work/sparse.diff") bytes, $(grep -c '^@@' "$work/sparse.diff") hunks"
+rm -f "$work/sparse.diff"
+farm-bench -n "$runs" --timeout "$timeout" \
+    --vs "$cli --find target --replace target $work/sparse.txt" \
+    -- sh -c "exec $cli --diff --find target --replace goal $work/sparse.txt > /dev/null"
 echo "== cp alone"
 farm-bench -n "$runs" -- cp "$gbk" "$work/c.txt"

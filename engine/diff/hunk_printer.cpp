@@ -93,6 +93,17 @@ void HunkPrinter::Finish() {
     Flush();
 }
 
+void HunkPrinter::Restart() {
+    for (Side* side : {&old_, &new_}) {
+        side->text.Clear();
+        side->line = 0;
+    }
+    groups_.clear();
+    marked_.clear();
+    out_.clear();
+    added_.clear();
+}
+
 void HunkPrinter::Advance(bool at_end) {
     for (;;) {
         std::uint64_t old_lines = 1;

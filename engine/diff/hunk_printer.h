@@ -51,6 +51,8 @@ class HunkPrinter {
     void Compare() { Advance(false); }
     // Both texts have ended: writes the rest.
     void Finish();
+    // Ready for the next hunk, keeping the room its buffers made.
+    void Restart();
 
     static std::string HunkHeader(std::uint64_t old_first, std::uint64_t old_lines,
                                   std::uint64_t new_first, std::uint64_t new_lines,

@@ -60,15 +60,22 @@ class HunkWriter {
         }
         sink_(HunkPrinter::HunkHeader(hunk.old_first, hunk.old_lines, hunk.new_first,
                                       hunk.new_lines, options_.style));
-        HunkPrinter printer(options_.style, sink_);
-        ShownTexts texts(source_.encoding, target_, hunk.loses, printer);
+        // Made for the first hunk and reused: a file may have many.
+        if (!printer_) {
+            printer_ = std::make_unique<HunkPrinter>(options_.style, sink_);
+            texts_ = std::make_unique<ShownTexts>(source_.encoding, target_, hunk.loses, *printer_);
+        }
+        HunkPrinter& printer = *printer_;
+        ShownTexts& texts = *texts_;
+        printer.Restart();
+        texts.Restart(hunk.loses);
         // Past the cut-off nothing was replaced.
         ContentReplacer& replacer = cut_off && *cut_off < hunk.content_begin
                                         ? Replacer(none_, {})
                                         : Replacer(all_, settings_.texts);
         replacer.Restart();
-        std::string replaced;
-        ReplacedOutput out(replaced, options_.replaced_chunk_size,
+        replaced_.clear();
+        ReplacedOutput out(replaced_, options_.replaced_chunk_size,
                            [&texts](std::string& chunk) { texts.Take(chunk, false); });
         out.NoteReplacementsIn(&texts.Marks());
         for (std::uint64_t at = hunk.content_begin; at < hunk.content_end;) {
@@ -117,6 +124,9 @@ class HunkWriter {
     RunObserver& observer_;
     std::string file_header_;
     bool any_ = false;
+    std::unique_ptr<HunkPrinter> printer_;
+    std::unique_ptr<ShownTexts> texts_;
+    std::string replaced_;
     std::string window_;
     std::uint64_t window_at_ = 0;            // where window_ begins in the content
     std::unique_ptr<ContentReplacer> all_;   // replaces the texts, made for the first hunk

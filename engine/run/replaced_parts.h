@@ -48,6 +48,13 @@ class ReplacedParts {
         produced_ = end;
     }
 
+    // Forgets the chunks split so far.
+    void Restart() {
+        marks_.clear();
+        produced_ = 0;
+        skip_ = 0;
+    }
+
   private:
     // Passes over what is left of a replacement from `at`; returns where the chunk goes on.
     std::size_t Skip(std::size_t at, std::string_view chunk);

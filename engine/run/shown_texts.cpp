@@ -5,12 +5,24 @@ namespace quorvex {
 ShownTexts::ShownTexts(const Encoding& source, const Encoding& target, bool export_loses,
                        HunkPrinter& printer)
     : form_(source.BytesForm()),
+      target_(target),
       exporter_(source, export_loses ? target : source),
       shared_(form_ != Encoding::Form::Utf8),
       old_display_(source),
       new_display_(exporter_.KeepsBytes() ? source : target),
       source_(source),
       printer_(printer) {}
+
+void ShownTexts::Restart(bool export_loses) {
+    exporter_ = ContentExporter(source_, export_loses ? target_ : source_);
+    old_display_ = DisplayDecoder(source_);
+    new_display_ = DisplayDecoder(exporter_.KeepsBytes() ? source_ : target_);
+    parts_.Restart();
+    old_size_ = 0;
+    old_lines_ = 0;
+    unit_start_ = 0;
+    added_lines_ = 0;
+}
 
 void ShownTexts::Take(std::string_view chunk, bool last) {
     if (shared_) {

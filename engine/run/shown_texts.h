@@ -31,6 +31,8 @@ class ShownTexts {
                HunkPrinter& printer);
 
     std::vector<ReplacementMark>& Marks() { return parts_.Marks(); }
+    // Ready for the lines of another hunk, keeping its buffers and the texts it decoded.
+    void Restart(bool export_loses);
     // The next chunk of the result; `last` once the content has ended.
     void Take(std::string_view chunk, bool last);
 
@@ -50,6 +52,7 @@ class ShownTexts {
     void NoteReplacement(const ReplacementMark& mark);
 
     Encoding::Form form_;
+    Encoding target_;
     ContentExporter exporter_;
     bool shared_;
     DisplayDecoder old_display_;
