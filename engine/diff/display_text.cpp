@@ -27,6 +27,9 @@ char* PutEscaped(std::string_view bytes, char* to) {
 }
 
 char* PutCopied(std::string_view bytes, char* to) {
+    if (bytes.empty()) {
+        return to;  // an empty view may have no address, which memcpy must not get
+    }
     std::memcpy(to, bytes.data(), bytes.size());
     return to + bytes.size();
 }

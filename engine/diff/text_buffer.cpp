@@ -18,6 +18,9 @@ char* TextBuffer::Room(std::size_t size) {
 }
 
 void TextBuffer::Append(std::string_view text) {
+    if (text.empty()) {
+        return;  // an empty view may have no address, which memcpy must not get
+    }
     std::memcpy(Room(text.size()), text.data(), text.size());
     Wrote(text.size());
 }
