@@ -171,6 +171,20 @@ TEST(FileDiff, ShowsChangedLinesInHunksWithThreeLinesOfContext) {
     }
 }
 
+// An export that leaves out every character of an unended last line leaves no line (ICU
+// leaves out a default-ignorable character the code page lacks). Found by the fuzzer.
+TEST(FileDiff, ALastLineTheExportEmptiesIsNoLine) {
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    WriteFileBytes(path, "\xFF\xFE\x02\xFE");  // UTF-16LE: U+FE02 alone
+    ConversionSettings settings;
+    settings.texts = {{u"\n", u""}};
+    settings.format = ExportFormat::Ansi;
+    EXPECT_EQ(DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize),
+              "--- " + path + "\tUTF-16LE\n+++ " + path +
+                  "\tGBK\n@@ -1,1 +0,0 @@\n-\xEF\xB8\x82\n\\ No newline at end of file\n");
+}
+
 // Replacements that cross pieces and chunks, and some that add or take line breaks, give
 // the same diff at every size, in each encoding (UTF-8 content decodes old and new text
 // apart, the others share what lies between replacements) and for each export.
@@ -180,6 +194,7 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
     std::string utf16 = "\xFF\xFE";
     for (int i = 0; i < 40; ++i) {
         gbk += i % 3 == 0 ? "\xD6\xD0\xCE\xC4 line\n" : "plain\nx";  // 中文
+        gbk += i == 20 ? "\xB5:" : "";  // a lead byte without its trail: an export loses it
         utf8 += i % 3 == 0 ? "\xE4\xB8\xAD\xE6\x96\x87 line\n" : "plain\nx";
         utf16 += i % 3 == 0 ? "\x2D\x4E\x87\x65 \0l\0i\0n\0e\0\n\0"s : "p\0l\0a\0i\0n\0\n\0x\0"s;
     }
@@ -189,7 +204,8 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
     settings.texts = {{u"中", u"长长长\n长"}, {u"\nx", u"X"}, {u"line", u""}};
     for (const std::string& content : {gbk, utf8, utf16}) {
         WriteFileBytes(path, content);
-        for (const ExportFormat format : {ExportFormat::Keep, ExportFormat::Ansi}) {
+        for (const ExportFormat format :
+             {ExportFormat::Keep, ExportFormat::Ansi, ExportFormat::Utf8}) {
             settings.format = format;
             const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
             ASSERT_NE(whole.find("@@"), std::string::npos);

@@ -19,8 +19,6 @@ class TextBuffer {
     char* Room(std::size_t size);
     void Wrote(std::size_t size) { end_ += size; }
     void Append(std::string_view text);
-    // Drops all but the first `size` bytes.
-    void KeepFirst(std::size_t size) { end_ = begin_ + size; }
     // Drops the first `size` bytes.
     void Consume(std::size_t size);
     void Clear() { begin_ = end_ = 0; }

@@ -39,11 +39,20 @@ void HunkFinder::SettleChunk(bool last) {
     std::size_t from = 0;
     for (EndedGroup& group : ended_) {
         bool loses = false;
-        if (lost || (from == 0 && carried_may_lose_)) {
+        // The content's last group may lose all it holds: an export that leaves out the
+        // characters of an unended last line leaves no line.
+        if (lost || (from == 0 && carried_may_lose_) || (group.last && exporting_)) {
             // Exported again on its own, from its first line: a group begins a line.
             const std::string_view own =
                 std::string_view(chunk_new_).substr(from, group.new_end - from);
-            loses = from == 0 ? Loses(carried_ + std::string(own)) : Loses(own);
+            const Probe probe = ExportAlone(from == 0 ? carried_ + std::string(own) : own);
+            loses = probe.loses;
+            if (group.last) {
+                // Counted in what the export writes (a line break is never left out).
+                const std::string& text = probe.exported;
+                group.new_lines = LineBreaks(text, Encoding::Form::Utf8, false) +
+                                  (!text.empty() && text.back() != '\n' ? 1 : 0);
+            }
         }
         if (group.changed || loses) {
             planner_.Changed(group.begin, group.end, group.old_lines, group.new_lines, loses);
@@ -68,11 +77,12 @@ void HunkFinder::SettleChunk(bool last) {
     chunk_new_.clear();
 }
 
-bool HunkFinder::Loses(std::string_view new_bytes) const {
-    ContentExporter probe(source_, target_);
-    std::string ignored;
-    probe.Convert(new_bytes, true, ignored);
-    return probe.Losses() != ConversionLosses{};
+HunkFinder::Probe HunkFinder::ExportAlone(std::string_view new_bytes) const {
+    ContentExporter exporter(source_, target_);
+    Probe probe;
+    exporter.Convert(new_bytes, true, probe.exported);
+    probe.loses = exporter.Losses() != ConversionLosses{};
+    return probe;
 }
 
 void HunkFinder::Between(std::string_view bytes) {
@@ -154,7 +164,7 @@ bool HunkFinder::EndsWithBreak(std::string_view bytes, bool odd) const {
 // Ends the group at a line break of bytes alike: its old lines end there, and so do its new.
 void HunkFinder::EndGroup() {
     ended_.push_back({group_.begin, position_, 1 + group_.old_breaks, 1 + group_.new_breaks,
-                      group_.changed, chunk_new_.size()});
+                      group_.changed, chunk_new_.size(), false});
     group_ = Group{};
     group_.begin = position_;
 }
@@ -166,8 +176,8 @@ void HunkFinder::EndContent() {
     const std::uint64_t new_lines =
         group_.new_breaks + (group_.new_size > 0 && !group_.new_ends_with_break ? 1 : 0);
     if (old_lines > 0 || new_lines > 0) {
-        ended_.push_back(
-            {group_.begin, position_, old_lines, new_lines, group_.changed, chunk_new_.size()});
+        ended_.push_back({group_.begin, position_, old_lines, new_lines, group_.changed,
+                          chunk_new_.size(), true});
     }
 }
 

@@ -42,8 +42,12 @@ class HunkFinder {
     void EndContent();
     // Exports the chunk's new bytes and tells the planner of the groups that ended in it.
     void SettleChunk(bool last);
-    // True when the export of a group's new bytes loses something.
-    bool Loses(std::string_view new_bytes) const;
+    // The export of a group's new bytes on their own.
+    struct Probe {
+        bool loses = false;
+        std::string exported;
+    };
+    Probe ExportAlone(std::string_view new_bytes) const;
     bool EndsWithBreak(std::string_view bytes, bool odd) const;
     void LookForCutOff(std::string_view bytes);
 
@@ -68,6 +72,7 @@ class HunkFinder {
         std::uint64_t new_lines;
         bool changed;
         std::size_t new_end;  // where its new bytes end in chunk_new_
+        bool last;            // the content's last group, ended by the content's end
     };
     std::vector<EndedGroup> ended_;
     std::string chunk_new_;          // the chunk's new bytes, when they are exported

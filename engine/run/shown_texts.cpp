@@ -1,13 +1,22 @@
 #include "run/shown_texts.h"
 
 namespace quorvex {
+namespace {
+
+// Between replacements the old and the new text are alike when the export loses nothing,
+// and can be decoded once where occurrences sit on character boundaries.
+bool SharesText(Encoding::Form form, bool export_loses) {
+    return form != Encoding::Form::Utf8 && !export_loses;
+}
+
+}  // namespace
 
 ShownTexts::ShownTexts(const Encoding& source, const Encoding& target, bool export_loses,
                        HunkPrinter& printer)
     : form_(source.BytesForm()),
       target_(target),
       exporter_(source, export_loses ? target : source),
-      shared_(form_ != Encoding::Form::Utf8),
+      shared_(SharesText(form_, export_loses)),
       old_display_(source),
       new_display_(exporter_.KeepsBytes() ? source : target),
       source_(source),
@@ -17,6 +26,7 @@ void ShownTexts::Restart(bool export_loses) {
     exporter_ = ContentExporter(source_, export_loses ? target_ : source_);
     old_display_ = DisplayDecoder(source_);
     new_display_ = DisplayDecoder(exporter_.KeepsBytes() ? source_ : target_);
+    shared_ = SharesText(form_, export_loses);
     parts_.Restart();
     old_size_ = 0;
     old_lines_ = 0;
@@ -34,8 +44,6 @@ void ShownTexts::Take(std::string_view chunk, bool last) {
 }
 
 void ShownTexts::TakeShared(std::string_view chunk, bool last) {
-    const std::size_t new_before = printer_.NewText().size();
-    const ConversionLosses losses_before = exporter_.Losses();
     parts_.Split(
         chunk, last,
         [&](std::string_view bytes) {
@@ -54,14 +62,6 @@ void ShownTexts::TakeShared(std::string_view chunk, bool last) {
         });
     if (last) {
         DecodeShared({}, true);
-    }
-    if (!exporter_.KeepsBytes()) {
-        Export(chunk, last);
-        if (exporter_.Losses() != losses_before) {
-            // The export changed some character: the new text is what it wrote.
-            printer_.NewText().KeepFirst(new_before);
-            new_display_.Decode(exported_, last, printer_.NewText());
-        }
     }
 }
 

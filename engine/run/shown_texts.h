@@ -18,11 +18,10 @@ namespace quorvex {
 // would write it. Replacements shown as changes are marked on their lines.
 //
 // Where the export keeps every character, the new text differs from the old only at the
-// replacements, so what lies between them is decoded once and copied to both sides; a chunk
-// whose export lost something is decoded again from the exported bytes. That needs
-// occurrences to begin on character boundaries, which the double-byte rule and UTF-16's
-// whole units make so; UTF-8 content, where bytes that are no text may surround one,
-// decodes each side from its own bytes.
+// replacements, so what lies between them is decoded once and copied to both sides. That
+// needs occurrences to begin on character boundaries, which the double-byte rule and
+// UTF-16's whole units make so. UTF-8 content, where bytes that are no text may surround
+// one, and lines the export loses something in decode each side from its own bytes.
 class ShownTexts {
   public:
     // `export_loses`: the export loses something in these lines; otherwise the new text is
