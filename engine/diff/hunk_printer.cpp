@@ -30,6 +30,14 @@ std::string Range(std::uint64_t first, std::uint64_t lines) {
 
 }  // namespace
 
+std::string HunkPrinter::FileHeader(const std::string& path, const std::string& old_encoding,
+                                    const std::string& new_encoding, DiffStyle style) {
+    const std::string bold = style.color ? "\x1b[1m" : "";
+    const std::string reset = style.color ? std::string(kReset) : "";
+    return bold + "--- " + path + "\t" + old_encoding + reset + "\n" + bold + "+++ " + path + "\t" +
+           new_encoding + reset + "\n";
+}
+
 std::string HunkPrinter::HunkHeader(std::uint64_t old_first, std::uint64_t old_lines,
                                     std::uint64_t new_first, std::uint64_t new_lines,
                                     DiffStyle style) {

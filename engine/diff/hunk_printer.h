@@ -54,6 +54,10 @@ class HunkPrinter {
     // Ready for the next hunk, keeping the room its buffers made.
     void Restart();
 
+    // The two lines that head a file's diff: its path and the encodings of the old and the
+    // new text.
+    static std::string FileHeader(const std::string& path, const std::string& old_encoding,
+                                  const std::string& new_encoding, DiffStyle style);
     static std::string HunkHeader(std::uint64_t old_first, std::uint64_t old_lines,
                                   std::uint64_t new_first, std::uint64_t new_lines,
                                   DiffStyle style);

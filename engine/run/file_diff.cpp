@@ -133,14 +133,6 @@ class HunkWriter {
     std::unique_ptr<ContentReplacer> none_;  // replaces nothing, for hunks past the cut-off
 };
 
-std::string FileHeader(const std::string& path, const std::string& old_name,
-                       const std::string& new_name, DiffStyle style) {
-    const std::string bold = style.color ? "\x1b[1m" : "";
-    const std::string reset = style.color ? "\x1b[m" : "";
-    return bold + "--- " + path + "\t" + old_name + reset + "\n" + bold + "+++ " + path + "\t" +
-           new_name + reset + "\n";
-}
-
 }  // namespace
 
 // Two passes: the first finds which lines change without decoding anything, and as each
@@ -157,7 +149,7 @@ FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
     const std::string new_name = EncodingName(target, false);
     HunkWriter writer(source, target, settings, options, sink, observer,
-                      FileHeader(path, old_name, new_name, options.style));
+                      HunkPrinter::FileHeader(path, old_name, new_name, options.style));
     std::unique_ptr<HunkFinder> finder;
     HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); });
     finder = std::make_unique<HunkFinder>(source.encoding, target, planner);

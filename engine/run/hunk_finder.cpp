@@ -50,7 +50,7 @@ void HunkFinder::SettleChunk(bool last) {
             if (group.last) {
                 // Counted in what the export writes (a line break is never left out).
                 const std::string& text = probe.exported;
-                group.new_lines = LineBreaks(text, Encoding::Form::Utf8, false) +
+                group.new_lines = LineBreaks(text, Encoding::Form::Utf8) +
                                   (!text.empty() && text.back() != '\n' ? 1 : 0);
             }
         }
@@ -103,19 +103,15 @@ void HunkFinder::Between(std::string_view bytes) {
             from = end;
         }
     } else {
-        const std::uint64_t base = position_;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if ((base + i) % 2 == 0) {
-                continue;
-            }
-            const char first = i > 0 ? bytes[i - 1] : unit_start_;
-            if (first == '\n' && bytes[i] == '\0') {
+        ForEachUnitEnd(bytes, position_, unit_start_, [&](std::size_t i, char low, char high) {
+            if (low == '\n' && high == '\0') {
                 const std::string_view line = bytes.substr(from, i + 1 - from);
                 AddPart(line, line);
                 EndGroup();
                 from = i + 1;
             }
-        }
+            return false;
+        });
     }
     const std::string_view rest = bytes.substr(from);
     AddPart(rest, rest);
@@ -123,8 +119,8 @@ void HunkFinder::Between(std::string_view bytes) {
 
 void HunkFinder::Replaced(const ReplacementMark& mark) {
     group_.changed = group_.changed || ShownAsChange(mark, form_);
-    group_.old_breaks += LineBreaks(mark.found, form_, false);
-    group_.new_breaks += LineBreaks(mark.replacement, form_, false);
+    group_.old_breaks += LineBreaks(mark.found, form_);
+    group_.new_breaks += LineBreaks(mark.replacement, form_);
     AddPart(mark.found, mark.replacement);
 }
 
@@ -190,15 +186,12 @@ void HunkFinder::LookForCutOff(std::string_view bytes) {
         }
         return;
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if ((base + i) % 2 != 0) {
-            const char first = i > 0 ? bytes[i - 1] : unit_start_;
-            if (first == '\0' && bytes[i] == '\0') {
-                cut_off_ = base + i - 1;
-                return;
-            }
+    ForEachUnitEnd(bytes, base, unit_start_, [&](std::size_t i, char low, char high) {
+        if (low == '\0' && high == '\0') {
+            cut_off_ = base + i - 1;
         }
-    }
+        return cut_off_.has_value();
+    });
 }
 
 }  // namespace quorvex

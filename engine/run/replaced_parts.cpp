@@ -38,19 +38,21 @@ std::uint64_t CountByte(std::string_view bytes, char wanted) {
 
 }  // namespace
 
-std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, bool odd) {
+std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, std::uint64_t offset,
+                         char unit_start) {
     if (form != Encoding::Form::Utf16LE) {
         return CountByte(bytes, '\n');
     }
     std::uint64_t breaks = 0;
-    for (std::size_t i = odd ? 1 : 0; i + 1 < bytes.size(); i += 2) {
-        breaks += bytes[i] == '\n' && bytes[i + 1] == '\0' ? 1 : 0;
-    }
+    ForEachUnitEnd(bytes, offset, unit_start, [&breaks](std::size_t, char low, char high) {
+        breaks += low == '\n' && high == '\0' ? 1 : 0;
+        return false;
+    });
     return breaks;
 }
 
 bool ShownAsChange(const ReplacementMark& mark, Encoding::Form form) {
-    return mark.found != mark.replacement || LineBreaks(mark.found, form, false) > 0;
+    return mark.found != mark.replacement || LineBreaks(mark.found, form) > 0;
 }
 
 std::size_t ReplacedParts::Skip(std::size_t at, std::string_view chunk) {

@@ -9,9 +9,22 @@
 
 namespace quorvex {
 
-// Line breaks in content of `form`; `odd` when the bytes begin at an odd offset of UTF-16LE
-// content (a unit they cut is not counted).
-std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, bool odd);
+// Calls `each(i, low, high)` for every UTF-16 unit of a content that ends in `bytes`, its
+// high byte at bytes[i], until `each` returns true. `offset` is where the bytes begin in the
+// content; `unit_start` is the low byte of a unit they begin inside of.
+template <typename Each>
+void ForEachUnitEnd(std::string_view bytes, std::uint64_t offset, char unit_start, Each each) {
+    for (std::size_t i = offset % 2 == 0 ? 1 : 0; i < bytes.size(); i += 2) {
+        if (each(i, i > 0 ? bytes[i - 1] : unit_start, bytes[i])) {
+            return;
+        }
+    }
+}
+
+// Line breaks in bytes of content of `form` that begin at `offset` in it; in UTF-16LE a unit
+// they begin inside of counts when its low byte, `unit_start`, and their first byte make one.
+std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, std::uint64_t offset = 0,
+                         char unit_start = '\0');
 
 // True when a diff shows the lines of a replacement as changed: its text differs from what
 // it replaced, or what it replaced spans lines (such lines are shown whole, so that every

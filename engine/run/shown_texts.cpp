@@ -123,12 +123,7 @@ void ShownTexts::CountOld(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const bool odd = old_size_ % 2 != 0;
-    if (odd && form_ == Encoding::Form::Utf16LE) {
-        // A unit cut between two parts: its first byte came with the last part.
-        old_lines_ += unit_start_ == '\n' && bytes.front() == '\0' ? 1 : 0;
-    }
-    old_lines_ += LineBreaks(bytes, form_, odd);
+    old_lines_ += LineBreaks(bytes, form_, old_size_, unit_start_);
     old_size_ += bytes.size();
     if (old_size_ % 2 != 0) {
         unit_start_ = bytes.back();
@@ -139,8 +134,8 @@ void ShownTexts::NoteReplacement(const ReplacementMark& mark) {
     if (ShownAsChange(mark, form_)) {
         printer_.MarkChanged(old_lines_);
     }
-    const std::uint64_t found_breaks = LineBreaks(mark.found, form_, false);
-    const std::uint64_t replacement_breaks = LineBreaks(mark.replacement, form_, false);
+    const std::uint64_t found_breaks = LineBreaks(mark.found, form_);
+    const std::uint64_t replacement_breaks = LineBreaks(mark.replacement, form_);
     if (found_breaks == 0 && replacement_breaks == 0) {
         return;
     }

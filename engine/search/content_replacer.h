@@ -35,12 +35,9 @@ class ReplacedOutput {
     static ReplacedOutput Discarding() { return ReplacedOutput(); }
 
     // From now on every replacement is also noted in `marks`, which the caller empties as it
-    // takes them; their places count bytes already handed on.
+    // takes them. Their places count every byte appended, so such a caller takes the result
+    // through `flush` and HandOn() only, never out of the buffer itself.
     void NoteReplacementsIn(std::vector<ReplacementMark>* marks) { marks_ = marks; }
-    // Bytes appended so far, handed on or not.
-    std::uint64_t Produced() const {
-        return passed_on_ + (buffer_ != nullptr ? buffer_->size() : 0);
-    }
 
     void Append(std::string_view bytes) {
         if (buffer_ == nullptr) {
@@ -67,6 +64,11 @@ class ReplacedOutput {
 
   private:
     ReplacedOutput() = default;
+
+    // Bytes appended so far, handed on or not.
+    std::uint64_t Produced() const {
+        return passed_on_ + (buffer_ != nullptr ? buffer_->size() : 0);
+    }
 
     // Grows the buffer, or passes it on as often as the bytes need.
     void AppendBeyondRoom(std::string_view bytes);
