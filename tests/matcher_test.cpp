@@ -252,10 +252,10 @@ TEST(StreamReplacer, BoundedOutputKeepsEveryChunkWithinItsLimit) {
         ReplacedOutput discarding = ReplacedOutput::Discarding();
         std::string joined;
         std::size_t largest = 0;
-        std::string buffer;
-        ReplacedOutput out(buffer, c.limit, [&](std::string& chunk) {
+        ByteBuffer buffer;
+        ReplacedOutput out(buffer, c.limit, [&](ByteBuffer& chunk) {
             largest = std::max(largest, chunk.size());
-            joined += chunk;
+            joined += chunk.view();
             chunk.clear();
         });
         for (std::size_t at = 0; at < c.content.size();) {
@@ -268,7 +268,7 @@ TEST(StreamReplacer, BoundedOutputKeepsEveryChunkWithinItsLimit) {
         replacer.Finish(out);
         counter.Finish(discarding);
         largest = std::max(largest, buffer.size());
-        joined += buffer;
+        joined += buffer.view();
         EXPECT_LE(largest, c.limit) << c.name;
         EXPECT_EQ(joined.size(), expected.size()) << c.name;
         EXPECT_TRUE(joined == expected) << c.name;

@@ -54,6 +54,11 @@ class Streaming : public ::testing::Test {
 struct Split {
     std::size_t piece_size;  // content fed to the replacer at a time
     std::size_t chunk_size;  // replaced content handed to the export at most
+    // In memory only: where the pieces' buffers start in their pages, whether they have room
+    // in front, and whether each piece is replaced where it lies.
+    std::size_t page_offset = 0;
+    std::size_t room_before = 0;
+    bool in_place = false;
 };
 
 // A random split: mostly tiny pieces, so that every boundary is met; now and then chunks
@@ -63,6 +68,9 @@ Split RandomSplit(std::mt19937& random, int round) {
     if (round % 3 == 0) {
         split.chunk_size = 1 + random() % 5;
     }
+    split.page_offset = random() % ByteBuffer::kPage;
+    split.room_before = random() % 2 == 0 ? 0 : 1;
+    split.in_place = round % 2 == 0;
     return split;
 }
 
@@ -101,19 +109,33 @@ InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(encoding, settings.texts);
     ContentExporter exporter(encoding, settings.format, ansi);
     InMemory result{std::string(exporter.Mark()), 0};
-    std::string replaced;
-    ReplacedOutput out(replaced, split.chunk_size, [&](std::string& chunk) {
-        exporter.Convert(chunk, false, result.output);
+    ByteBuffer replaced;
+    ReplacedOutput out(replaced, split.chunk_size, [&](ByteBuffer& chunk) {
+        exporter.Convert(chunk.view(), false, result.output);
         chunk.clear();
     });
     const std::string_view content = std::string_view(file).substr(MarkLength(file));
+    // As the conversion's pump does: the last piece is finished before its result is taken.
+    ByteBuffer piece;
     for (std::size_t at = 0; at < content.size(); at += split.piece_size) {
-        replacer->Feed(content.substr(at, split.piece_size), out);
-        exporter.Convert(replaced, false, result.output);
-        replaced.clear();
+        piece.Place(split.page_offset + at, split.room_before);
+        piece.append(content.substr(at, split.piece_size));
+        if (split.in_place) {
+            out.WorkIn(piece);
+        }
+        replacer->Feed(piece.view(), out);
+        const bool last = at + split.piece_size >= content.size();
+        if (last) {
+            replacer->Finish(out);
+        }
+        ByteBuffer& result_bytes = split.in_place ? out.TakeWorked() : replaced;
+        exporter.Convert(result_bytes.view(), last, result.output);
+        result_bytes.clear();
     }
-    replacer->Finish(out);
-    exporter.Convert(replaced, true, result.output);
+    if (content.empty()) {
+        replacer->Finish(out);
+        exporter.Convert(replaced.view(), true, result.output);
+    }
     result.replacements = replacer->Count();
     return result;
 }
@@ -130,7 +152,9 @@ TEST_F(Streaming, StagesAgreeWithTheWholeContentReferenceForAnySplit) {
         const InMemory result = ConvertInPieces(file, expected.kind, settings, gbk_, split);
         ASSERT_EQ(Hex(result.output), Hex(expected.output))
             << "file " << Hex(file) << ", pieces of " << split.piece_size << ", chunks of "
-            << split.chunk_size << ", format " << static_cast<int>(settings.format);
+            << split.chunk_size << ", format " << static_cast<int>(settings.format)
+            << ", page offset " << split.page_offset << ", room " << split.room_before
+            << ", in place " << split.in_place;
         ASSERT_EQ(result.replacements, expected.replacements) << Hex(file);
     }
 }

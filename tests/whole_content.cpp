@@ -43,9 +43,9 @@ void ConvertAll(std::span<const std::string> paths, const ConversionSettings& se
 
 std::string ReadAll(SourceFile& source) {
     std::string content;
-    std::string piece;
+    ByteBuffer piece;
     while (source.Next(piece)) {
-        content += piece;
+        content += piece.view();
     }
     return content;
 }

@@ -190,9 +190,9 @@ void OutputFile::Reserve(std::uint64_t size) {
     }
 }
 
-void OutputFile::Take(std::string& buffer) {
+void OutputFile::Take(ByteBuffer& buffer) {
     if (!write_behind_) {
-        Write(buffer);
+        Write(buffer.view());
         buffer.clear();
         return;
     }
@@ -203,7 +203,8 @@ void OutputFile::Take(std::string& buffer) {
 
 void OutputFile::Write(std::string_view bytes) {
     if (write_behind_) {
-        std::string copy(bytes);
+        ByteBuffer copy;
+        copy.append(bytes);
         Take(copy);
         return;
     }

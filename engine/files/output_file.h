@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
 #include "files/backup.h"
 #include "files/source_file.h"
 #include "files/write_behind.h"
@@ -47,7 +48,8 @@ class OutputFile {
 
     void Write(std::string_view bytes);
     // Takes the bytes of `buffer`, leaving it empty (and perhaps with room for the next).
-    void Take(std::string& buffer);
+    // Written fastest when the buffer is placed as its bytes will stand in the new file.
+    void Take(ByteBuffer& buffer);
     // Ends the writing: everything handed over is written and the new file takes the old
     // one's metadata. The slow part of Commit, which does it when it has not been done, so
     // that a batch can do it ahead while an earlier file is put in place.

@@ -16,6 +16,10 @@
 namespace quorvex {
 namespace {
 
+// Room for the bytes a replacer carries from one piece into the next (fewer than its
+// longest search text), so that they can go in front of the piece.
+constexpr std::size_t kRoomBeforePiece = ByteBuffer::kPage;
+
 struct MarkTest {
     EncodingKind kind;
     std::size_t length;
@@ -115,13 +119,11 @@ enum class Reading { Ansi, Utf8, Utf8OnTrust };
 // UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
 // first piece that is UTF-8 with a non-ASCII byte. `first_piece` keeps the first piece read.
 Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Validator& validator,
-                  std::string& first_piece) {
-    std::string piece;
-    for (bool first = true; probe.Next(piece, piece_size); first = false) {
-        if (first) {
-            first_piece = piece;
-        }
-        if (!validator.Feed(piece)) {
+                  ByteBuffer& first_piece) {
+    ByteBuffer later_piece;
+    for (bool first = true; probe.Next(first ? first_piece : later_piece, piece_size);
+         first = false) {
+        if (!validator.Feed((first ? first_piece : later_piece).view())) {
             return Reading::Ansi;
         }
         if (first && trust && validator.SawNonAscii() && !probe.AtEnd()) {
@@ -161,30 +163,31 @@ bool SourceFile::TrustBroken() const {
     return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
 }
 
-bool SourceFile::Next(std::string& piece, std::size_t capacity) {
+bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
     if (!read_ahead_.empty() && read_ahead_.size() <= capacity) {
         piece.swap(read_ahead_);
-        read_ahead_.clear();
+        read_ahead_ = ByteBuffer();
         return true;
     }
     if (!read_ahead_.empty()) {
         // Too large for this caller: read it again in pieces it can take.
-        read_ahead_.clear();
+        read_ahead_ = ByteBuffer();
         Rewind();
         trust_check_ = Utf8Validator();
     }
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
-    piece.resize(length);
+    piece.Place(position_, kRoomBeforePiece);
     if (length == 0) {
         return false;
     }
+    piece.resize(length);
     if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
         throw ReadError(location_.Listed(), errno);
     }
     position_ += length;
     if (on_trust_) {
-        trust_check_.Feed(piece);
+        trust_check_.Feed(piece.view());
     }
     return true;
 }
@@ -200,7 +203,7 @@ void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::stri
 void SourceFile::RestartAsAnsi() {
     encoding = Encoding::Ansi(*ansi_);
     on_trust_ = false;
-    read_ahead_.clear();
+    read_ahead_ = ByteBuffer();
     Rewind();
 }
 
@@ -228,7 +231,7 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText un
     if (source.has_mark || unmarked != UnmarkedText::Detect) {
         return;
     }
-    std::string first_piece;
+    ByteBuffer first_piece;
     const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
                                       source.trust_check_, first_piece);
     source.encoding = reading == Reading::Ansi ? Encoding::Ansi(ansi) : Encoding::Utf8();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/byte_buffer.h"
 #include "base/piece_size.h"
 #include "files/file_location.h"
 #include "files/unique_fd.h"
@@ -55,10 +56,11 @@ class SourceFile {
     // Content bytes read so far.
     std::uint64_t ContentRead() const { return position_ - content_start_; }
 
-    // Reads the next piece of at most `capacity` bytes into `piece`; false once the
-    // content has ended. Throws EReadError when the file ends before its size or reading
-    // fails.
-    bool Next(std::string& piece, std::size_t capacity = kPieceSize);
+    // Reads the next piece of at most `capacity` bytes into `piece`, placed as the bytes
+    // stand in the file with room in front for the bytes a replacer carries (see
+    // ReplacedOutput); false once the content has ended. Throws EReadError when the file
+    // ends before its size or reading fails.
+    bool Next(ByteBuffer& piece, std::size_t capacity = kPieceSize);
 
     // Reads `size` content bytes from `offset` (counted from the first content byte) into
     // `piece`, wherever the reading by Next() is. Throws as Next() does.
@@ -86,7 +88,7 @@ class SourceFile {
     UniqueFd file_;
     struct stat status_ {};
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
-    std::string read_ahead_;
+    ByteBuffer read_ahead_;
     bool on_trust_ = false;
     Utf8Validator trust_check_;
     std::uint64_t content_start_;

@@ -21,14 +21,13 @@ WriteBehind::~WriteBehind() {
     thread_.join();
 }
 
-bool WriteBehind::Push(std::string& buffer) {
+bool WriteBehind::Push(ByteBuffer& buffer) {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < kMostWaiting || failed_; });
     if (failed_) {
         return false;
     }
     queue_.push_back(std::move(buffer));
-    buffer.clear();
     if (!spare_.empty()) {
         buffer.swap(spare_.back());
         spare_.pop_back();
@@ -61,13 +60,13 @@ void WriteBehind::WriteQueued() {
         if (queue_.empty()) {
             return;
         }
-        std::string buffer = std::move(queue_.front());
+        ByteBuffer buffer = std::move(queue_.front());
         queue_.pop_front();
         writing_ = true;
         const bool skip = failed_;
         const std::uint64_t at = offset_;
         lock.unlock();
-        const bool written = skip || WriteAllAt(fd_, buffer, static_cast<off_t>(at));
+        const bool written = skip || WriteAllAt(fd_, buffer.view(), static_cast<off_t>(at));
         const int error = written ? 0 : errno;
         const std::size_t size = buffer.size();
         buffer.clear();

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
+
+#include "base/byte_buffer.h"
 
 namespace quorvex {
 
@@ -22,7 +23,7 @@ class WriteBehind {
 
     // Takes the bytes of `buffer` for writing and leaves an empty buffer in its place.
     // Returns false once a write has failed.
-    bool Push(std::string& buffer);
+    bool Push(ByteBuffer& buffer);
     // Waits until everything handed over is written; false when a write failed.
     bool Drain();
     // Bytes written so far; after Drain, all of them.
@@ -38,8 +39,8 @@ class WriteBehind {
     std::uint64_t offset_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::string> queue_;
-    std::vector<std::string> spare_;
+    std::deque<ByteBuffer> queue_;
+    std::vector<ByteBuffer> spare_;
     bool writing_ = false;
     bool stopping_ = false;
     bool failed_ = false;

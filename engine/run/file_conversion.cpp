@@ -29,21 +29,23 @@ struct FileWatch {
     }
 };
 
-// Hands replaced content on; `last` with the final chunk of the file only.
-using TakeReplaced = std::function<void(std::string& replaced, bool last)>;
+// Hands replaced content on, leaving the buffer empty; `last` with the final chunk of the
+// file only.
+using TakeReplaced = std::function<void(ByteBuffer& replaced, bool last)>;
 
 // Feeds the content through the replacer piece by piece and hands the result to `take` in
 // chunks of at most `chunk_size` bytes (so a small file is one step); without `take` the
-// occurrences are only counted and no result is built. A piece whose result takes many
+// occurrences are only counted and no result is built. Each piece is replaced where it was
+// read as far as it can be, and then handed on itself. A piece whose result takes many
 // chunks takes long too, so a stop is looked for after every chunk as well. False when the
 // file, taken as UTF-8 on trust, turned out not to be UTF-8.
 bool PumpContent(SourceFile& source, ContentReplacer& replacer, std::size_t piece_size,
                  std::size_t chunk_size, const FileWatch& watch, const TakeReplaced& take) {
     const auto stop_if_asked = [&] { watch.Progress(source); };
-    std::string piece;
-    std::string replaced;
+    ByteBuffer piece;
+    ByteBuffer replaced;
     ReplacedOutput out = take ? ReplacedOutput(replaced, chunk_size,
-                                               [&](std::string& chunk) {
+                                               [&](ByteBuffer& chunk) {
                                                    take(chunk, false);
                                                    stop_if_asked();
                                                })
@@ -53,14 +55,15 @@ bool PumpContent(SourceFile& source, ContentReplacer& replacer, std::size_t piec
             return false;
         }
         if (more) {
-            replacer.Feed(piece, out);
+            out.WorkIn(piece);
+            replacer.Feed(piece.view(), out);
         }
         const bool last = !more || source.AtEnd();
         if (last) {
             replacer.Finish(out);
         }
         if (take) {
-            take(replaced, last);
+            take(more ? out.TakeWorked() : replaced, last);
         }
         if (last) {
             return true;
@@ -92,7 +95,7 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
     }
     const bool complete =
         PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, watch,
-                    [&output](std::string& replaced, bool last) { output->Take(replaced, last); });
+                    [&output](ByteBuffer& replaced, bool last) { output->Take(replaced, last); });
     if (!complete) {
         return std::nullopt;
     }
@@ -177,9 +180,9 @@ FileReport PreviewFile(const std::string& path, const ConversionSettings& settin
     TakeReplaced take;
     std::string exported;
     if (!exporter.KeepsBytes()) {
-        take = [&](std::string& replaced, bool last) {
+        take = [&](ByteBuffer& replaced, bool last) {
             exported.clear();
-            exporter.Convert(replaced, last, exported);
+            exporter.Convert(replaced.view(), last, exported);
             replaced.clear();
         };
     }

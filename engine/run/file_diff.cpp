@@ -76,7 +76,7 @@ class HunkWriter {
         replacer.Restart();
         replaced_.clear();
         ReplacedOutput out(replaced_, options_.replaced_chunk_size,
-                           [&texts](std::string& chunk) { texts.Take(chunk, false); });
+                           [&texts](ByteBuffer& chunk) { texts.Take(chunk.view(), false); });
         out.NoteReplacementsIn(&texts.Marks());
         for (std::uint64_t at = hunk.content_begin; at < hunk.content_end;) {
             const auto size = static_cast<std::size_t>(
@@ -126,7 +126,7 @@ class HunkWriter {
     bool any_ = false;
     std::unique_ptr<HunkPrinter> printer_;
     std::unique_ptr<ShownTexts> texts_;
-    std::string replaced_;
+    ByteBuffer replaced_;
     std::string window_;
     std::uint64_t window_at_ = 0;            // where window_ begins in the content
     std::unique_ptr<ContentReplacer> all_;   // replaces the texts, made for the first hunk
@@ -155,13 +155,13 @@ FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
     finder = std::make_unique<HunkFinder>(source.encoding, target, planner);
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
-    std::string replaced;
+    ByteBuffer replaced;
     ReplacedOutput out(replaced, options.replaced_chunk_size,
-                       [&finder](std::string& chunk) { finder->Take(chunk, false); });
+                       [&finder](ByteBuffer& chunk) { finder->Take(chunk.view(), false); });
     out.NoteReplacementsIn(&finder->Marks());
-    std::string piece;
+    ByteBuffer piece;
     while (source.Next(piece, options.piece_size)) {
-        replacer->Feed(piece, out);
+        replacer->Feed(piece.view(), out);
         out.HandOn();
         WatchProgress(observer, index, source);
     }

@@ -34,24 +34,31 @@ void ExportedOutput::CompareWithSource() {
     same_.emplace(source_.Descriptor(), static_cast<std::uint64_t>(source_.Status().st_size));
 }
 
-void ExportedOutput::Take(std::string& content, bool last) {
+void ExportedOutput::Take(ByteBuffer& content, bool last) {
     if (exporter_.KeepsBytes()) {
         Write(content);
         return;
     }
-    exporter_.Convert(content, last, converted_);
+    converted_.Place(NextOffset());
+    exporter_.Convert(content.view(), last, converted_);
     content.clear();
     Write(converted_);
 }
 
-void ExportedOutput::Write(std::string& bytes) {
+std::uint64_t ExportedOutput::NextOffset() const {
+    return produced_ + (mark_produced_ ? 0 : exporter_.Mark().size());
+}
+
+void ExportedOutput::Write(ByteBuffer& bytes) {
     if (!mark_produced_) {
         mark_produced_ = true;
-        std::string mark(exporter_.Mark());
+        ByteBuffer mark;
+        mark.append(exporter_.Mark());
         Write(mark);
     }
+    produced_ += bytes.size();
     if (!file_ && same_) {
-        same_->Compare(bytes);
+        same_->Compare(bytes.view());
         if (same_->SameSoFar()) {
             held_ += bytes.size();
             bytes.clear();
@@ -72,10 +79,11 @@ void ExportedOutput::Open() {
     if (WritesBehind(source_)) {
         file_->Reserve(EstimatedSize(source_, exporter_));
     }
-    std::string copy;
+    ByteBuffer copy;
     for (std::uint64_t offset = 0; offset < held_;) {
         const auto length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, held_ - offset));
+        copy.Place(offset);
         copy.resize(length);
         if (!ReadExactlyAt(source_.Descriptor(), copy.data(), length, static_cast<off_t>(offset))) {
             throw ReadError(path_, errno);
@@ -87,14 +95,14 @@ void ExportedOutput::Open() {
 
 void ExportedOutput::Complete() {
     if (!file_) {
-        std::string nothing;
+        ByteBuffer nothing;
         Write(nothing);  // the mark, when the content was empty
         if (!file_) {
             Open();  // the output was the file's start, and the file is longer
         }
     }
     file_->Complete();
-    converted_ = std::string();
+    converted_ = ByteBuffer();
 }
 
 void ExportedOutput::Finish() {

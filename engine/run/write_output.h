@@ -24,8 +24,8 @@ class ExportedOutput {
                    const CodePage& ansi);
 
     // Takes a piece of the replaced content, leaving `content` empty for the next; `last`
-    // when the content ends with it.
-    void Take(std::string& content, bool last);
+    // when the content ends with it. Content kept as it is goes to the writer as it comes.
+    void Take(ByteBuffer& content, bool last);
     // Ends the writing once the last piece is taken (see OutputFile::Complete), and lets go
     // of the buffers, so that a file waiting for its turn to be put in place holds little.
     void Complete();
@@ -48,16 +48,19 @@ class ExportedOutput {
     }
 
   private:
-    void Write(std::string& bytes);
+    void Write(ByteBuffer& bytes);
     void Open();
+    // Where the next byte produced stands in the new file.
+    std::uint64_t NextOffset() const;
 
     std::string path_;
     const SourceFile& source_;
     ContentExporter exporter_;
     std::unique_ptr<OutputFile> file_;  // once the first bytes are written
     bool mark_produced_ = false;
-    std::uint64_t held_ = 0;  // bytes produced that are the file's own, not yet written
-    std::string converted_;
+    std::uint64_t held_ = 0;      // bytes produced that are the file's own, not yet written
+    std::uint64_t produced_ = 0;  // bytes produced, the mark included
+    ByteBuffer converted_;
     std::optional<SameContent> same_;
 };
 

@@ -2,11 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/byte_buffer.h"
 
 namespace quorvex {
 
@@ -24,13 +27,19 @@ struct ReplacementMark {
 // `flush` before it would grow past `limit` bytes: no chunk is ever larger than that,
 // whatever the lengths of the texts. An unbounded output keeps the whole result in its
 // buffer; a discarding one keeps nothing, for a caller that needs only the count.
+//
+// Work in place (WorkIn): while every replacement is as long as its search text, the result
+// of a piece is the piece with the replacements written over it, and the bytes carried from
+// the piece before in the room in front of it. The bytes between replacements are then not
+// copied at all; the first replacement of another length moves what is done to the buffer,
+// and the rest of the piece goes there.
 class ReplacedOutput {
   public:
     // Must take the bytes of the chunk; whatever it leaves is dropped.
-    using Flush = std::function<void(std::string& chunk)>;
+    using Flush = std::function<void(ByteBuffer& chunk)>;
 
-    explicit ReplacedOutput(std::string& buffer) : buffer_(&buffer) {}
-    ReplacedOutput(std::string& buffer, std::size_t limit, Flush flush)
+    explicit ReplacedOutput(ByteBuffer& buffer) : buffer_(&buffer) {}
+    ReplacedOutput(ByteBuffer& buffer, std::size_t limit, Flush flush)
         : buffer_(&buffer), limit_(limit > 0 ? limit : 1), flush_(std::move(flush)) {}
     static ReplacedOutput Discarding() { return ReplacedOutput(); }
 
@@ -39,7 +48,25 @@ class ReplacedOutput {
     // through `flush` and HandOn() only, never out of the buffer itself.
     void NoteReplacementsIn(std::vector<ReplacementMark>* marks) { marks_ = marks; }
 
+    // The next piece fed to the replacer is `piece` itself, which may be written over: its
+    // result is made there as far as it can be. TakeWorked() ends the piece.
+    void WorkIn(ByteBuffer& piece) {
+        if (buffer_ != nullptr) {
+            piece_ = &piece;
+        }
+    }
+    // The buffer that holds the result of the piece given to WorkIn (with Finish, if it was
+    // called): the piece, its bytes now the result, or the output's own buffer.
+    ByteBuffer& TakeWorked();
+    // Told by the replacer as a piece begins: `carried` bytes of the content before it come
+    // first in its result.
+    void PieceStarts(const char* piece, std::size_t carried);
+
     void Append(std::string_view bytes) {
+        if (cursor_ != nullptr) {
+            AppendInPlace(bytes);
+            return;
+        }
         if (buffer_ == nullptr) {
             return;
         }
@@ -59,6 +86,9 @@ class ReplacedOutput {
         if (marks_ != nullptr) [[unlikely]] {
             marks_->push_back({Produced(), found, replacement});
         }
+        if (cursor_ != nullptr && found.size() != replacement.size()) [[unlikely]] {
+            LeavePiece();
+        }
         Append(replacement);
     }
 
@@ -66,18 +96,31 @@ class ReplacedOutput {
     ReplacedOutput() = default;
 
     // Bytes appended so far, handed on or not.
-    std::uint64_t Produced() const {
-        return passed_on_ + (buffer_ != nullptr ? buffer_->size() : 0);
-    }
+    std::uint64_t Produced() const;
 
     // Grows the buffer, or passes it on as often as the bytes need.
     void AppendBeyondRoom(std::string_view bytes);
+    // At the cursor, where the bytes stand already unless they come from a copy of the piece
+    // (the bytes carried, or a round joined with them) or are a replacement: those are
+    // copied to their place.
+    void AppendInPlace(std::string_view bytes) {
+        if (bytes.data() != cursor_ && !bytes.empty()) {
+            std::memmove(cursor_, bytes.data(), bytes.size());
+        }
+        cursor_ += bytes.size();
+    }
+    // Moves the result made in place so far to the buffer, where the rest goes.
+    void LeavePiece();
 
-    std::string* buffer_ = nullptr;
+    ByteBuffer* buffer_ = nullptr;
     std::size_t limit_ = std::numeric_limits<std::size_t>::max();
     Flush flush_;
     std::uint64_t passed_on_ = 0;
     std::vector<ReplacementMark>* marks_ = nullptr;
+    ByteBuffer* piece_ = nullptr;  // the piece worked in, between WorkIn and TakeWorked
+    char* first_ = nullptr;        // where its result begins, while it is made in place
+    char* cursor_ = nullptr;       // where it goes on, while it is made in place
+    bool left_piece_ = false;      // the piece's result went to the buffer
 };
 
 // Replaces occurrences in content that arrives in pieces; the result is the same wherever
@@ -92,14 +135,8 @@ class ContentReplacer {
     // Appends the rest of the result; the content has ended.
     virtual void Finish(ReplacedOutput& out) = 0;
     // The same, with the whole result appended to one string.
-    void Feed(std::string_view piece, std::string& out) {
-        ReplacedOutput whole(out);
-        Feed(piece, whole);
-    }
-    void Finish(std::string& out) {
-        ReplacedOutput whole(out);
-        Finish(whole);
-    }
+    void Feed(std::string_view piece, std::string& out);
+    void Finish(std::string& out);
     // Makes it ready for a content that begins anew, as a replacer just made for the same
     // texts would be, keeping what it built from them (a caller that replaces in several
     // stretches of one file; the counts go on).

@@ -5,6 +5,7 @@
 namespace quorvex {
 
 void RoundReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
+    out.PieceStarts(piece.data(), pending_.size());
     if (!cut_off_ && !pending_.empty()) {
         piece = SettleCarried(piece, out);
     }

@@ -514,19 +514,29 @@ struct ChunkConverter::State {
         return ChooseTarget<Utf16Source, kVector>(to);
     }
 
-    // Converts into the scratch buffer and appends that to `out`.
-    const Byte* RunInto(const Byte* p, const Byte* stop, const Byte* end, bool last,
-                        std::string& out) {
-        char* written = scratch.get();
+    // Where a block's output is written: a string's output goes through the scratch buffer
+    // (a string's room cannot be written before it is resized, which would clear it), a
+    // buffer's straight into its room.
+    char* OutputStart(std::string&) { return scratch.get(); }
+    char* OutputStart(ByteBuffer& out) { return out.RoomAfter(kBlock * 5 + kSlack); }
+    void OutputDone(std::string& out, const char* start, std::size_t size) {
+        out.append(start, size);
+    }
+    void OutputDone(ByteBuffer& out, const char*, std::size_t size) { out.Extend(size); }
+
+    template <class Out>
+    const Byte* RunInto(const Byte* p, const Byte* stop, const Byte* end, bool last, Out& out) {
+        char* const start = OutputStart(out);
+        char* written = start;
         LossCounter counter;
         p = runner(*this, p, stop, end, last, written, counter);
-        const auto size = static_cast<std::size_t>(written - scratch.get());
-        out.append(scratch.get(), size);
+        const auto size = static_cast<std::size_t>(written - start);
+        OutputDone(out, start, size);
         counter.AddTo(losses);
         if (counter.first_at != nullptr && !first_loss) {
-            first_loss = FirstLoss{
-                output_size + static_cast<std::uint64_t>(counter.first_at - scratch.get()),
-                counter.first_character, counter.first_undecodable};
+            first_loss =
+                FirstLoss{output_size + static_cast<std::uint64_t>(counter.first_at - start),
+                          counter.first_character, counter.first_undecodable};
         }
         output_size += size;
         return p;
@@ -534,7 +544,8 @@ struct ChunkConverter::State {
 
     // Finishes the held-back character with the first bytes of the chunk; returns how many
     // bytes of the chunk that took, or the whole chunk when it is still not enough.
-    std::size_t FinishHeld(std::string_view chunk, bool last, std::string& out) {
+    template <class Out>
+    std::size_t FinishHeld(std::string_view chunk, bool last, Out& out) {
         std::array<Byte, 4 * kLongestSequence> joined{};
         const std::size_t take = std::min(chunk.size(), kLongestSequence);
         std::memcpy(joined.data(), held.data(), held_size);
@@ -585,6 +596,15 @@ ChunkConverter::ChunkConverter(ChunkConverter&&) noexcept = default;
 ChunkConverter& ChunkConverter::operator=(ChunkConverter&&) noexcept = default;
 
 void ChunkConverter::Convert(std::string_view chunk, bool last, std::string& out) {
+    ConvertInto(chunk, last, out);
+}
+
+void ChunkConverter::Convert(std::string_view chunk, bool last, ByteBuffer& out) {
+    ConvertInto(chunk, last, out);
+}
+
+template <class Out>
+void ChunkConverter::ConvertInto(std::string_view chunk, bool last, Out& out) {
     State& state = *state_;
     if (state.held_size > 0) {
         chunk.remove_prefix(state.FinishHeld(chunk, last, out));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_buffer.h"
 #include "text/encoding.h"
 
 namespace quorvex {
@@ -56,6 +57,8 @@ class ChunkConverter {
     // Appends the conversion of `chunk` to `out`. With `last`, a character cut off at the
     // end of the content is written as the whole-content conversion writes it.
     void Convert(std::string_view chunk, bool last, std::string& out);
+    // The same, written straight into the buffer's room.
+    void Convert(std::string_view chunk, bool last, ByteBuffer& out);
 
     const ConversionLosses& losses() const;
     // Set once the first loss is met; the same for any split of the content.
@@ -63,6 +66,8 @@ class ChunkConverter {
 
   private:
     struct State;
+    template <class Out>
+    void ConvertInto(std::string_view chunk, bool last, Out& out);
     std::unique_ptr<State> state_;
 };
 

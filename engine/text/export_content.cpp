@@ -18,6 +18,15 @@ ContentExporter::ContentExporter(const Encoding& source, const Encoding& target)
 }
 
 void ContentExporter::Convert(std::string_view piece, bool last, std::string& out) {
+    ConvertInto(piece, last, out);
+}
+
+void ContentExporter::Convert(std::string_view piece, bool last, ByteBuffer& out) {
+    ConvertInto(piece, last, out);
+}
+
+template <class Out>
+void ContentExporter::ConvertInto(std::string_view piece, bool last, Out& out) {
     if (!converter_) {
         out.append(piece);
         return;
@@ -25,7 +34,7 @@ void ContentExporter::Convert(std::string_view piece, bool last, std::string& ou
     const std::size_t start = out.size();
     converter_->Convert(piece, last, out);
     if (locating_ && !line_) {
-        CountLines(std::string_view(out).substr(start));
+        CountLines(std::string_view(out.data(), out.size()).substr(start));
     }
 }
 

@@ -26,6 +26,7 @@ class ContentExporter {
     bool KeepsBytes() const { return !converter_; }
     // Appends the export of `piece` to `out`; `last` ends the content.
     void Convert(std::string_view piece, bool last, std::string& out);
+    void Convert(std::string_view piece, bool last, ByteBuffer& out);
     // What the conversion could not keep so far.
     ConversionLosses Losses() const;
 
@@ -40,6 +41,8 @@ class ContentExporter {
     std::optional<LossPlace> FirstLossPlace() const;
 
   private:
+    template <class Out>
+    void ConvertInto(std::string_view piece, bool last, Out& out);
     void CountLines(std::string_view output);
 
     std::optional<ChunkConverter> converter_;  // none when the bytes are kept
