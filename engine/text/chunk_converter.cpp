@@ -142,7 +142,7 @@ class AnsiTarget {
   public:
     static constexpr int kUnit = 1;
     AnsiTarget(char* out, const CodePageTables& page)
-        : out_(out), bmp_(page.BmpEntries()), page_(page) {}
+        : out_(out), compact_(page.CompactBmp()), bmp_(page.BmpEntries()), page_(page) {}
 
     void PutDecoded(const DecodedChar& decoded) {
         if (decoded.undecodable) {
@@ -152,6 +152,15 @@ class AnsiTarget {
         ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
     }
     void PutCode(char32_t code_point) {
+        // A double-byte character, as most of Chinese text is: one two-byte load and store.
+        if (compact_ != nullptr && code_point < 0x10000) {
+            const std::uint16_t pair = compact_[code_point];
+            if (pair != 0) [[likely]] {
+                std::memcpy(out_, &pair, sizeof pair);
+                out_ += 2;
+                return;
+            }
+        }
         const EncodedChar encoded =
             code_point < 0x10000 ? bmp_[code_point] : page_.Encode(code_point);
         if (encoded.kind != EncodedKind::Exact) [[unlikely]] {
@@ -177,6 +186,7 @@ class AnsiTarget {
     }
 
     char* out_;
+    const std::uint16_t* compact_;
     const EncodedChar* bmp_;
     const CodePageTables& page_;
     LossCounter counter_;
@@ -227,6 +237,36 @@ class AnsiSource {
     const DecodedChar* singles_;
     const std::uint8_t* lead_slots_;
     const DecodedChar* pairs_;
+};
+
+// The same decoding into UTF-8 with the compact pair table: a pair is one four-byte load
+// and one four-byte store (the fourth byte is overwritten by the next character, or lies
+// in the block's slack), and one test sends the rare entries to the full table.
+class CompactAnsiSource {
+  public:
+    static constexpr int kUnit = 1;
+    explicit CompactAnsiSource(const CodePageTables& page)
+        : full_(page), lead_slots_(page.LeadSlots()), compact_(page.CompactPairRows()) {}
+
+    [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
+                                            Utf8Target& target) const {
+        const std::uint8_t slot = lead_slots_[*p];
+        if (slot == CodePageTables::kNotLead || end - p < 2) [[unlikely]] {
+            return full_.Next(p, end, last, target);
+        }
+        const std::uint32_t entry = compact_[static_cast<std::size_t>(slot) * 256 + p[1]];
+        if (entry & CodePageTables::kCompactRare) [[unlikely]] {
+            return full_.Next(p, end, last, target);
+        }
+        std::memcpy(target.out(), &entry, sizeof entry);
+        target.out() += (entry & CodePageTables::kCompactLengthMask) >> 24;
+        return 2;
+    }
+
+  private:
+    AnsiSource full_;
+    const std::uint8_t* lead_slots_;
+    const std::uint32_t* compact_;
 };
 
 // Ill-formed UTF-8 becomes one U+FFFD per maximal subpart (the longest start of a
@@ -478,8 +518,9 @@ struct ChunkConverter::State {
 
     template <class Source>
     static Source MakeSource(const State& state) {
-        if constexpr (std::is_same_v<Source, AnsiSource>) {
-            return AnsiSource(*state.source_page);
+        if constexpr (std::is_same_v<Source, AnsiSource> ||
+                      std::is_same_v<Source, CompactAnsiSource>) {
+            return Source(*state.source_page);
         } else {
             return Source();
         }
@@ -502,9 +543,12 @@ struct ChunkConverter::State {
     }
 
     template <bool kVector>
-    static Runner Choose(Encoding::Form from, Encoding::Form to) {
+    static Runner Choose(Encoding::Form from, Encoding::Form to, bool compact_pairs) {
         switch (from) {
             case Encoding::Form::CodePage:
+                if (compact_pairs && to == Encoding::Form::Utf8) {
+                    return &RunWith<CompactAnsiSource, Utf8Target, kVector>;
+                }
                 return ChooseTarget<AnsiSource, kVector>(to);
             case Encoding::Form::Utf8:
                 return ChooseTarget<Utf8Source, kVector>(to);
@@ -585,8 +629,11 @@ ChunkConverter::ChunkConverter(const Encoding& from, const Encoding& to, Kernel 
     state_->ascii_as_is =
         (state_->source_page == nullptr || state_->source_page->AsciiIsIdentity()) &&
         (state_->target_page == nullptr || state_->target_page->AsciiIsIdentity());
-    state_->runner = kernel == Kernel::Scalar ? State::Choose<false>(from_form, to_form)
-                                              : State::Choose<true>(from_form, to_form);
+    const bool compact_pairs =
+        state_->source_page != nullptr && state_->source_page->CompactPairRows() != nullptr;
+    state_->runner = kernel == Kernel::Scalar
+                         ? State::Choose<false>(from_form, to_form, compact_pairs)
+                         : State::Choose<true>(from_form, to_form, compact_pairs);
     // A byte of input grows into at most five bytes of UTF-8 (one table entry).
     state_->scratch = std::make_unique<char[]>(kBlock * 5 + kSlack);
 }

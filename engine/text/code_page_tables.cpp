@@ -259,7 +259,9 @@ CodePageTables::CodePageTables(const std::string& converter_name, const LeadByte
     ConverterHandle decoder = OpenTableSource(converter_name);
     ConverterHandle encoder = OpenTableSource(converter_name);
     BuildDecoding(decoder.get(), lead_bytes);
+    BuildCompactPairs();
     BuildEncoding(encoder.get());
+    BuildCompactBmp();
 }
 
 void CodePageTables::BuildDecoding(UConverter* decoder, const LeadByteSet& lead) {
@@ -285,6 +287,42 @@ void CodePageTables::BuildDecoding(UConverter* decoder, const LeadByteSet& lead)
         for (int trail = 0; trail < 256; ++trail) {
             pairs_[lead_slot_[byte] * 256 + trail] = DecodePair(
                 decoder, probe, static_cast<std::uint8_t>(byte), static_cast<std::uint8_t>(trail));
+        }
+    }
+}
+
+void CodePageTables::BuildCompactPairs() {
+    std::vector<std::uint32_t> compact(pairs_.size());
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        const DecodedChar& pair = pairs_[i];
+        if (pair.length > 3) {
+            return;
+        }
+        std::uint32_t entry = 0;
+        for (std::size_t byte = 0; byte < pair.length; ++byte) {
+            entry |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(pair.utf8[byte]))
+                     << (8 * byte);
+        }
+        entry |= static_cast<std::uint32_t>(pair.length) << 24;
+        if (pair.undecodable != 0 || pair.consumed != 2) {
+            entry |= kCompactRare;
+        }
+        compact[i] = entry;
+    }
+    compact_pairs_ = std::move(compact);
+}
+
+void CodePageTables::BuildCompactBmp() {
+    if (pairs_.empty()) {
+        return;
+    }
+    compact_bmp_.assign(bmp_.size(), 0);
+    for (std::size_t code_point = 0; code_point < bmp_.size(); ++code_point) {
+        const EncodedChar& entry = bmp_[code_point];
+        if (entry.kind == EncodedKind::Exact && entry.length == 2) {
+            compact_bmp_[code_point] =
+                static_cast<std::uint16_t>(static_cast<std::uint8_t>(entry.bytes[0]) |
+                                           static_cast<std::uint8_t>(entry.bytes[1]) << 8);
         }
     }
 }

@@ -66,7 +66,25 @@ class CodePageTables {
     const DecodedChar* Singles() const { return single_.data(); }
     const std::uint8_t* LeadSlots() const { return lead_slot_.data(); }
     const DecodedChar* PairRows() const { return pairs_.data(); }
+    // The pairs again in four bytes each (see kCompact...), half the size of PairRows() so
+    // that more of it stays in the processor's nearest caches; null for a code page with a
+    // pair whose UTF-8 is longer than three bytes.
+    const std::uint32_t* CompactPairRows() const {
+        return compact_pairs_.empty() ? nullptr : compact_pairs_.data();
+    }
+    // A compact pair: its UTF-8 in the low three bytes (little-endian: first in memory), its
+    // length in the low bits of the fourth, and two flags for the entries that need the full
+    // DecodedChar (U+FFFD, or a trail byte not taken).
+    static constexpr std::uint32_t kCompactLengthMask = 0x03u << 24;
+    static constexpr std::uint32_t kCompactRare = 0x04u << 24;
     const EncodedChar* BmpEntries() const { return bmp_.data(); }
+    // For a code page with double-byte characters: CompactBmp()[code point] is the two bytes
+    // of a character written exactly as two bytes (little-endian: the lead byte first in
+    // memory), and 0 for every other code point, which the full entry then tells about.
+    // Half the size of BmpEntries(), for the same reason as the compact pairs; else null.
+    const std::uint16_t* CompactBmp() const {
+        return compact_bmp_.empty() ? nullptr : compact_bmp_.data();
+    }
     static constexpr std::uint8_t kNotLead = 0xFF;
 
     // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
@@ -77,12 +95,16 @@ class CodePageTables {
     EncodedChar EncodeSupplementary(char32_t code_point) const;
     void BuildDecoding(UConverter* decoder, const LeadByteSet& lead);
     void BuildEncoding(UConverter* encoder);
+    void BuildCompactPairs();
+    void BuildCompactBmp();
 
     std::string converter_name_;
     std::array<DecodedChar, 256> single_{};
     std::array<std::uint8_t, 256> lead_slot_{};
     std::vector<DecodedChar> pairs_;
+    std::vector<std::uint32_t> compact_pairs_;
     std::vector<EncodedChar> bmp_;
+    std::vector<std::uint16_t> compact_bmp_;
     // Sorted by code point; every other supplementary code point encodes as unmapped_.
     std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
     EncodedChar unmapped_;
