@@ -30,6 +30,7 @@ const Utf8Kernel kUtf8Kernels[] = {
     {"bytewise", &Utf8ValidatorKernels::FeedBytewise},
 #if defined(__SSE2__)
     {"sse2", &Utf8ValidatorKernels::FeedSse2},
+    {"ssse3", &Utf8ValidatorKernels::FeedSsse3},
 #endif
 };
 

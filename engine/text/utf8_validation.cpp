@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "text/utf8_blocks.h"
 #include "text/utf8_validation_kernels.h"
 
 #if defined(__SSE2__)
@@ -169,11 +170,14 @@ const char* Utf8Validator::SkipCompleteText(const char* at, const char* end) {
 }
 
 template <Utf8Validator::AsciiSkip skip_ascii>
-bool Utf8Validator::FeedWith(std::string_view bytes) {
+bool Utf8Validator::FeedWith(std::string_view bytes, BlocksSkip skip_blocks) {
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     while (at < end && state_ != kMalformed) {
         if (state_ == kComplete) {
+            if (skip_blocks != nullptr) {
+                at = skip_blocks(at, end, saw_non_ascii_);
+            }
             at = SkipCompleteText<skip_ascii>(at, end);
             if (at == end) {
                 break;
@@ -188,7 +192,8 @@ bool Utf8Validator::FeedWith(std::string_view bytes) {
 
 bool Utf8Validator::Feed(std::string_view bytes) {
 #if defined(__SSE2__)
-    return FeedWith<SkipAsciiSse2>(bytes);
+    static const BlocksSkip blocks = Ssse3BlocksSkip();
+    return FeedWith<SkipAsciiSse2>(bytes, blocks);
 #else
     return FeedWith<SkipAsciiBytewise>(bytes);
 #endif
@@ -201,6 +206,10 @@ bool Utf8ValidatorKernels::FeedBytewise(Utf8Validator& validator, std::string_vi
 #if defined(__SSE2__)
 bool Utf8ValidatorKernels::FeedSse2(Utf8Validator& validator, std::string_view bytes) {
     return validator.FeedWith<SkipAsciiSse2>(bytes);
+}
+
+bool Utf8ValidatorKernels::FeedSsse3(Utf8Validator& validator, std::string_view bytes) {
+    return validator.FeedWith<SkipAsciiSse2>(bytes, Ssse3BlocksSkip());
 }
 #endif
 

@@ -39,8 +39,11 @@ class Utf8Validator {
     // Where the ASCII text from `at` on ends: the first byte of 0x80 or above, or `end`.
     using AsciiSkip = const char* (*)(const char* at, const char* end);
 
+    // Where well-formed text from `at` on ends, whole blocks at a time (see utf8_blocks.h).
+    using BlocksSkip = const char* (*)(const char* at, const char* end, bool& saw_non_ascii);
+
     template <AsciiSkip skip_ascii>
-    bool FeedWith(std::string_view bytes);
+    bool FeedWith(std::string_view bytes, BlocksSkip skip_blocks = nullptr);
     template <AsciiSkip skip_ascii>
     const char* SkipCompleteText(const char* at, const char* end);
 
