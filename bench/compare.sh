@@ -3,6 +3,11 @@
 # generated GBK file of the sample Chinese text, on the same text in UTF-8 and on many small
 # files, and records the peak memory of each export format. The in-place editors must agree
 # on the result before their times are compared.
+# Each table gives every command's median wall time and CPU time (user + system, all
+# threads) and both as a ratio to the table's baseline, measured in the same hyperfine run:
+# cp for a file kept in its encoding (a conversion can be no faster than a copy of the
+# file; dd is shown for information only: its 4 MiB blocks swing widely on virtual
+# machines), iconv for the conversions, sed -i for the small files.
 #   bash bench/compare.sh [RESULT.md]
 #   SIZE_MIB=256 RUNS=5 SMALL_FILES=10000 BUILD=build GBK_SED=0 by default; GBK_SED=1 adds sed
 #   in a GBK locale (slow); PEAK_MIB=1024 adds a peak-memory row for a file of that size;
@@ -42,7 +47,7 @@ cp "$gbk" "$target" && $quorvex --export utf8 "$target" > /dev/null
 iconv -f GBK -t UTF-8 "$reference" | cmp - "$target" || { echo "quorvex-cli and iconv disagree" >&2; exit 1; }
 rm -f "$target" "$target.bak"
 
-timed() {  # timed TITLE PREPARE NAME COMMAND [NAME COMMAND]...
+timed() {  # timed TITLE PREPARE NAME COMMAND [NAME COMMAND]...; the first is the baseline
     local title=$1 prepare=$2
     shift 2
     local args=()
@@ -50,20 +55,20 @@ timed() {  # timed TITLE PREPARE NAME COMMAND [NAME COMMAND]...
         args+=(-n "$1" "$2")
         shift 2
     done
-    hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-markdown "$work/part.md" \
+    hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-json "$work/part.json" \
         "${args[@]}" > /dev/null
     printf '\n### %s\n\n' "$title" >> "$result"
-    cat "$work/part.md" >> "$result"
+    python3 "$root/bench/ratio_table.py" "$work/part.json" >> "$result"
 }
 
 : > "$result"
-fresh_gbk="cp $gbk $target && rm -f $target.bak"
+# The copy made by cp and iconv is removed first, so that each writes a new file as a
+# conversion does rather than truncating the last one.
+fresh_gbk="cp $gbk $target && rm -f $target.bak $work/copy.txt"
 large=("cp" "cp $gbk $work/copy.txt"
        "dd bs=4M" "dd if=$gbk of=$work/copy.txt bs=4M status=none"
        "quorvex-cli (keep)" "$quorvex $target"
-       "quorvex-cli --export utf8" "$quorvex --export utf8 $target"
        ${baseline:+"baseline (keep)" "$baseline $target"}
-       "iconv GBK to UTF-8" "iconv -f GBK -t UTF-8 $gbk > $work/copy.txt"
        "sed -i (C locale)" "LC_ALL=C sed -i '$sed_script' $target"
        "perl -pi" "perl -pi -e '$sed_script' $target")
 # sed in a GBK locale walks the text character by character, as a double-byte-aware editor
@@ -73,18 +78,24 @@ if [ "${GBK_SED:-0}" = 1 ] && localedef -c -i zh_CN -f GBK "$work/zh_CN.GBK" > /
 fi
 timed "$size MiB of GBK text" "$fresh_gbk" "${large[@]}"
 
+timed "$size MiB of GBK text, to UTF-8" "$fresh_gbk" \
+    "iconv GBK to UTF-8" "iconv -f GBK -t UTF-8 $gbk > $work/copy.txt" \
+    "quorvex-cli --export utf8" "$quorvex --export utf8 $target" \
+    ${baseline:+"baseline --export utf8" "$baseline --export utf8 $target"}
+
 timed "The same text in UTF-8 ($(stat -c %s "$utf8") bytes), to GBK" \
-    "cp $utf8 $target && rm -f $target.bak" \
+    "cp $utf8 $target && rm -f $target.bak $work/copy.txt" \
+    "iconv -c UTF-8 to GBK" "iconv -c -f UTF-8 -t GBK $utf8 > $work/copy.txt" \
     "quorvex-cli --export ansi" "$quorvex --export ansi $target" \
-    "iconv -c UTF-8 to GBK" "iconv -c -f UTF-8 -t GBK $utf8 > $work/copy.txt"
+    ${baseline:+"baseline --export ansi" "$baseline --export ansi $target"}
 
 mkdir "$work/small"
 head -c 4096 "$gbk" > "$work/small.txt"
 for ((i = 0; i < small_files; i++)); do cp "$work/small.txt" "$work/small/$i.txt"; done
 timed "$small_files files of 4 KiB" "rm -rf $work/files && cp -r $work/small $work/files" \
+    "sed -i.bak (C locale)" "LC_ALL=C sed -i.bak '$sed_script' $work/files/*.txt" \
     "quorvex-cli" "$quorvex $work/files/*.txt" \
-    ${baseline:+"baseline" "$baseline $work/files/*.txt"} \
-    "sed -i.bak (C locale)" "LC_ALL=C sed -i.bak '$sed_script' $work/files/*.txt"
+    ${baseline:+"baseline" "$baseline $work/files/*.txt"}
 
 peak() {  # peak FILE FORMAT: peak resident memory in MiB
     cp "$1" "$target" && rm -f "$target.bak"

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Times quorvex-cli --diff beside the conversion it shows, on the generated GBK corpus
-# (one line in three changes, so the diff is one hunk as long as the file), with
-# farm-bench --vs: the ratio is taken pair by pair, and peak memory comes from the same runs.
+# (one line in three changes, so the diff is one hunk as long as the file), with hyperfine
+# in one run (wall and CPU time, and their ratios to the conversion), and the peak memory of
+# each with /usr/bin/time.
 #   keep:  the diff (换 → 改) against a conversion in the file's own encoding that
 #          replaces the same occurrences (换 → 换, so the file stays the same for every run)
 #   utf8:  the diff against the conversion to UTF-8; each run of either copies the GBK file
-#          first (the conversion changes it), and cp alone is timed to tell its share
+#          first (the conversion changes it)
 #   sparse: a change in one line of ten (ASCII lines, so a hunk every ten lines): the cost of
 #          many hunks, each read again on its own, against the conversion
 # The diff goes to /dev/null, and once to a file for its size.
@@ -27,22 +28,31 @@ cp "$gbk" "$work/keep.txt"
 echo "$size MiB GBK; the diff: $(stat -c %s "$work/out.diff") bytes, $(grep -c '^@@' "$work/out.diff") hunk(s)"
 rm -f "$work/out.diff"
 
-timeout=$((runs * 60 + 120))
-echo "== keep: --diff against the conversion"
-farm-bench -n "$runs" --timeout "$timeout" \
-    --vs "$cli --find 换 --replace 换 $work/keep.txt" \
-    -- sh -c "exec $cli --diff --find 换 --replace 改 $work/keep.txt > /dev/null"
-echo "== utf8: --diff against the conversion (both after cp)"
-farm-bench -n "$runs" --timeout "$timeout" \
-    --vs "sh -c 'cp $gbk $work/u.txt && rm -f $work/u.txt.bak && exec $cli --export utf8 --find 换 --replace 改 $work/u.txt'" \
-    -- sh -c "cp $gbk $work/d.txt && exec $cli --diff --export utf8 --find 换 --replace 改 $work/d.txt > /dev/null"
-echo "== sparse: one line in ten changes"
+compared() {  # compared TITLE PREPARE CONVERSION DIFF
+    echo "== $1"
+    hyperfine --warmup 1 --runs "$runs" --prepare "$2" --export-json "$work/part.json" \
+        -n conversion "$3" -n diff "$4" > /dev/null
+    python3 "$root/bench/ratio_table.py" "$work/part.json"
+    for name in conversion diff; do
+        local command=$3
+        [ "$name" = diff ] && command=$4
+        sh -c "$2"
+        echo "peak memory of the $name: $(/usr/bin/time -f %M sh -c "exec $command" 2>&1 > /dev/null |
+            tail -1 | awk '{ printf "%.1f MiB", $1 / 1024 }')"
+    done
+}
+
+compared "keep: --diff against the conversion" "true" \
+    "$cli --find 换 --replace 换 $work/keep.txt" \
+    "$cli --diff --find 换 --replace 改 $work/keep.txt > /dev/null"
+compared "utf8: --diff against the conversion" "cp $gbk $work/u.txt && rm -f $work/u.txt.bak" \
+    "$cli --export utf8 --find 换 --replace 改 $work/u.txt" \
+    "$cli --diff --export utf8 --find 换 --replace 改 $work/u.txt > /dev/null"
+
 awk 'BEGIN { for (i = 0; i < 1500000; i++) print (i % 10 == 0 ? "target " i : "plain line number " i " of the file") }' > "$work/sparse.txt"
 "$cli" --diff --find target --replace goal "$work/sparse.txt" > "$work/sparse.diff"
 echo "$(stat -c %s "$work/sparse.txt") bytes; the diff: $(stat -c %s "$work/sparse.diff") bytes, $(grep -c '^@@' "$work/sparse.diff") hunks"
 rm -f "$work/sparse.diff"
-farm-bench -n "$runs" --timeout "$timeout" \
-    --vs "$cli --find target --replace target $work/sparse.txt" \
-    -- sh -c "exec $cli --diff --find target --replace goal $work/sparse.txt > /dev/null"
-echo "== cp alone"
-farm-bench -n "$runs" -- cp "$gbk" "$work/c.txt"
+compared "sparse: one line in ten changes" "true" \
+    "$cli --find target --replace target $work/sparse.txt" \
+    "$cli --diff --find target --replace goal $work/sparse.txt > /dev/null"

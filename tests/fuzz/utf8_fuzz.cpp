@@ -18,6 +18,7 @@ const Feed kFeeds[] = {
     &quorvex::Utf8ValidatorKernels::FeedBytewise,
 #if defined(__SSE2__)
     &quorvex::Utf8ValidatorKernels::FeedSse2,
+    &quorvex::Utf8ValidatorKernels::FeedSsse3,
 #endif
 };
 
