@@ -62,9 +62,10 @@ struct Scenario {
     const char* name;
     Limits limits;
     bool earlier_backup;
-    std::size_t size;  // of the file; above two pieces the writing runs on its own thread
-    // The calls walked; all when empty. A large file walks only what its writing thread
-    // changes, the rest being the same as for a small one.
+    std::size_t size;  // of the file; above two pieces the reading ahead and the writing
+                       // run on threads of their own
+    // The calls walked; all when empty. A large file walks only what its reading and
+    // writing threads change, the rest being the same as for a small one.
     std::vector<Call> calls = {};
     // Another writer appends to the file just before its name is exchanged, so that every
     // run reaching the exchange must exchange back.
@@ -90,7 +91,7 @@ const Scenario kScenarios[] = {
      {},
      false,
      3 * kPieceSize + 5 * kOld.size(),
-     {Call::Pwrite, Call::Fallocate, Call::Ftruncate}},
+     {Call::Pread, Call::Pwrite, Call::Fallocate, Call::Ftruncate}},
     {"changed_at_exchange", {}, false, kOld.size(), {}, true},
     // Past the link the calls are those of a plain name.
     {"through_link",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "base/stream_errors.h"
 #include "files/file_io.h"
@@ -177,19 +178,44 @@ bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
     }
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
-    piece.Place(position_, kRoomBeforePiece);
     if (length == 0) {
+        piece.Place(position_, kRoomBeforePiece);
         return false;
     }
-    piece.resize(length);
-    if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
-        throw ReadError(location_.Listed(), errno);
-    }
+    ReadPiece(piece, length);
     position_ += length;
     if (on_trust_) {
         trust_check_.Feed(piece.view());
     }
     return true;
+}
+
+// Reading ahead pays off as writing behind does (see ExportedOutput): for a file of several
+// pieces on a machine with more than one core. It starts with the second piece, so that
+// the recognition of UTF-8, which often reads the first piece only and then starts again,
+// reads nothing in vain.
+void SourceFile::ReadPiece(ByteBuffer& piece, std::size_t length) {
+    static const bool several_cores = std::thread::hardware_concurrency() > 1;
+    if (reader_ && reader_->PieceSize() != length && position_ + length != end_) {
+        reader_.reset();  // a caller asking for pieces of another size
+    }
+    if (!reader_ && several_cores && position_ > content_start_ &&
+        end_ - position_ > 2 * std::uint64_t{length}) {
+        reader_ =
+            std::make_unique<ReadAhead>(file_.get(), position_, end_, length, kRoomBeforePiece);
+    }
+    if (reader_) {
+        int error = 0;
+        if (!reader_->Next(piece, error)) {
+            throw ReadError(location_.Listed(), error);
+        }
+        return;
+    }
+    piece.Place(position_, kRoomBeforePiece);
+    piece.resize(length);
+    if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
+        throw ReadError(location_.Listed(), errno);
+    }
 }
 
 void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) const {

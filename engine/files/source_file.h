@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/byte_buffer.h"
 #include "base/piece_size.h"
 #include "files/file_location.h"
+#include "files/read_ahead.h"
 #include "files/unique_fd.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
@@ -81,14 +83,22 @@ class SourceFile {
                                   Recognition);
 
     // Goes back to the first content byte.
-    void Rewind() { position_ = content_start_; }
+    void Rewind() {
+        reader_.reset();
+        position_ = content_start_;
+    }
 
     const CodePage* ansi_ = nullptr;
     FileLocation location_;
     UniqueFd file_;
     struct stat status_ {};
+    // Reads the next piece from the file, or takes it from the thread reading ahead.
+    void ReadPiece(ByteBuffer& piece, std::size_t length);
+
     // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
     ByteBuffer read_ahead_;
+    // For a large file on a machine with a core to spare, once its pieces are read in order.
+    std::unique_ptr<ReadAhead> reader_;
     bool on_trust_ = false;
     Utf8Validator trust_check_;
     std::uint64_t content_start_;
