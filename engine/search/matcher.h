@@ -43,6 +43,7 @@ class StreamReplacer final : public RoundReplacer {
     friend struct Round;
     std::size_t LeastRound() const override;
     void Process(std::string_view buffer, bool last, ReplacedOutput& out) override;
+    std::size_t SearchRound(Round& round);
 
     const std::string find_;
     const std::string replacement_;
@@ -53,6 +54,7 @@ class StreamReplacer final : public RoundReplacer {
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point; zero when the resume point is where pending_ starts.
     std::size_t lead_run_at_pending_ = 0;
+    bool blocks_allowed_ = false;  // see Round::SearchBlocks
     std::size_t count_ = 0;
     std::size_t bytes_examined_ = 0;
 };
