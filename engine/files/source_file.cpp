@@ -179,7 +179,7 @@ bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
     if (length == 0) {
-        piece.Place(position_, kRoomBeforePiece);
+        piece.clear();
         return false;
     }
     ReadPiece(piece, length);

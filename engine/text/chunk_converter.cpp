@@ -16,9 +16,12 @@ namespace {
 
 using Byte = unsigned char;
 
-// Input is converted in blocks of this size into a scratch buffer that stays in cache,
-// then appended to the output.
+// Input is converted in blocks of this size, straight into the room of a buffer or into a
+// scratch buffer that stays in cache and is then appended to a string.
 constexpr std::size_t kBlock = 16 * 1024;
+// A block's most output: a byte of input grows into at most five bytes of UTF-8 (one table
+// entry).
+constexpr std::size_t kBlockOutput = kBlock * 5;
 // Room past a block's worth of output: one character that starts in the block but ends
 // after it, and the tail of a 16- or 32-byte vector store.
 constexpr std::size_t kSlack = 64;
@@ -561,8 +564,14 @@ struct ChunkConverter::State {
     // Where a block's output is written: a string's output goes through the scratch buffer
     // (a string's room cannot be written before it is resized, which would clear it), a
     // buffer's straight into its room.
-    char* OutputStart(std::string&) { return scratch.get(); }
-    char* OutputStart(ByteBuffer& out) { return out.RoomAfter(kBlock * 5 + kSlack); }
+    // The scratch buffer is made for the first string: a conversion into buffers needs none.
+    char* OutputStart(std::string&) {
+        if (!scratch) {
+            scratch = std::make_unique<char[]>(kBlockOutput + kSlack);
+        }
+        return scratch.get();
+    }
+    char* OutputStart(ByteBuffer& out) { return out.RoomAfter(kBlockOutput + kSlack); }
     void OutputDone(std::string& out, const char* start, std::size_t size) {
         out.append(start, size);
     }
@@ -634,8 +643,6 @@ ChunkConverter::ChunkConverter(const Encoding& from, const Encoding& to, Kernel 
     state_->runner = kernel == Kernel::Scalar
                          ? State::Choose<false>(from_form, to_form, compact_pairs)
                          : State::Choose<true>(from_form, to_form, compact_pairs);
-    // A byte of input grows into at most five bytes of UTF-8 (one table entry).
-    state_->scratch = std::make_unique<char[]>(kBlock * 5 + kSlack);
 }
 
 ChunkConverter::~ChunkConverter() = default;
