@@ -26,6 +26,7 @@
 #include "base/stream_errors.h"
 #include "fault_injection.h"
 #include "run/file_conversion.h"
+#include "run/restore_listed.h"
 #include "test_files.h"
 #include "text/code_page.h"
 #include "unprivileged.h"
@@ -370,6 +371,67 @@ TEST_F(HostileOwnerDeathTest, StickyFolderOfSomeoneElsesIsRefusedBeforeAnythingI
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+struct ListedLinkCase {
+    const char* name;
+    bool link_is_users;
+    bool target_is_users;
+    bool followed;
+};
+
+class ListedLink : public ::testing::TestWithParam<ListedLinkCase> {};
+
+// Root lists a folder of a user's with a shell glob, and one of the names is the user's link
+// to a file of root's: as the kernel's rule for sticky folders does, the link is followed
+// only when it is root's own or leads to a file of its owner's. Restoring is held to the
+// same rule, so a user's link cannot have root put a backup back over root's file.
+TEST_P(ListedLink, IsFollowedOnlyWhereItsOwnerOwnsTheTargetOrRunsTheProgram) {
+    const ListedLinkCase& link_case = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the link and its target to two different users";
+    }
+    constexpr uid_t kUser = 65534;
+    TempDir dir;
+    const std::string target = dir.File("target.txt");
+    const std::string link = dir.File("link.txt");
+    WriteFileBytes(target, kOld);
+    WriteFileBytes(target + ".bak", kSecret);
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    if (link_case.link_is_users) {
+        ASSERT_EQ(::lchown(link.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+    }
+    if (link_case.target_is_users) {
+        ASSERT_EQ(::chown(target.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+    }
+    std::string failure;
+    try {
+        ConvertFile(link, Settings(), CodePage::Open("936"));
+    } catch (const EFOpenError& error) {
+        failure = error.what();
+    }
+    if (link_case.followed) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadFileBytes(target), kNew);
+        return;
+    }
+    EXPECT_EQ(failure, "Cannot open file \"" + link +
+                           "\". A link of user 65534 to a file of user 0 "
+                           "is not followed");
+    EXPECT_THROW(RestoreListed(std::vector<std::string>{link}, WalkOptions{}, Unobserved()),
+                 EFOpenError);
+    EXPECT_EQ(ReadFileBytes(target), kOld);
+    EXPECT_EQ(ReadFileBytes(target + ".bak"), kSecret);
+    EXPECT_EQ(FolderNames(dir.path()),
+              (std::set<std::string>{"link.txt", "target.txt", "target.txt.bak"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ListedLink,
+    ::testing::Values(ListedLinkCase{"RootsLinkToRootsFile", false, false, true},
+                      ListedLinkCase{"UsersLinkToRootsFile", true, false, false},
+                      ListedLinkCase{"UsersLinkToUsersFile", true, true, true},
+                      ListedLinkCase{"RootsLinkToUsersFile", false, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvex

@@ -1,7 +1,9 @@
 #include "walk/walk.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +188,28 @@ TEST(WalkRoot, PathsJoinTheRootAsGiven) {
         const std::string joint = root.ends_with('/') ? "" : "/";
         EXPECT_EQ(paths, (Listing{root + joint + "a.txt"})) << root;
     }
+}
+
+// A folder mounted again below itself (a bind mount, as a container's volumes can make) is
+// one folder: walked once, so that its files are not converted twice.
+TEST(WalkRoot, FolderReachedTwiceIsWalkedOnce) {
+    TempDir dir;
+    Build(dir.path(), {File("tree/a.txt"), File("tree/sub/b.txt")});
+    const std::string tree = dir.File("tree");
+    const std::string again = tree + "/sub/again";
+    std::filesystem::create_directory(again);
+    if (::mount(tree.c_str(), again.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "bind mounts need root";
+    }
+    std::vector<std::string> paths;
+    try {
+        WalkFolder(tree, {}, [&](const WalkedFile& file) { paths.push_back(file.path); });
+    } catch (...) {
+        ::umount2(again.c_str(), MNT_DETACH);
+        throw;
+    }
+    ::umount2(again.c_str(), MNT_DETACH);
+    EXPECT_EQ(paths, (Listing{tree + "/a.txt", tree + "/sub/b.txt"}));
 }
 
 TEST(WalkRoot, LinkToAFolderIsFollowed) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/shown_name.h"
+
 namespace quorvex {
 namespace {
 
@@ -34,8 +36,9 @@ std::string HunkPrinter::FileHeader(const std::string& path, const std::string& 
                                     const std::string& new_encoding, DiffStyle style) {
     const std::string bold = style.color ? "\x1b[1m" : "";
     const std::string reset = style.color ? std::string(kReset) : "";
-    return bold + "--- " + path + "\t" + old_encoding + reset + "\n" + bold + "+++ " + path + "\t" +
-           new_encoding + reset + "\n";
+    const std::string shown = ShownName(path);
+    return bold + "--- " + shown + "\t" + old_encoding + reset + "\n" + bold + "+++ " + shown +
+           "\t" + new_encoding + reset + "\n";
 }
 
 std::string HunkPrinter::HunkHeader(std::uint64_t old_first, std::uint64_t old_lines,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -45,7 +46,7 @@ std::string Canonical(const std::string& listed) {
 }  // namespace
 
 FileLocation::FileLocation(std::string listed, std::string folder_path, std::string name,
-                           UniqueFd folder)
+                           SharedFolder folder)
     : listed_(std::move(listed)),
       folder_path_(std::move(folder_path)),
       name_(std::move(name)),
@@ -59,7 +60,11 @@ FileLocation FileLocation::Resolve(const std::string& listed) {
     if (is_link || !IsPlainName(split.name)) {
         split = SplitPath(Canonical(listed));
     }
-    return InFolder(listed, std::move(split.folder), std::move(split.name));
+    FileLocation location = InFolder(listed, std::move(split.folder), std::move(split.name));
+    if (is_link) {
+        location.link_owner_ = status.st_uid;
+    }
+    return location;
 }
 
 FileLocation FileLocation::AsFound(const std::string& found) {
@@ -67,13 +72,26 @@ FileLocation FileLocation::AsFound(const std::string& found) {
     return InFolder(found, std::move(split.folder), std::move(split.name));
 }
 
+FileLocation FileLocation::InWalkedFolder(SharedFolder folder, std::string name, std::string found,
+                                          std::optional<FileIdentity> seen) {
+    if (!IsPlainName(name)) {
+        throw OpenError(found, EISDIR);
+    }
+    std::string folder_path = SplitPath(found).folder;
+    FileLocation location(std::move(found), std::move(folder_path), std::move(name),
+                          std::move(folder));
+    location.seen_ = seen;
+    return location;
+}
+
 FileLocation FileLocation::InFolder(const std::string& listed, std::string folder_path,
                                     std::string name) {
     if (!IsPlainName(name)) {
         throw OpenError(listed, EISDIR);  // the root folder
     }
-    UniqueFd folder(Sys().open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!folder.valid()) {
+    auto folder = std::make_shared<const UniqueFd>(
+        Sys().open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder->valid()) {
         throw OpenError(listed, errno);
     }
     return FileLocation(listed, std::move(folder_path), std::move(name), std::move(folder));
@@ -81,6 +99,16 @@ FileLocation FileLocation::InFolder(const std::string& listed, std::string folde
 
 std::string FileLocation::PathOf(const std::string& name) const {
     return folder_path_ == "/" ? "/" + name : folder_path_ + "/" + name;
+}
+
+void RefuseForeignLink(const FileLocation& location, uid_t file_owner) {
+    const std::optional<uid_t>& link_owner = location.LinkOwner();
+    if (!link_owner || *link_owner == ::geteuid() || *link_owner == file_owner) {
+        return;
+    }
+    throw OpenError(location.Listed(), "A link of user " + std::to_string(*link_owner) +
+                                           " to a file of user " + std::to_string(file_owner) +
+                                           " is not followed");
 }
 
 }  // namespace quorvex

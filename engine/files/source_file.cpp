@@ -114,6 +114,15 @@ bool StillUnder(const FileLocation& location, const struct stat& opened) {
     return now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
 }
 
+// A walk's file is the one the walk looked at, or someone swapped it since: what the walk
+// decided about it (its kind, that its folder is one the run may enter) holds for that file
+// only.
+void RefuseOtherThanSeen(const FileLocation& location, const struct stat& opened) {
+    if (location.Seen() && *location.Seen() != FileIdentity{opened.st_dev, opened.st_ino}) {
+        throw ChangedError(location.Listed());
+    }
+}
+
 enum class Reading { Ansi, Utf8, Utf8OnTrust };
 
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
@@ -138,10 +147,14 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Val
 
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
                         const KeepWaiting& keep_waiting) {
-    for (;;) {
+    for (bool first = true;; first = false) {
         UniqueFd file = OpenRegularFile(location);
         LockFile(file.get(), keep_waiting);
         RequireRegularFile(location.Listed(), file.get(), status);
+        if (first) {
+            RefuseOtherThanSeen(location, status);
+        }
+        RefuseForeignLink(location, status.st_uid);
         if (StillUnder(location, status)) {
             return file;
         }
@@ -234,7 +247,10 @@ void SourceFile::RestartAsAnsi() {
 }
 
 SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting) {
-    FileLocation location = FileLocation::Resolve(path);
+    return OpenSourceFile(FileLocation::Resolve(path), keep_waiting);
+}
+
+SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting) {
     struct stat status {};
     UniqueFd file = OpenLockedFile(location, status, keep_waiting);
     SourceFile source(std::move(location), std::move(file),
@@ -273,7 +289,14 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText un
 SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, UnmarkedText unmarked,
                           std::size_t piece_size, Recognition recognition,
                           const KeepWaiting& keep_waiting) {
-    SourceFile source = OpenSourceFile(path, keep_waiting);
+    return ReadSourceFile(FileLocation::Resolve(path), ansi, unmarked, piece_size, recognition,
+                          keep_waiting);
+}
+
+SourceFile ReadSourceFile(FileLocation location, const CodePage& ansi, UnmarkedText unmarked,
+                          std::size_t piece_size, Recognition recognition,
+                          const KeepWaiting& keep_waiting) {
+    SourceFile source = OpenSourceFile(std::move(location), keep_waiting);
     RecogniseEncoding(source, ansi, unmarked, piece_size, recognition);
     return source;
 }

@@ -78,7 +78,7 @@ class SourceFile {
     void RestartAsAnsi();
 
   private:
-    friend SourceFile OpenSourceFile(const std::string&, const KeepWaiting&);
+    friend SourceFile OpenSourceFile(FileLocation, const KeepWaiting&);
     friend void RecogniseEncoding(SourceFile&, const CodePage&, UnmarkedText, std::size_t,
                                   Recognition);
 
@@ -108,13 +108,17 @@ class SourceFile {
 
 // Opens the file at `location` without following a link, and takes its lock (see
 // ReadSourceFile); when the file was replaced while this waited, the one now under its name
-// is opened instead. `status` is the file's as opened, once locked.
+// is opened instead. `status` is the file's as opened, once locked. A file first opened that
+// is not the one a walk saw under the name (FileLocation::Seen) is refused as changed, and
+// a listed link as RefuseForeignLink says.
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
                         const KeepWaiting& keep_waiting = {});
 
 // Opens a file and takes its lock, as ReadSourceFile does; what its content is, is not
 // known until RecogniseEncoding.
 SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting = {});
+// The same for a file whose folder is already open (a walk's, or a path resolved earlier).
+SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting = {});
 
 // Recognises the encoding of a file OpenSourceFile opened, as ReadSourceFile does.
 void RecogniseEncoding(SourceFile& source, const CodePage& ansi,
@@ -135,6 +139,11 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi,
 // meanwhile is not followed: EWriteError says it was changed while it was converted.
 // `piece_size` is how much the recognition of unmarked UTF-8 reads at a time.
 SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi,
+                          UnmarkedText unmarked = UnmarkedText::Detect,
+                          std::size_t piece_size = kPieceSize,
+                          Recognition recognition = Recognition::WholeFile,
+                          const KeepWaiting& keep_waiting = {});
+SourceFile ReadSourceFile(FileLocation location, const CodePage& ansi,
                           UnmarkedText unmarked = UnmarkedText::Detect,
                           std::size_t piece_size = kPieceSize,
                           Recognition recognition = Recognition::WholeFile,

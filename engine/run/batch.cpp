@@ -32,13 +32,13 @@ auto Converting(FileSteps& steps, RunObserver& observer) {
             return LeftAloneReport(*found.whole, steps.unmarked);
         }
         const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;
-        return ConvertFile(file.path, steps, observer, index, unchanged);
+        return ConvertFile(file.Location(), steps, observer, index, unchanged);
     };
 }
 
 auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObserver& observer) {
     return [&settings, &ansi, &observer](const RunFile& file, std::size_t index, const FoundFile&) {
-        return PreviewFile(file.path, settings, ansi, observer, index);
+        return PreviewFile(file.Location(), settings, ansi, observer, index);
     };
 }
 
@@ -93,10 +93,10 @@ void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
 void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
                 const ConversionSettings& settings, const CodePage& ansi,
                 const DiffOptions& options, const DiffSink& sink, RunObserver& observer) {
-    ForEachFile(listed, walk, observer,
-                [&](const RunFile& file, std::size_t index, const FoundFile&) {
-                    return DiffFile(file.path, settings, ansi, options, sink, observer, index);
-                });
+    ForEachFile(
+        listed, walk, observer, [&](const RunFile& file, std::size_t index, const FoundFile&) {
+            return DiffFile(file.Location(), settings, ansi, options, sink, observer, index);
+        });
 }
 
 }  // namespace quorvex

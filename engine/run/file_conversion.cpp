@@ -139,8 +139,13 @@ void CommitFile(PreparedFile& prepared) {
 
 FileReport ConvertFile(const std::string& path, FileSteps& steps, RunObserver& observer,
                        std::size_t index, Unchanged unchanged) {
+    return ConvertFile(FileLocation::Resolve(path), steps, observer, index, unchanged);
+}
+
+FileReport ConvertFile(FileLocation location, FileSteps& steps, RunObserver& observer,
+                       std::size_t index, Unchanged unchanged) {
     const FileWatch watch{observer, index};
-    SourceFile source = OpenSourceFile(path, watch.WhileLocked());
+    SourceFile source = OpenSourceFile(std::move(location), watch.WhileLocked());
     PreparedFile prepared = PrepareFile(source, steps, observer, index, unchanged);
     CommitFile(prepared);
     return prepared.report;
@@ -171,8 +176,13 @@ FileReport ConvertFile(const std::string& path, const ConversionSettings& settin
 
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, RunObserver& observer, std::size_t index) {
+    return PreviewFile(FileLocation::Resolve(path), settings, ansi, observer, index);
+}
+
+FileReport PreviewFile(FileLocation location, const ConversionSettings& settings,
+                       const CodePage& ansi, RunObserver& observer, std::size_t index) {
     const FileWatch watch{observer, index};
-    SourceFile source = ReadSourceFile(path, ansi, settings.unmarked, kPieceSize,
+    SourceFile source = ReadSourceFile(std::move(location), ansi, settings.unmarked, kPieceSize,
                                        Recognition::WholeFile, watch.WhileLocked());
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
     ContentExporter exporter(source.encoding, settings.format, ansi);

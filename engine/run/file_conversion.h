@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_location.h"
 #include "run/file_report.h"
 #include "run/file_steps.h"
 #include "run/run_observer.h"
@@ -27,6 +28,8 @@ enum class Unchanged : std::uint8_t {
 FileReport ConvertFile(const std::string& path, FileSteps& steps,
                        RunObserver& observer = Unobserved(), std::size_t index = 0,
                        Unchanged unchanged = Unchanged::Written);
+FileReport ConvertFile(FileLocation location, FileSteps& steps, RunObserver& observer,
+                       std::size_t index, Unchanged unchanged);
 FileReport ConvertFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, RunObserver& observer = Unobserved(),
                        std::size_t index = 0);
@@ -53,5 +56,7 @@ FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked);
 FileReport PreviewFile(const std::string& path, const ConversionSettings& settings,
                        const CodePage& ansi, RunObserver& observer = Unobserved(),
                        std::size_t index = 0);
+FileReport PreviewFile(FileLocation location, const ConversionSettings& settings,
+                       const CodePage& ansi, RunObserver& observer, std::size_t index);
 
 }  // namespace quorvex

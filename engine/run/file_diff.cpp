@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/shown_name.h"
 #include "base/stream_errors.h"
 #include "files/source_file.h"
 #include "run/hunk_finder.h"
@@ -142,9 +143,16 @@ class HunkWriter {
 FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
                     const CodePage& ansi, const DiffOptions& options, const DiffSink& sink,
                     RunObserver& observer, std::size_t index) {
+    return DiffFile(FileLocation::Resolve(path), settings, ansi, options, sink, observer, index);
+}
+
+FileReport DiffFile(FileLocation location, const ConversionSettings& settings, const CodePage& ansi,
+                    const DiffOptions& options, const DiffSink& sink, RunObserver& observer,
+                    std::size_t index) {
+    const std::string path = location.Listed();
     SourceFile source =
-        ReadSourceFile(path, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile,
-                       [&observer] { return !observer.StopWanted(); });
+        ReadSourceFile(std::move(location), ansi, settings.unmarked, options.piece_size,
+                       Recognition::WholeFile, [&observer] { return !observer.StopWanted(); });
     const Encoding target = ExportEncoding(source.encoding, settings.format, ansi);
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
     const std::string new_name = EncodingName(target, false);
@@ -174,7 +182,7 @@ FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
     FileReport report{source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
     report.written = writer.Any() || finder->ExportChangesBytes() || marks_differ;
     if (!writer.Any() && report.written) {
-        sink(path + ": " + old_name + " → " + new_name + ", text unchanged\n");
+        sink(ShownName(path) + ": " + old_name + " → " + new_name + ", text unchanged\n");
     }
     return report;
 }

@@ -5,6 +5,7 @@
 
 #include "base/piece_size.h"
 #include "diff/hunk_printer.h"
+#include "files/file_location.h"
 #include "run/file_report.h"
 #include "run/file_steps.h"
 #include "run/run_observer.h"
@@ -28,5 +29,8 @@ struct DiffOptions {
 FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
                     const CodePage& ansi, const DiffOptions& options, const DiffSink& sink,
                     RunObserver& observer = Unobserved(), std::size_t index = 0);
+FileReport DiffFile(FileLocation location, const ConversionSettings& settings, const CodePage& ansi,
+                    const DiffOptions& options, const DiffSink& sink, RunObserver& observer,
+                    std::size_t index);
 
 }  // namespace quorvex

@@ -31,7 +31,7 @@ void ForEachListedFile(
         }
         WalkFolder(listed[index], walk, [&](const WalkedFile& found) {
             visit(
-                RunFile{found.path, index, true},
+                RunFile{found.path, index, true, found.folder, found.name, found.identity},
                 FoundFile{found.kind == ContentKind::Binary, found.whole ? &found.start : nullptr});
         });
     }

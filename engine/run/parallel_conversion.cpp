@@ -198,7 +198,7 @@ void ParallelConversion::Finish() {
 // A file that cannot be opened ends the run there, after every earlier file is in place.
 void ParallelConversion::Open(Job& job) {
     try {
-        job.source.emplace(OpenInTurn(job.file.path));
+        job.source.emplace(OpenInTurn(job.file));
     } catch (const EConversionStopped&) {
         throw;
     } catch (...) {
@@ -215,7 +215,7 @@ void ParallelConversion::Open(Job& job) {
 
 // While the file's lock is held, the earlier files are waited for: one of them may be the
 // holder, which lets go once it is in place.
-SourceFile ParallelConversion::OpenInTurn(const std::string& path) {
+SourceFile ParallelConversion::OpenInTurn(const RunFile& file) {
     const KeepWaiting wait_for_earlier = [this] {
         if (observer_.StopWanted()) {
             Stop();
@@ -225,11 +225,14 @@ SourceFile ParallelConversion::OpenInTurn(const std::string& path) {
         }
         return true;
     };
+    FileLocation location = file.Location();
     for (;;) {
-        SourceFile source = OpenSourceFile(path, wait_for_earlier);
+        SourceFile source = OpenSourceFile(location, wait_for_earlier);
         if (!EarlierHolds(source.Status())) {
             return source;
         }
+        // Opened again below: then it is whatever the earlier conversion put in place.
+        location.ForgetSeen();
         // A file system without locks: the file is opened again once the earlier
         // conversion of it is in place, and is then its new content.
         while (EarlierHolds(source.Status())) {

@@ -52,7 +52,7 @@ class ParallelConversion {
     struct Job;
 
     void Open(Job& job);
-    SourceFile OpenInTurn(const std::string& path);
+    SourceFile OpenInTurn(const RunFile& file);
     bool EarlierHolds(const struct stat& status);
     // Tells the observer that the file's turn has come, once.
     void Tell(Job& job);

@@ -14,11 +14,8 @@ namespace {
 RunFile FileOfBackup(const RunFile& backup) {
     RunFile file = backup;
     file.path.resize(backup.path.size() - kBackupSuffix.size());
+    file.name.resize(backup.name.size() - kBackupSuffix.size());
     return file;
-}
-
-FileLocation LocationOf(const RunFile& file) {
-    return file.walked ? FileLocation::AsFound(file.path) : FileLocation::Resolve(file.path);
 }
 
 }  // namespace
@@ -32,7 +29,7 @@ void RestoreListed(std::span<const std::string> listed, const WalkOptions& walk,
     ForEachListedFile(listed, backups, [&](const RunFile& found, const FoundFile& seen) {
         const RunFile file = found.walked ? FileOfBackup(found) : found;
         run.Run(file, seen, [&](const RunFile&, std::size_t, const FoundFile&) {
-            BackupRestore restore(LocationOf(file), keep_waiting);
+            BackupRestore restore(file.Location(), keep_waiting);
             if (restoring == Restoring::PutBack) {
                 restore.PutBack();
             }

@@ -13,13 +13,14 @@ ContentKind KindOfStart(std::string_view start) {
 
 std::optional<ContentStart> ReadContentKind(int folder, const std::string& name,
                                             const std::string& path) {
-    const UniqueFd file = OpenRegularFileAt(folder, name, path);
+    struct stat status {};
+    const UniqueFd file = OpenRegularFileAt(folder, name, path, status);
     if (!file.valid()) {
         return std::nullopt;
     }
     std::string bytes = ReadStart(file.get(), kWalkReadLength, path);
     const ContentKind kind = KindOfStart(bytes);
-    return ContentStart{kind, std::move(bytes)};
+    return ContentStart{kind, std::move(bytes), {status.st_dev, status.st_ino}};
 }
 
 }  // namespace quorvex

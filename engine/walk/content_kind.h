@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_location.h"
 #include "walk/walk.h"
 
 namespace quorvex {
@@ -24,6 +25,7 @@ inline constexpr std::size_t kWalkReadLength = 64 * 1024;
 struct ContentStart {
     ContentKind kind;
     std::string bytes;  // the first kWalkReadLength bytes, all of a shorter file
+    FileIdentity identity;
 };
 
 // The kind of the regular file `name` in `folder` (`path` for messages), with the bytes it

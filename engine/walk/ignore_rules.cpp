@@ -28,7 +28,8 @@ std::string RealPath(const std::string& path) {
 // The content of the .ignore file `name` in `folder`; "" where there is none (or a link to
 // one: links met on the way are not followed).
 std::string ReadIgnoreFile(int folder, const std::string& name, const std::string& path) {
-    const UniqueFd file = OpenRegularFileAt(folder, name, path);
+    struct stat status {};
+    const UniqueFd file = OpenRegularFileAt(folder, name, path, status);
     return file.valid() ? ReadStart(file.get(), SIZE_MAX, path) : std::string();
 }
 

@@ -18,7 +18,8 @@ bool NothingToRead(int error) {
 
 }  // namespace
 
-UniqueFd OpenRegularFileAt(int folder, const std::string& name, const std::string& path) {
+UniqueFd OpenRegularFileAt(int folder, const std::string& name, const std::string& path,
+                           struct stat& status) {
     UniqueFd file(Sys().openat(folder, name.c_str(),
                                O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0));
     if (!file.valid()) {
@@ -27,7 +28,6 @@ UniqueFd OpenRegularFileAt(int folder, const std::string& name, const std::strin
         }
         throw OpenError(path, errno);
     }
-    struct stat status {};
     if (Sys().fstat(file.get(), &status) != 0) {
         throw OpenError(path, errno);
     }

@@ -1,9 +1,13 @@
 #include "walk/walk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 
 #include "base/stream_errors.h"
 #include "files/own_file_names.h"
@@ -47,15 +51,18 @@ class Walk {
         }
     }
 
-    void Folder(int folder, const Place& place) {
-        const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder,
+    void Folder(const SharedFolder& folder, const Place& place) {
+        if (!EnteredFirstTime(folder->get(), place)) {
+            return;
+        }
+        const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder->get(),
                                              place.below_root, place.listed);
-        for (const FolderEntry& entry : ListFolder(folder, place.listed)) {
+        for (const FolderEntry& entry : ListFolder(folder->get(), place.listed)) {
             if (PassesOverName(entry.name)) {
                 continue;
             }
             if (entry.type == EntryType::Folder) {
-                Subfolder(folder, entry.name, place.Child(entry.name));
+                Subfolder(folder->get(), entry.name, place.Child(entry.name));
             } else if (entry.type == EntryType::RegularFile) {
                 File(folder, entry.name, place.Child(entry.name));
             }
@@ -63,6 +70,14 @@ class Walk {
     }
 
   private:
+    bool EnteredFirstTime(int folder, const Place& place) {
+        struct stat status {};
+        if (Sys().fstat(folder, &status) != 0) {
+            throw OpenError(place.listed, errno);
+        }
+        return entered_.emplace(status.st_dev, status.st_ino).second;
+    }
+
     bool PassesOverName(const std::string& name) const {
         return IsVersionControlName(name) || (!options_.hidden && name.starts_with('.'));
     }
@@ -75,36 +90,38 @@ class Walk {
         if (Ignores(place, true)) {
             return;
         }
-        const UniqueFd folder(
+        auto folder = std::make_shared<const UniqueFd>(
             Sys().openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
-        if (!folder.valid()) {
+        if (!folder->valid()) {
             if (NoFolderThere(errno)) {
                 return;
             }
             throw OpenError(place.listed, errno);
         }
-        Folder(folder.get(), place);
+        Folder(folder, place);
     }
 
     bool Takes(const Place& file) const {
         return !Ignores(file, false) && globs_.Selects(file.below_root);
     }
 
-    void File(int folder, const std::string& name, const Place& place) {
+    void File(const SharedFolder& folder, const std::string& name, const Place& place) {
         if (options_.backups) {
-            Backup(name, place);
+            Backup(folder, name, place);
             return;
         }
         if (IsBackupName(name) || IsTemporaryName(name) || !Takes(place)) {
             return;
         }
-        if (std::optional<ContentStart> start = ReadContentKind(folder, name, place.listed)) {
+        if (std::optional<ContentStart> start =
+                ReadContentKind(folder->get(), name, place.listed)) {
             const bool whole = start->bytes.size() < kWalkReadLength;
-            visit_({place.listed, start->kind, std::move(start->bytes), whole});
+            visit_({place.listed, start->kind, std::move(start->bytes), whole, folder, name,
+                    start->identity});
         }
     }
 
-    void Backup(const std::string& name, const Place& place) {
+    void Backup(const SharedFolder& folder, const std::string& name, const Place& place) {
         if (!IsBackupName(name) || name.size() == kBackupSuffix.size() || IsTemporaryName(name)) {
             return;
         }
@@ -112,7 +129,7 @@ class Walk {
         const Place file{place.listed.substr(0, place.listed.size() - suffix),
                          place.below_root.substr(0, place.below_root.size() - suffix)};
         if (Takes(file)) {
-            visit_({place.listed, ContentKind::Text, {}, false});
+            visit_({place.listed, ContentKind::Text, {}, false, folder, name, std::nullopt});
         }
     }
 
@@ -120,16 +137,18 @@ class Walk {
     GlobFilter globs_;
     std::optional<IgnoreRules> ignore_;
     const WalkVisitor& visit_;
+    std::set<std::pair<dev_t, ino_t>> entered_;
 };
 
 }  // namespace
 
 void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit) {
-    const UniqueFd folder(Sys().open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!folder.valid()) {
+    auto folder = std::make_shared<const UniqueFd>(
+        Sys().open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!folder->valid()) {
         throw OpenError(root, errno);
     }
-    Walk(root, options, visit).Folder(folder.get(), {root, ""});
+    Walk(root, options, visit).Folder(folder, {root, ""});
 }
 
 }  // namespace quorvex

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "files/file_location.h"
 
 namespace quorvex {
 
@@ -26,12 +29,18 @@ struct WalkOptions {
 };
 
 struct WalkedFile {
-    // The root as given, "/" (unless the root ends in one) and the path below it.
+    // The root as given, "/" (unless the root ends in one) and the path below it, for
+    // messages: the file is reached through `folder` and `name` alone.
     std::string path;
     ContentKind kind;
     // The bytes its kind was told from: the file's start, as it was then.
     std::string start;
     bool whole = false;  // `start` is all of the file
+    // The folder the walk listed it in, held open, and its name there.
+    SharedFolder folder;
+    std::string name;
+    // The file whose start was read (none for a backup, which is not read).
+    std::optional<FileIdentity> identity;
 };
 
 using WalkVisitor = std::function<void(const WalkedFile&)>;
@@ -61,10 +70,13 @@ using WalkVisitor = std::function<void(const WalkedFile&)>;
 //
 // Folders are opened relative to the folder they are in, never following a link, so that
 // a folder swapped for a link during the walk is not followed; an entry that is gone or has
-// become a link by the time it is opened is passed over. A folder that cannot be opened or
-// listed ends the walk with EFOpenError naming it; so does a file or an ignore file that
-// cannot be opened (EFOpenError) or read (EReadError), and a failure of libgit2. One
-// folder's entries are held at a time for each level of depth.
+// become a link by the time it is opened is passed over. A folder already entered (the
+// same device and inode, as a bind mount of a folder into itself shows it again) is not
+// entered again. Each file is handed on with the folder it was listed in, held open, so
+// that whatever is done with it later never looks its path up again. A folder that cannot be opened
+// or listed ends the walk with EFOpenError naming it; so does a file or an ignore file that cannot
+// be opened (EFOpenError) or read (EReadError), and a failure of libgit2. One folder's entries are
+// held at a time for each level of depth.
 void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit);
 
 }  // namespace quorvex
