@@ -4,6 +4,7 @@
 set -u
 cli=$1
 source "$(cd "$(dirname "$0")" && pwd)/cli_checks.sh"
+source "$(cd "$(dirname "$0")" && pwd)/until_within.sh"
 hex() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
 
 # Pairs go by rank; the longest text wins where several start; replaced text stays.
@@ -48,6 +49,29 @@ refused "invalid UTF-8" 'not-utf8.tsv:3: not valid UTF-8' --pairs not-utf8.tsv
 printf '\ty\n' > empty-find.tsv
 refused "empty find in the file" 'empty-find.tsv:1: the text to find is empty' --pairs empty-find.tsv
 refused "missing file" 'cannot read absent.tsv' --pairs absent.tsv
+printf 'a\tb\nx\0y\tz\n' > nul.tsv
+refused "NUL byte" 'nul.tsv:2: a NUL byte' --pairs nul.tsv
+mkfifo fifo.tsv
+refused "a fifo, without waiting for a writer" 'cannot read fifo.tsv: not a regular file' --pairs fifo.tsv
+refused "a device" 'cannot read /dev/zero: not a regular file' --pairs /dev/zero
+truncate -s 17M big.tsv
+refused "more than 16 MiB" 'cannot read big.tsv: more than 16 MiB' --pairs big.tsv
+
+# "-" reads the pairs from standard input; a stop signal ends a wait for them.
+printf 'q\n' > from-stdin.txt
+printf 'q\tR\n' | "$cli" --pairs - from-stdin.txt > /dev/null
+check "pairs from standard input" test "$(cat from-stdin.txt)" = R
+mkfifo stdin.fifo
+exec 7<> stdin.fifo  # kept open for writing: the program waits for pairs that never come
+"$cli" --pairs - untouched.txt < stdin.fifo > out.txt 2> err.txt &
+cli_pid=$!
+until_within 60 catches_signal "$cli_pid" 15
+kill -s TERM "$cli_pid"
+wait "$cli_pid"
+check "stop while reading pairs: exit 143" test $? -eq 143
+exec 7>&-
+check "stop while reading pairs: says so" grep -qF 'stopped by SIGTERM while reading the pairs' err.txt
+check "stop while reading pairs: nothing converted" test ! -e untouched.txt.bak
 
 "$cli" --help > out.txt
 check "help names --pairs" grep -q -- '--pairs FILE' out.txt

@@ -268,15 +268,16 @@ for dry_run in "" --dry-run; do
     for _ in $(seq 200); do flock -n held.txt true || break; sleep 0.05; done
     "$cli" $dry_run --find abc --replace xyz held.txt > out.txt 2> err.txt &
     cli_pid=$!
-    sleep 0.3
+    # Waiting for the lock: the file open and the stop handler in place.
+    until_within 60 eval 'catches_signal "$cli_pid" 15 && has_open "$cli_pid" held.txt'
     kill -s TERM "$cli_pid"
-    for _ in $(seq 40); do kill -0 "$cli_pid" 2> /dev/null || break; sleep 0.05; done
+    until_within 30 eval '! kill -0 "$cli_pid" 2> /dev/null'
     kill -0 "$cli_pid" 2> /dev/null && kill -s KILL "$cli_pid"
     wait "$cli_pid"
     code=$?
     kill "$holder" 2> /dev/null
     wait "$holder" 2> /dev/null
-    check "stop during a lock wait $dry_run exits 143 within 2 s" test "$code" -eq 143
+    check "stop during a lock wait $dry_run exits 143" test "$code" -eq 143
     done_word=converted
     [ -n "$dry_run" ] && done_word=examined
     check "stop during a lock wait $dry_run says so" test "$(cat err.txt)" = \

@@ -88,5 +88,21 @@ done
 "$cli" -j 0 --find a many > /dev/null 2> err.txt && code=0 || code=$?
 check "-j 0 is bad usage" test "$code" = 2
 
+# A name is anyone's choice of bytes: in records, messages and diff headers its control
+# characters and bidirectional overrides are escaped, never sent to the terminal.
+rm -rf names && mkdir names
+evil=$(printf 'a\033]0;pwned\007\rOK\342\200\256txt.exe')
+shown='a\x1b]0;pwned\x07\x0dOK\u202etxt.exe'
+gbk x > "names/$evil"
+"$cli" --find 中 --replace 之 --dry-run names > out.txt 2> err.txt
+check "record escapes the name" test "$(cut -f4 out.txt)" = "names/$shown"
+"$cli" --find 中 --replace 之 --diff names > out.txt 2> err.txt
+check "diff header escapes the name" grep -qxF -- "--- names/$shown	GBK" out.txt
+check "nothing raw reaches the terminal" test "$(tr -d '\n\t' < out.txt | tr -d '[:print:]' | LC_ALL=C tr -d '\200-\377' | wc -c)" = 0
+"$cli" --find 中 --replace 之 "names/$evil.gone" > out.txt 2> err.txt
+check "message escapes the name" grep -qF "names/$shown.gone" err.txt
+"$cli" --find 中 --replace 之 -z --dry-run names > out.txt 2> err.txt
+check "-z keeps the name as it is" grep -qaF "names/$evil" out.txt
+
 echo "cli walk: $passed passed, $failed failed"
 test "$failed" -eq 0

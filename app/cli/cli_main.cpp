@@ -10,14 +10,17 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "base/shown_name.h"
 #include "base/stream_errors.h"
 #include "cli_options.h"
 #include "common/stop_signals.h"
 #include "locale_text.h"
 #include "loss_warnings.h"
 #include "output_record.h"
+#include "pairs_input.h"
 #include "progress_bar.h"
 #include "run/batch.h"
 #include "run/restore_listed.h"
@@ -39,13 +42,20 @@ void PrintRecord(std::string_view head, std::string_view path, const cli::Option
     std::fflush(stdout);
 }
 
-bool CollectPairs(const cli::Options& options, SearchPairs& pairs) {
+// Nothing when the pairs can be used; otherwise the exit code: bad usage, or a stop signal
+// that came while the pairs were awaited on standard input.
+std::optional<int> CollectPairs(const cli::Options& options, SearchPairs& pairs) {
     try {
-        pairs = cli::CollectPairs(options);
-        return true;
+        pairs = cli::CollectPairs(options, [] { return CaughtStopSignal() != 0; });
+        return std::nullopt;
     } catch (const cli::EBadPairs& error) {
-        std::cerr << "quorvex-cli: " << error.what() << "\n" << cli::kUsage << "\n";
-        return false;
+        std::cerr << "quorvex-cli: " << ShownName(error.what()) << "\n" << cli::kUsage << "\n";
+        return kBadUsage;
+    } catch (const cli::EPairsInputStopped&) {
+        const int signal = CaughtStopSignal();
+        std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal)
+                  << " while reading the pairs\n";
+        return StopSignalExitCode(signal);
     }
 }
 
@@ -57,11 +67,15 @@ const char* DoneVerb(const cli::Options& options) {
 }
 
 // The run ended at a stop signal: the file at work then is left as it was. The records of
-// the files before it are out already; this says what happened and how far it got.
-int ReportStop(const cli::Options& options, std::size_t done) {
+// the files before it are out already; this says what happened and how far it got. Where a
+// folder was walked, how many files the listed paths stand for is not known.
+int ReportStop(const cli::Options& options, std::size_t done, bool walked) {
     const int signal = CaughtStopSignal();
-    std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal) << ": " << done << " of "
-              << options.files.size() << " files " << DoneVerb(options) << "\n";
+    std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal) << ": " << done;
+    if (!walked) {
+        std::cerr << " of " << options.files.size();
+    }
+    std::cerr << " files " << DoneVerb(options) << "\n";
     return StopSignalExitCode(signal);
 }
 
@@ -80,6 +94,7 @@ class PrintingObserver : public RunObserver {
     bool StopWanted() override { return CaughtStopSignal() != 0; }
 
     std::size_t Done() const { return done_; }
+    bool Walked() const { return walked_; }
     cli::ProgressBar& Progress() { return progress_; }
     // Once the run is over, on standard error.
     virtual void PrintSummary() const {}
@@ -134,7 +149,7 @@ class RecordPrinter final : public PrintingObserver {
                 return;
             }
             for (const std::string& warning : cli::LossWarnings(path, report, ansi_)) {
-                std::cerr << warning << "\n";
+                std::cerr << ShownName(warning) << "\n";
             }
             PrintRecord("OK", path, options_);
         });
@@ -193,18 +208,18 @@ int RunToEnd(const cli::Options& options, PrintingObserver& printer,
         run();
     } catch (const EConversionStopped&) {
         progress.Stop();
-        return ReportStop(options, printer.Done());
+        return ReportStop(options, printer.Done(), printer.Walked());
     } catch (const std::exception& error) {
         progress.Stop();
         std::fflush(stdout);
-        std::cerr << ErrorBoxText(error.what()) << "\n";
+        std::cerr << ShownName(ErrorBoxText(error.what())) << "\n";
         return kFailed;
     }
     // A signal after the last file's last piece found nothing left to stop, but the caller
     // asked for a stop and learns from the exit code that it was seen.
     if (CaughtStopSignal() != 0) {
         progress.Stop();
-        return ReportStop(options, printer.Done());
+        return ReportStop(options, printer.Done(), printer.Walked());
     }
     progress.Stop();
     printer.PrintSummary();
@@ -220,8 +235,8 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
     settings.format = options.format;
     settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
     settings.strict = options.strict;
-    if (!CollectPairs(options, settings.texts)) {
-        return kBadUsage;
+    if (const std::optional<int> refused = CollectPairs(options, settings.texts)) {
+        return *refused;
     }
     if (options.diff) {
         // A diff is written in many small parts; into a file or a pipe they go in large
@@ -280,7 +295,7 @@ int main(int argc, char** argv) {
         }
         return options->restore ? Restore(*options) : Convert(*options, ansi);
     } catch (const std::exception& error) {
-        std::cerr << ErrorBoxText(error.what()) << "\n";
+        std::cerr << ShownName(ErrorBoxText(error.what())) << "\n";
         return kFailed;
     }
 }

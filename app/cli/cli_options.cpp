@@ -40,7 +40,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
             ->allow_extra_args(false);
     CLI::Option* pairs =
         app.add_option("--pairs", options.pairs_file,
-                       "Read more pairs from FILE, after those of --find: UTF-8, one pair a line "
+                       "Read more pairs from FILE (- for standard input), after those of --find: "
+                       "UTF-8, one pair a line "
                        "as FIND<TAB>REPLACE, with \\t, \\n and \\\\ for a tab, a line break "
                        "and a backslash; empty lines are passed over. The texts to find must all "
                        "differ")

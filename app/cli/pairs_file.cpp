@@ -74,6 +74,9 @@ SearchPairs ParsePairsFile(std::string_view bytes, const std::string& name) {
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
+        if (line.find('\0') != std::string_view::npos) {
+            throw EPairsFile(name + ":" + std::to_string(line_number) + ": a NUL byte");
+        }
         if (!line.empty()) {
             pairs.push_back(ParseLine(line, name + ":" + std::to_string(line_number)));
         }

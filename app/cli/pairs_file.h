@@ -18,7 +18,7 @@ class EPairsFile : public std::runtime_error {
 // Reads the pairs of a --pairs file's bytes, in order: UTF-8, one pair a line as
 // FIND<TAB>REPLACE (FIND not empty), with \t, \n and \\ standing for a tab, a line break and a
 // backslash in either field. A byte-order mark at the start, empty lines and a carriage return
-// ending a line are passed over. `name` is the file's name for messages.
+// ending a line are passed over; a NUL byte is refused. `name` is the file's name for messages.
 SearchPairs ParsePairsFile(std::string_view bytes, const std::string& name);
 
 }  // namespace quorvex::cli

@@ -5,6 +5,8 @@
 
 #include <chrono>
 
+#include "base/shown_name.h"
+
 namespace quorvex::cli {
 namespace {
 
@@ -35,7 +37,7 @@ ProgressBar::~ProgressBar() {
 void ProgressBar::FileStarted(std::size_t index, const std::string& path) {
     std::lock_guard lock(mutex_);
     current_ = index;
-    current_path_ = path;
+    current_path_ = ShownName(path);
 }
 
 void ProgressBar::Print(const std::function<void()>& print) {

@@ -1,11 +1,11 @@
 #include "search_pairs.h"
 
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <set>
 
 #include "locale_text.h"
 #include "pairs_file.h"
+#include "pairs_input.h"
 #include "text/transcode.h"
 
 namespace quorvex::cli {
@@ -32,17 +32,10 @@ SearchPairs CommandLinePairs(const Options& options) {
     return pairs;
 }
 
-SearchPairs FilePairs(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes;
-    if (file.is_open()) {
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
-    if (!file.is_open() || file.bad()) {
-        throw EBadPairs("--pairs: cannot read " + path);
-    }
+SearchPairs FilePairs(const std::string& path, const std::function<bool()>& stop_wanted) {
+    const std::string bytes = ReadPairsInput(path, stop_wanted);
     try {
-        return ParsePairsFile(bytes, path);
+        return ParsePairsFile(bytes, path == "-" ? "standard input" : path);
     } catch (const EPairsFile& error) {
         throw EBadPairs(std::string("--pairs: ") + error.what());
     }
@@ -61,10 +54,10 @@ void RequireDistinctFinds(const SearchPairs& pairs) {
 
 }  // namespace
 
-SearchPairs CollectPairs(const Options& options) {
+SearchPairs CollectPairs(const Options& options, const std::function<bool()>& stop_wanted) {
     SearchPairs pairs = CommandLinePairs(options);
     if (!options.pairs_file.empty()) {
-        SearchPairs more = FilePairs(options.pairs_file);
+        SearchPairs more = FilePairs(options.pairs_file, stop_wanted);
         pairs.insert(pairs.end(), more.begin(), more.end());
     }
     RequireDistinctFinds(pairs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 
 #include "cli_options.h"
@@ -15,6 +16,7 @@ class EBadPairs : public std::runtime_error {
 
 // The pairs of a run: the i-th --find with the i-th --replace (none: an empty replacement),
 // then those of the --pairs file. No pair at all leaves every file's text as it is.
-SearchPairs CollectPairs(const Options& options);
+// `stop_wanted` ends a wait for pairs on standard input (EPairsInputStopped).
+SearchPairs CollectPairs(const Options& options, const std::function<bool()>& stop_wanted);
 
 }  // namespace quorvex::cli
