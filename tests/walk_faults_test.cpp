@@ -124,7 +124,7 @@ struct FailureCase {
     std::string entry;
     int error;
     bool read_error;        // EReadError rather than EFOpenError
-    std::string named;      // below the root
+    std::string named;      // below the root, or a whole path
     Listing handed_before;  // what the walk handed out before it ended
 };
 
@@ -151,7 +151,9 @@ TEST_P(WalkFailures, EndTheWalkNamingTheirPath) {
         EXPECT_FALSE(c.read_error) << error.what();
         message = error.what();
     }
-    const std::string named = c.named.empty() ? root : root + "/" + c.named;
+    const std::string named = c.named.empty()            ? root
+                              : c.named.starts_with('/') ? c.named
+                                                         : root + "/" + c.named;
     EXPECT_NE(message.find('"' + named + '"'), std::string::npos) << message;
     EXPECT_EQ(handed, c.handed_before);
 }
@@ -165,8 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OpeningAFolder", WalkCall::OpenFolder, "c", EACCES, false, "b/c", {"a/x.txt"}},
         FailureCase{"OpeningAFile", WalkCall::OpenFile, "x.txt", EACCES, false, "a/x.txt", {}},
         FailureCase{"ReadingAFile", WalkCall::ReadFile, "x.txt", EIO, true, "a/x.txt", {}},
+        // The first .ignore file looked for is the file system's top's.
         FailureCase{
-            "OpeningAnIgnoreFile", WalkCall::OpenFile, ".ignore", EACCES, false, ".ignore", {}},
+            "OpeningAnIgnoreFile", WalkCall::OpenFile, ".ignore", EACCES, false, "/.ignore", {}},
         FailureCase{"ReadingAnIgnoreFile",
                     WalkCall::ReadFile,
                     ".ignore",

@@ -1,9 +1,9 @@
 #include "walk_trees.h"
 
-#include <git2.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -77,18 +77,28 @@ void Build(const fs::path& top, const std::vector<Node>& tree) {
     }
 }
 
-void MakeRepository(const std::string& path, const std::string& excludes_file) {
-    git_libgit2_init();
-    git_repository* repository = nullptr;
-    ASSERT_EQ(git_repository_init(&repository, path.c_str(), 0), 0);
-    if (!excludes_file.empty()) {
-        git_config* config = nullptr;
-        ASSERT_EQ(git_repository_config(&config, repository), 0);
-        EXPECT_EQ(git_config_set_string(config, "core.excludesFile", excludes_file.c_str()), 0);
-        git_config_free(config);
+// Runs git with `arguments`, as a test's set-up step.
+void Git(const std::vector<std::string>& arguments) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>("git")};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        ::execvp("git", argv.data());
+        ::_exit(127);
     }
-    git_repository_free(repository);
-    git_libgit2_shutdown();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "git " << arguments.front();
+}
+
+void MakeRepository(const std::string& path, const std::string& excludes_file) {
+    Git({"init", "-q", path});
+    if (!excludes_file.empty()) {
+        Git({"-C", path, "config", "core.excludesFile", excludes_file});
+    }
 }
 
 Listing Walked(const std::string& root, const WalkOptions& options) {

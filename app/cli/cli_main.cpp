@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/shown_name.h"
@@ -92,6 +93,13 @@ class PrintingObserver : public RunObserver {
         progress_.FileStarted(file.listed, file.path);
     }
     bool StopWanted() override { return CaughtStopSignal() != 0; }
+    // Each warning once, however many walks meet it.
+    void Warning(const std::string& message) override {
+        if (warned_.insert(message).second) {
+            progress_.Print(
+                [&] { std::cerr << "quorvex-cli: warning: " << ShownName(message) << "\n"; });
+        }
+    }
 
     std::size_t Done() const { return done_; }
     bool Walked() const { return walked_; }
@@ -105,6 +113,7 @@ class PrintingObserver : public RunObserver {
     std::string path_;  // of the file at work
     std::size_t done_ = 0;
     bool walked_ = false;
+    std::set<std::string> warned_;
 };
 
 // Prints restored<TAB>path (would-restore in a dry run) for each file put back.

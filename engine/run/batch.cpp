@@ -15,7 +15,7 @@ template <class One>
 void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
                  RunObserver& observer, const One& one) {
     FileByFile run(observer);
-    ForEachListedFile(listed, walk, [&](const RunFile& file, const FoundFile& found) {
+    ForEachListedFile(listed, walk, observer, [&](const RunFile& file, const FoundFile& found) {
         if (found.binary) {
             observer.BinarySkipped(file);
         } else {
@@ -73,7 +73,7 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk,
     }
     ParallelConversion run(steps, observer, threads);
     try {
-        ForEachListedFile(listed, walk, [&run](const RunFile& file, const FoundFile& found) {
+        ForEachListedFile(listed, walk, observer, [&run](const RunFile& file, const FoundFile& found) {
             run.Add(file, found);
         });
     } catch (...) {

@@ -22,8 +22,15 @@ bool LeftAloneByWalk(const RunFile& file, const FoundFile& found, const FileStep
 }
 
 void ForEachListedFile(
-    std::span<const std::string> listed, const WalkOptions& walk,
+    std::span<const std::string> listed, const WalkOptions& options, RunObserver& observer,
     const std::function<void(const RunFile& file, const FoundFile& found)>& visit) {
+    WalkOptions walk = options;
+    if (!walk.warn) {
+        walk.warn = [&observer](const std::string& message) { observer.Warning(message); };
+    }
+    if (!walk.stop_wanted) {
+        walk.stop_wanted = [&observer] { return observer.StopWanted(); };
+    }
     for (std::size_t index = 0; index < listed.size(); ++index) {
         if (!IsFolder(listed[index])) {
             visit(RunFile{listed[index], index, false}, FoundFile{});

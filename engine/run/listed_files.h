@@ -6,6 +6,7 @@
 
 #include "run/file_steps.h"
 #include "run/run_file.h"
+#include "run/run_observer.h"
 #include "walk/walk.h"
 
 namespace quorvex {
@@ -24,8 +25,9 @@ bool LeftAloneByWalk(const RunFile& file, const FoundFile& found, const FileStep
 // Hands `visit` each file the listed paths stand for, in order: a listed folder (or a link
 // to one) walked as WalkFolder walks it, with what the walk saw of each file; any other
 // listed path as it is, whatever it is (reading it tells what is wrong), with nothing seen.
+// The walk tells `observer` its warnings and ends when the observer wants a stop.
 void ForEachListedFile(
-    std::span<const std::string> listed, const WalkOptions& walk,
+    std::span<const std::string> listed, const WalkOptions& walk, RunObserver& observer,
     const std::function<void(const RunFile& file, const FoundFile& found)>& visit);
 
 }  // namespace quorvex

@@ -84,7 +84,7 @@ class WorkerWatch final : public RunObserver {
 namespace {
 
 // Each file in flight holds three descriptors (its folder, the file, its new content), and
-// twice as many files as workers may be in flight; the walk and libgit2 need some too.
+// twice as many files as workers may be in flight; the walk needs some too.
 unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {

@@ -26,7 +26,7 @@ void RestoreListed(std::span<const std::string> listed, const WalkOptions& walk,
     backups.backups = true;
     const KeepWaiting keep_waiting = [&observer] { return !observer.StopWanted(); };
     FileByFile run(observer);
-    ForEachListedFile(listed, backups, [&](const RunFile& found, const FoundFile& seen) {
+    ForEachListedFile(listed, backups, observer, [&](const RunFile& found, const FoundFile& seen) {
         const RunFile file = found.walked ? FileOfBackup(found) : found;
         run.Run(file, seen, [&](const RunFile&, std::size_t, const FoundFile&) {
             BackupRestore restore(file.Location(), keep_waiting);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "run/file_report.h"
 #include "run/run_file.h"
@@ -29,6 +30,9 @@ class RunObserver {
     // waits for another's lock. True stops the run there (EConversionStopped); the file at
     // work is left as it was.
     virtual bool StopWanted() { return false; }
+    // Something the user should know that is no failure: an ignore file a walk passed over,
+    // rules of someone else's work tree applied.
+    virtual void Warning(const std::string& /*message*/) {}
 };
 
 // An observer that shows nothing and never stops.

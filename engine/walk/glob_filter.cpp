@@ -10,32 +10,30 @@ bool LeavesOut(const std::string& glob) {
     return glob.starts_with('!');
 }
 
-// A glob as a line of rules. A "#" at its start would make the line a comment, so it is
-// escaped to stand for itself.
-std::string RuleOf(const std::string& glob) {
-    if (glob.find('\n') != std::string::npos) {
-        throw std::invalid_argument("The glob \"" + glob + "\" holds a line break");
-    }
-    return (glob.starts_with('#') ? "\\" : "") + glob + "\n";
-}
-
 }  // namespace
 
 GlobFilter::GlobFilter(const std::vector<std::string>& globs) {
     if (globs.empty()) {
         return;
     }
-    std::string rules;
+    rules_.emplace();
     for (const std::string& glob : globs) {
-        rules += RuleOf(glob);
+        if (glob.find('\n') != std::string::npos) {
+            throw std::invalid_argument("The glob \"" + glob + "\" holds a line break");
+        }
+        // A "#" at its start would make the line a comment: it stands for itself here.
+        rules_->Add(glob.starts_with('#') ? "\\" + glob : glob);
     }
     // With only !GLOBs every file is selected that none of them leaves out.
-    patterns_.emplace(std::all_of(globs.begin(), globs.end(), LeavesOut));
-    patterns_->Assign(rules);
+    only_leaving_out_ = std::all_of(globs.begin(), globs.end(), LeavesOut);
 }
 
 bool GlobFilter::Selects(const std::string& path) const {
-    return !patterns_ || patterns_->Hits(path);
+    if (!rules_) {
+        return true;
+    }
+    const std::optional<bool> hit = rules_->Decide(path, false);
+    return hit ? *hit : only_leaving_out_;
 }
 
 }  // namespace quorvex

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "walk/pattern_list.h"
+#include "walk/ignore_rule_list.h"
 
 namespace quorvex {
 
-// Which files a walk's globs select (see WalkOptions::globs), matched by libgit2 as the
-// rules of a .gitignore in the walked folder would be.
+// Which files a walk's globs select (see WalkOptions::globs), matched as the rules of an
+// ignore file in the walked folder would be.
 class GlobFilter {
   public:
     // Throws std::invalid_argument for a glob that holds a line break.
@@ -19,7 +19,8 @@ class GlobFilter {
     bool Selects(const std::string& path) const;
 
   private:
-    std::optional<PatternList> patterns_;
+    std::optional<IgnoreRuleList> rules_;
+    bool only_leaving_out_ = false;
 };
 
 }  // namespace quorvex

@@ -1,44 +1,36 @@
 #include "walk/ignore_files.h"
 
-#include "walk/rule_translation.h"
-
 namespace quorvex {
 
-IgnoreFiles::IgnoreFiles() : ignoring_(false), keeping_(true) {}
-
 void IgnoreFiles::Push(std::string_view folder, std::string_view content) {
-    levels_.push_back(RulesFromFolder(content, folder));
-    if (!levels_.back().empty()) {
-        Reassign();
-    }
+    levels_.push_back({std::string(folder), IgnoreRuleList(content)});
 }
 
 void IgnoreFiles::Pop() {
-    const bool had_rules = !levels_.back().empty();
     levels_.pop_back();
-    if (had_rules) {
-        Reassign();
-    }
-}
-
-void IgnoreFiles::Reassign() {
-    std::string rules;
-    for (const std::string& level : levels_) {
-        rules += level;
-    }
-    any_rules_ = !rules.empty();
-    ignoring_.Assign(rules);
-    keeping_.Assign(rules);
 }
 
 Verdict IgnoreFiles::Judge(const std::string& path) const {
-    if (!any_rules_) {
-        return Verdict::Silent;
+    const bool is_folder = path.ends_with('/');
+    const std::string_view entry =
+        std::string_view(path).substr(0, path.size() - (is_folder ? 1 : 0));
+    for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+        if (level->rules.empty()) {
+            continue;
+        }
+        std::string_view below = entry;
+        if (!level->folder.empty()) {
+            if (!entry.starts_with(level->folder) || entry.size() <= level->folder.size() ||
+                entry[level->folder.size()] != '/') {
+                continue;
+            }
+            below.remove_prefix(level->folder.size() + 1);
+        }
+        if (const std::optional<bool> ignored = level->rules.Decide(below, is_folder)) {
+            return *ignored ? Verdict::Ignored : Verdict::Kept;
+        }
     }
-    if (ignoring_.Hits(path)) {
-        return Verdict::Ignored;
-    }
-    return keeping_.Hits(path) ? Verdict::Silent : Verdict::Kept;
+    return Verdict::Silent;
 }
 
 }  // namespace quorvex

@@ -4,39 +4,38 @@
 #include <string_view>
 #include <vector>
 
-#include "walk/pattern_list.h"
+#include "walk/ignore_rule_list.h"
 
 namespace quorvex {
 
-// What the .ignore files on the way to a path say of it.
+// What the ignore files on the way to a path say of it.
 enum class Verdict {
     Ignored,
-    Kept,    // a !RULE matched last: it overrules git's rules
+    Kept,    // a !RULE matched last: it overrules rules of less weight
     Silent,  // no rule matched
 };
 
-// The rules of the .ignore files of the folders from the file system's root down to the
-// folder being walked, one file a level, matched from "/" (paths here have no leading "/").
-// The last rule that matches a path decides, so a deeper file's rules, added later,
-// overrule a shallower one's, as ripgrep has it.
+// A stack of ignore files, each belonging to a folder (a path without "/" at either end, ""
+// for the file system's top; paths here have no leading "/"), pushed as a walk enters the
+// folder and popped as it leaves, so that only the rules of the folders on the way are held.
+// A later file weighs more than an earlier one: the first file, from the last pushed back,
+// that has a rule matching a path decides, by its last such rule (a deeper .gitignore
+// overrules a shallower one, and git's own files weigh least when pushed first).
 class IgnoreFiles {
   public:
-    IgnoreFiles();
-
-    // The content of the .ignore file of `folder` ("" for "/"); Pop() takes it back.
+    // The content of an ignore file of `folder`; Pop() takes it back.
     void Push(std::string_view folder, std::string_view content);
     void Pop();
-
     // `path` ends in "/" for a folder.
     Verdict Judge(const std::string& path) const;
 
   private:
-    void Reassign();
+    struct Level {
+        std::string folder;
+        IgnoreRuleList rules;
+    };
 
-    std::vector<std::string> levels_;  // the rules of each file, as RulesFromFolder gives them
-    bool any_rules_ = false;
-    PatternList ignoring_;  // a path no rule matches is not hit
-    PatternList keeping_;   // a path no rule matches is hit
+    std::vector<Level> levels_;
 };
 
 }  // namespace quorvex

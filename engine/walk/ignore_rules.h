@@ -1,22 +1,28 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "walk/git_ignore.h"
+#include "walk/git_work_tree.h"
 #include "walk/ignore_files.h"
+#include "walk/rules_file.h"
 
 namespace quorvex {
 
-// What the ignore files say of the entries of a walk: the .ignore files, and git's rules
-// where they say nothing.
+// What the ignore files say of the entries of a walk: the .ignore files (ripgrep's), and
+// git's rules where they say nothing. Each file is read once, as the walk enters its folder
+// (through the folder's handle), and let go of as it leaves.
 class IgnoreRules {
   public:
-    // Reads the .ignore files of the folders above `root`. Throws EFOpenError naming `root`
-    // when its real path cannot be had or as GitIgnore does, and EFOpenError or EReadError
-    // naming a .ignore file that cannot be opened or read.
-    explicit IgnoreRules(const std::string& root);
+    // Reads the .ignore files of the folders above `root`, and where `root` lies in a git
+    // work tree, git's exclude files and the .gitignore files from the work tree's top down
+    // to the folder above `root`. A work tree whose top belongs to someone other than whoever
+    // runs the program is said so through `warn` (its rules apply all the same). Throws
+    // EFOpenError naming `root` when its real path cannot be had, and EFOpenError or
+    // EReadError naming an ignore file that cannot be opened or read.
+    IgnoreRules(const std::string& root, const WalkWarning& warn);
 
-    // The .ignore file of a folder the walk is in, from its entering to its leaving.
+    // The ignore files of a folder the walk is in, from its entering to its leaving.
     class FolderScope {
       public:
         // `rules` may be null, for a walk without ignore files. `folder`: open; `path`: below
@@ -31,15 +37,23 @@ class IgnoreRules {
         IgnoreRules* rules_;
     };
 
-    // `path`: below the root, with "/" at its end for a folder.
+    // `path`: below the root, with "/" at its end for a folder. Everything is ignored below
+    // a root that lies in an ignored folder.
     bool Ignores(const std::string& path) const;
 
   private:
     void PushFoldersAbove();
+    void PushGitFiles();
+    void Enter(int folder, const std::string& path, const std::string& listed);
+    void Leave();
+    bool IgnoresResolved(const std::string& path) const;
 
+    WalkWarning warn_;
     std::string resolved_;  // the root's real path, without the leading "/"
-    IgnoreFiles ignore_files_;
-    GitIgnore git_;
+    std::optional<GitWorkTree> work_tree_;
+    IgnoreFiles ignore_files_;  // .ignore
+    IgnoreFiles git_files_;     // git's
+    bool root_ignored_ = false;
 };
 
 }  // namespace quorvex

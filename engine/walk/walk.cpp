@@ -47,7 +47,7 @@ class Walk {
     Walk(const std::string& root, const WalkOptions& options, const WalkVisitor& visit)
         : options_(options), globs_(options.globs), visit_(visit) {
         if (!options.no_ignore) {
-            ignore_.emplace(root);
+            ignore_.emplace(root, options.warn);
         }
     }
 
@@ -58,6 +58,9 @@ class Walk {
         const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder->get(),
                                              place.below_root, place.listed);
         for (const FolderEntry& entry : ListFolder(folder->get(), place.listed)) {
+            if (options_.stop_wanted && options_.stop_wanted()) {
+                throw EConversionStopped();
+            }
             if (PassesOverName(entry.name)) {
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "files/file_location.h"
+#include "walk/rules_file.h"
 
 namespace quorvex {
 
@@ -26,6 +27,10 @@ struct WalkOptions {
     // other rule applies to the file a backup stands for (NAME), so that the backups found
     // are those a conversion of the folder made. Their content is not read.
     bool backups = false;
+    // Told of ignore files passed over and of rules applied that the user may not expect.
+    WalkWarning warn;
+    // Asked before each entry: true ends the walk with EConversionStopped.
+    std::function<bool()> stop_wanted;
 };
 
 struct WalkedFile {
@@ -57,14 +62,18 @@ using WalkVisitor = std::function<void(const WalkedFile&)>;
 //  - symbolic links, which are not followed (only a root that is a link to a folder is);
 //  - whatever is neither a regular file nor a folder: fifos, sockets, devices;
 //  - unless `options.no_ignore`, what the ignore files ignore:
-//     - git's, when the root lies in a git work tree, as libgit2 applies them: the
-//       .gitignore files of the work tree above the root and below it, .git/info/exclude
-//       and core.excludesFile. A folder git ignores hides all below it, so a root inside
-//       one yields nothing;
+//     - git's, when the root lies in a git work tree, as git applies them: the .gitignore
+//       files of the work tree above the root and below it, .git/info/exclude and
+//       core.excludesFile. A folder git ignores hides all below it, so a root inside one
+//       yields nothing;
 //     - .ignore files (ripgrep's, in git's syntax), in a work tree or not: the root's, its
 //       subfolders' and those of every folder above it. A .ignore rule overrules git's, and
 //       a deeper .ignore file's rule a shallower one's;
-//  - files the globs leave out, as libgit2 matches them.
+//  - files the globs leave out.
+// Ignore files are read through their folder's handle, a link or anything but a regular
+// file of at most 1 MiB passed over with a warning (see ReadRulesFile); their rules are
+// matched in time linear in the path and the rule, and held only while the walk is in
+// their folder.
 // A regular file is binary when it has no byte-order mark (EF BB BF or FF FE) and a zero
 // byte among its first 8,000 bytes, as git decides; every other file is text.
 //
