@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 #include <new>
@@ -201,7 +202,8 @@ TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     {
         testing::FaultInjector injector({});
         ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, steps, observer, GetParam());
-        EXPECT_EQ(injector.Roles(testing::Call::Flock).size(), 2u)
+        const std::vector<testing::Role> locked = injector.Roles(testing::Call::Flock);
+        EXPECT_EQ(std::count(locked.begin(), locked.end(), testing::Role::Source), 2)
             << "a file left alone was locked";
     }
     EXPECT_EQ(observer.done, Indices(4));

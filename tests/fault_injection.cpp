@@ -90,6 +90,9 @@ bool IsTemporaryName(const char* name) {
 
 // Which file an openat() is about, by what it asks for.
 Role RoleOfOpen(const char* name, int flags) {
+    if (std::string_view(name).starts_with("/proc/self/fd/")) {
+        return Role::Guard;
+    }
     if ((flags & O_TMPFILE) == O_TMPFILE || IsTemporaryName(name)) {
         return Role::Output;
     }
@@ -141,6 +144,7 @@ SystemCalls InjectingCalls() {
                 Add(&State::backups, fd);
                 break;
             case Role::Other:
+            case Role::Guard:
                 Add(&State::others, fd);
                 break;
             case Role::Source:
@@ -255,7 +259,7 @@ const char* CallName(Call call) {
 }
 
 void PrintTo(Role role, std::ostream* out) {
-    static constexpr const char* kNames[] = {"source", "output", "backup", "other"};
+    static constexpr const char* kNames[] = {"source", "output", "backup", "other", "guard"};
     *out << kNames[static_cast<int>(role)];
 }
 

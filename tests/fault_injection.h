@@ -49,6 +49,7 @@ enum class Role {
     Output,  // the new content, not yet in place
     Backup,  // the backup: its link, or its copy where there are no hard links
     Other,
+    Guard,  // the new content opened again, to hold its lock
 };
 
 // For the test framework's messages.

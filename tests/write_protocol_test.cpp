@@ -150,6 +150,9 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
                                                                         : error == EOPNOTSUPP);
                 case Role::Backup:  // the copy's name holds an earlier backup, which stays
                     return succeeds_if(error == EEXIST && scenario.earlier_backup);
+                case Role::Guard:  // the new content goes unguarded against a later run
+                case Role::Other:  // the folder is not looked through for leftovers
+                    return Outcome::Succeeds;
                 default:
                     return Outcome::Fails;
             }

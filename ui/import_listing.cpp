@@ -9,7 +9,7 @@
 
 #include "base/stream_errors.h"
 #include "files/unique_fd.h"
-#include "walk/folder_listing.h"
+#include "files/folder_listing.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "files/file_io.h"
 #include "files/file_metadata.h"
 #include "files/file_status.h"
+#include "files/leftovers.h"
 #include "files/own_file_names.h"
 #include "files/replaceable_entry.h"
 #include "files/system_calls.h"
@@ -29,8 +31,8 @@ std::string TemporaryName() {
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = std::string(kTemporaryNamePrefix) + "XXXXXX";
-    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+    std::string name = std::string(kTemporaryNamePrefix) + std::string(kTemporaryNameLetters, 'X');
+    for (std::size_t i = name.size() - kTemporaryNameLetters; i < name.size(); ++i) {
         name[i] = kLetters[pick(generator)];
     }
     return name;
@@ -78,6 +80,9 @@ class OutputFile::TemporaryFile {
         if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
             OpenNamed();
         }
+        if (fd_.valid()) {
+            Guard();
+        }
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -107,7 +112,10 @@ class OutputFile::TemporaryFile {
     bool Close() { return fd_.Close(); }
     void CloseInBackground() { quorvex::CloseInBackground(std::move(fd_)); }
     // Whatever the name holds now is no longer this run's to remove.
-    void Release() { name_.clear(); }
+    void Release() {
+        name_.clear();
+        guard_.Close();
+    }
     // False when the name could not be removed.
     bool Remove() {
         if (name_.empty()) {
@@ -115,12 +123,26 @@ class OutputFile::TemporaryFile {
         }
         const bool removed = Sys().unlinkat(folder_, name_.c_str(), 0) == 0;
         if (removed) {
-            name_.clear();
+            Release();
         }
         return removed;
     }
 
   private:
+    // The file is locked before it has a name, for as long as this run may need it, so that
+    // a later run taking it for a leftover of a killed one (see RemoveLeftoversOnce) leaves
+    // it alone. The lock is held through a descriptor of its own: the one written through is
+    // closed before the names are exchanged, and a lock held through it would go with it.
+    // Where the file system takes no locks the file goes unguarded.
+    void Guard() {
+        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
+        guard_ = UniqueFd(
+            Sys().openat(AT_FDCWD, descriptor.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0));
+        if (guard_.valid()) {
+            Sys().flock(guard_.get(), LOCK_EX | LOCK_NB);
+        }
+    }
+
     // Linking the descriptor itself spares the look-up through /proc, but takes a privilege
     // that most users lack.
     bool LinkUnderName(const std::string& name) {
@@ -150,6 +172,7 @@ class OutputFile::TemporaryFile {
     const int folder_;
     std::string name_;  // empty while the file has none
     UniqueFd fd_;
+    UniqueFd guard_;  // holds the named file's lock
 };
 
 OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
@@ -158,6 +181,7 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
         throw CreateError(path, errno);
     }
     RefuseUnlessReplaceable(location_, source.Descriptor(), source.Status());
+    RemoveLeftoversOnce(location_.Folder(), location_.PathOf(""));
     temporary_ = std::make_unique<TemporaryFile>(location_);
     if (!temporary_->valid()) {
         // The file is never rewritten in place: a failure halfway would lose it.
@@ -330,15 +354,34 @@ void OutputFile::KeepOrExchangeBack(const struct stat& settled) {
     const int error = errno;
     if (Sys().renameat2(folder, temporary.c_str(), folder, location_.Name().c_str(),
                         RENAME_EXCHANGE) != 0) {
-        // The other writer's file stays under the temporary name, for them to find.
+        // The other writer's file stays, for them to find, under a name that no later run
+        // takes for a leftover of its own (see RemoveLeftoversOnce).
         temporary_->Release();
         throw EWriteError(std::string(ChangedError(path_).what()) + "; what they wrote is in \"" +
-                          location_.PathOf(temporary) + "\"");
+                          location_.PathOf(KeepUnderOwnName(temporary)) + "\"");
     }
     if (ours && unchanged) {
         throw WriteError(path_, error);  // the old file's temporary name could not go
     }
     throw ChangedError(path_);
+}
+
+// NAME.edited-XXXXXX for what another writer left under the temporary name `temporary`;
+// where that cannot be had, the temporary name.
+std::string OutputFile::KeepUnderOwnName(const std::string& temporary) const {
+    const int folder = location_.Folder();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const std::string kept =
+            location_.Name() + ".edited-" + TemporaryName().substr(kTemporaryNamePrefix.size());
+        if (Sys().renameat2(folder, temporary.c_str(), folder, kept.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            return kept;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return temporary;
 }
 
 struct stat OutputFile::StatusOfSource() const {

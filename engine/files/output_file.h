@@ -62,6 +62,7 @@ class OutputFile {
     void PutInPlace(Backup backup);
     bool Exchange();
     void KeepOrExchangeBack(const struct stat& settled);
+    std::string KeepUnderOwnName(const std::string& temporary) const;
     struct stat StatusOfSource() const;
     void RefuseIfChanged(const struct stat& before) const;
     void RefuseIfMoved() const;

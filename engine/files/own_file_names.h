@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ namespace quorvex {
 // second run does not convert what the first one left.
 inline constexpr std::string_view kBackupSuffix = ".bak";
 inline constexpr std::string_view kTemporaryNamePrefix = ".quorvex-";
+// Random letters and digits after the prefix.
+inline constexpr std::size_t kTemporaryNameLetters = 6;
 
 inline std::string BackupNameOf(const std::string& name) {
     return name + std::string(kBackupSuffix);

@@ -65,8 +65,10 @@ void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver&
     }
 }
 
-void ConvertListed(std::span<const std::string> listed, const WalkOptions& walk, FileSteps& steps,
-                   RunObserver& observer, unsigned threads) {
+void ConvertListed(std::span<const std::string> listed, const WalkOptions& options,
+                   FileSteps& steps, RunObserver& observer, unsigned threads) {
+    WalkOptions walk = options;
+    walk.remove_leftovers = true;
     if (threads <= 1) {
         ForEachFile(listed, walk, observer, Converting(steps, observer));
         return;

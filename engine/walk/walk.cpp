@@ -10,11 +10,12 @@
 #include <utility>
 
 #include "base/stream_errors.h"
+#include "files/folder_listing.h"
+#include "files/leftovers.h"
 #include "files/own_file_names.h"
 #include "files/system_calls.h"
 #include "files/unique_fd.h"
 #include "walk/content_kind.h"
-#include "walk/folder_listing.h"
 #include "walk/glob_filter.h"
 #include "walk/ignore_rules.h"
 #include "walk/joined_path.h"
@@ -60,6 +61,9 @@ class Walk {
         for (const FolderEntry& entry : ListFolder(folder->get(), place.listed)) {
             if (options_.stop_wanted && options_.stop_wanted()) {
                 throw EConversionStopped();
+            }
+            if (options_.remove_leftovers && IsTemporaryName(entry.name)) {
+                RemoveLeftoversOnce(folder->get(), place.listed == "/" ? "/" : place.listed + "/");
             }
             if (PassesOverName(entry.name)) {
                 continue;

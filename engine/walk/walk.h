@@ -27,6 +27,9 @@ struct WalkOptions {
     // other rule applies to the file a backup stands for (NAME), so that the backups found
     // are those a conversion of the folder made. Their content is not read.
     bool backups = false;
+    // For a run that converts: the leftovers of a killed run met in a folder are removed
+    // (see RemoveLeftoversOnce).
+    bool remove_leftovers = false;
     // Told of ignore files passed over and of rules applied that the user may not expect.
     WalkWarning warn;
     // Asked before each entry: true ends the walk with EConversionStopped.

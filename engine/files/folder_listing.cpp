@@ -1,4 +1,4 @@
-#include "walk/folder_listing.h"
+#include "files/folder_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
