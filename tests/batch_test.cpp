@@ -163,6 +163,21 @@ TEST_P(Batch, SameFileReachedAgainIsConvertedAfterItsEarlierConversion) {
     EXPECT_EQ(replacements_, std::vector<std::size_t>(6, 1));
 }
 
+// Where the file system takes no locks, the run itself sees that a file it reaches again
+// is one it has in flight, and waits for that conversion to be in place.
+TEST_P(Batch, SameFileReachedAgainWithoutLocksWaitsForItsEarlierConversion) {
+    const std::vector<std::string> paths = Files(2);
+    const std::string path = dir_.File("same.txt");
+    WriteFileBytes(path, "a");
+    {
+        testing::FaultInjector injector({.no_locks = true});
+        Convert({path, paths[0], path, paths[1], path});
+    }
+    EXPECT_EQ(ReadFileBytes(path), "abbb");
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "a");
+    EXPECT_EQ(ReadFileBytes(paths[1]), "ab");
+}
+
 // Asked to stop after the fifth file is told done, the run ends: the files it told done are
 // converted, the rest untouched, nothing left behind.
 TEST_P(Batch, StopEndsTheRunAfterTheFilesToldDone) {

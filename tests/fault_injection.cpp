@@ -220,7 +220,15 @@ SystemCalls InjectingCalls() {
         return Real().member(arguments...);                             \
     };
     QUORVEX_ON_DESCRIPTOR(fstat, Fstat)
-    QUORVEX_ON_DESCRIPTOR(flock, Flock)
+    calls.flock = [](int fd, int operation) {
+        if (auto error = Hit(Call::Flock, fd)) {
+            return Fail<int>(*error);
+        }
+        if (g_state->limits.no_locks) {
+            return Fail<int>(ENOLCK);
+        }
+        return Real().flock(fd, operation);
+    };
     QUORVEX_ON_DESCRIPTOR(fallocate, Fallocate)
     QUORVEX_ON_DESCRIPTOR(ftruncate, Ftruncate)
     QUORVEX_ON_DESCRIPTOR(fdatasync, Fdatasync)

@@ -74,6 +74,7 @@ struct Fault {
 struct Limits {
     bool no_unnamed_files = false;  // open(O_TMPFILE) says EOPNOTSUPP
     bool no_hard_links = false;     // linkat() of the file's name says EPERM
+    bool no_locks = false;          // flock() says ENOLCK, as some network file systems do
 };
 
 // Replaces the system calls while it lives: counts every call by kind and role, and makes

@@ -68,6 +68,34 @@ class FileConversion : public ::testing::Test {
     const CodePage gbk_ = CodePage::Open("936");
 };
 
+// A file of several pieces is laid out at its expected size before it is written (on a
+// machine with a core to spare): content that comes out shorter is cut to its length, and
+// longer content grows past the reservation.
+TEST_F(FileConversion, LargeFileEndsWhereItsNewContentEnds) {
+    struct SizeCase {
+        std::u16string find;
+        std::u16string replacement;
+        std::string unit;
+        std::string converted_unit;
+    };
+    const std::size_t units = (5 << 20) / 2;
+    for (const SizeCase& c :
+         {SizeCase{u"ab", u"a", "ab", "a"}, SizeCase{u"b", u"bcd", "ab", "abcd"}}) {
+        std::string content;
+        std::string expected;
+        for (std::size_t i = 0; i < units; ++i) {
+            content += c.unit;
+            expected += c.converted_unit;
+        }
+        WriteFileBytes(path_, content);
+        std::filesystem::remove(backup_);
+        ConvertFile(path_, Settings(c.find, c.replacement), gbk_);
+        const std::string written = ReadFileBytes(path_);
+        EXPECT_EQ(written.size(), expected.size());
+        EXPECT_TRUE(written == expected) << "the new content differs";
+    }
+}
+
 TEST_F(FileConversion, ReplacesAndKeepsTheOldFileAsBackup) {
     WriteFileBytes(path_, kGbkText);
     FileReport report = ConvertFile(path_, Settings(u"中", u"之"), gbk_);

@@ -155,5 +155,20 @@ TEST(PairsReplacer, WorkStaysLinearOnAdversarialSets) {
     }
 }
 
+// After a replacement the backward scan for lead bytes starts again where the replaced text
+// ended: the text is a run of whole characters. Scanning back into it would look at every
+// replaced byte a second time (and, over a long run of lead bytes, let the work grow).
+TEST(PairsReplacer, ReplacedTextIsNotScannedAgainForLeadBytes) {
+    std::string content;
+    for (int i = 0; i < 4096; ++i) {
+        content += "\xB0\xA1";  // a character whose two bytes are both in the lead range
+    }
+    const std::vector<EncodedPair> pairs{{"\xB0\xA1", "x"}, {"zz", "y"}};
+    const Replaced result = ReplaceInPiecesOf(content.size(), content, pairs, Rule::DoubleByte);
+    EXPECT_EQ(result.text, std::string(4096, 'x'));
+    // The search itself passes over each byte once.
+    EXPECT_LT(result.bytes_examined, content.size() * 3 / 2);
+}
+
 }  // namespace
 }  // namespace quorvex

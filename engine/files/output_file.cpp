@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <random>
+#include <system_error>
 #include <vector>
 
 #include "base/stream_errors.h"
@@ -188,7 +189,11 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
         throw CreateError(path, errno);
     }
     if (write_behind) {
-        write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
+        try {
+            write_behind_ = std::make_unique<WriteBehind>(temporary_->fd(), 0);
+        } catch (const std::system_error&) {
+            // No thread to be had (a process limit): the content is written here.
+        }
     }
 }
 

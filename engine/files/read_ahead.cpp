@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "files/file_io.h"
 
@@ -46,6 +47,19 @@ bool ReadAhead::Next(ByteBuffer& piece, int& error) {
 }
 
 void ReadAhead::ReadPieces() {
+    try {
+        ReadUntilDone();
+    } catch (const std::bad_alloc&) {
+        {
+            std::lock_guard lock(mutex_);
+            failed_ = true;
+            error_ = ENOMEM;
+        }
+        changed_.notify_all();
+    }
+}
+
+void ReadAhead::ReadUntilDone() {
     std::unique_lock lock(mutex_);
     while (offset_ < end_ && !failed_) {
         changed_.wait(lock, [this] { return ready_.size() < kMostWaiting || stopping_; });

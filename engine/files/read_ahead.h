@@ -31,7 +31,10 @@ class ReadAhead {
     std::size_t PieceSize() const { return piece_size_; }
 
   private:
+    // The thread's work; memory running out on it fails the reading with ENOMEM, which the
+    // reader is told as any other failure.
     void ReadPieces();
+    void ReadUntilDone();
 
     const int fd_;
     const std::uint64_t end_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "base/stream_errors.h"
@@ -212,10 +213,14 @@ void SourceFile::ReadPiece(ByteBuffer& piece, std::size_t length) {
     if (reader_ && reader_->PieceSize() != length && position_ + length != end_) {
         reader_.reset();  // a caller asking for pieces of another size
     }
-    if (!reader_ && several_cores && position_ > content_start_ &&
+    if (!reader_ && several_cores && !single_thread_ && position_ > content_start_ &&
         end_ - position_ > 2 * std::uint64_t{length}) {
-        reader_ =
-            std::make_unique<ReadAhead>(file_.get(), position_, end_, length, kRoomBeforePiece);
+        try {
+            reader_ =
+                std::make_unique<ReadAhead>(file_.get(), position_, end_, length, kRoomBeforePiece);
+        } catch (const std::system_error&) {
+            single_thread_ = true;  // no thread to be had (a process limit): read here
+        }
     }
     if (reader_) {
         int error = 0;

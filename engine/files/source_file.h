@@ -99,6 +99,7 @@ class SourceFile {
     ByteBuffer read_ahead_;
     // For a large file on a machine with a core to spare, once its pieces are read in order.
     std::unique_ptr<ReadAhead> reader_;
+    bool single_thread_ = false;  // once a reading thread could not be started
     bool on_trust_ = false;
     Utf8Validator trust_check_;
     std::uint64_t content_start_;

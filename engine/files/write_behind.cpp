@@ -1,5 +1,8 @@
 #include "files/write_behind.h"
 
+#include <cerrno>
+#include <new>
+
 #include "files/file_io.h"
 
 namespace quorvex {
@@ -54,6 +57,22 @@ int WriteBehind::Error() {
 }
 
 void WriteBehind::WriteQueued() {
+    try {
+        WriteUntilStopped();
+    } catch (const std::bad_alloc&) {
+        {
+            std::lock_guard lock(mutex_);
+            writing_ = false;
+            if (!failed_) {
+                failed_ = true;
+                error_ = ENOMEM;
+            }
+        }
+        changed_.notify_all();
+    }
+}
+
+void WriteBehind::WriteUntilStopped() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });

@@ -32,7 +32,10 @@ class WriteBehind {
     int Error();
 
   private:
+    // The thread's work; memory running out on it fails the writing with ENOMEM, which the
+    // writer is told as any other failure.
     void WriteQueued();
+    void WriteUntilStopped();
 
     const int fd_;
     const std::uint64_t start_;

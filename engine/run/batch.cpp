@@ -1,5 +1,7 @@
 #include "run/batch.h"
 
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "base/stream_errors.h"
@@ -42,6 +44,19 @@ auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObs
     };
 }
 
+// Workers for a run of more than one thread; none for one thread, or where not a single
+// thread can be started (a process limit): the run then goes on the caller's thread.
+std::unique_ptr<ParallelConversion> StartWorkers(FileSteps& steps, RunObserver& observer,
+                                                 unsigned threads) {
+    if (threads > 1) {
+        try {
+            return std::make_unique<ParallelConversion>(steps, observer, threads);
+        } catch (const std::system_error&) {
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 unsigned DefaultThreads() {
@@ -51,12 +66,11 @@ unsigned DefaultThreads() {
 
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
                   unsigned threads) {
-    if (threads > 1) {
-        ParallelConversion run(steps, observer, threads);
+    if (std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads)) {
         for (const RunFile& file : files) {
-            run.Add(file, FoundFile{});
+            run->Add(file, FoundFile{});
         }
-        run.Finish();
+        run->Finish();
         return;
     }
     FileByFile run(observer);
@@ -69,21 +83,21 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& optio
                    FileSteps& steps, RunObserver& observer, unsigned threads) {
     WalkOptions walk = options;
     walk.remove_leftovers = true;
-    if (threads <= 1) {
+    std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads);
+    if (!run) {
         ForEachFile(listed, walk, observer, Converting(steps, observer));
         return;
     }
-    ParallelConversion run(steps, observer, threads);
     try {
-        ForEachListedFile(listed, walk, observer, [&run](const RunFile& file, const FoundFile& found) {
-            run.Add(file, found);
-        });
+        ForEachListedFile(
+            listed, walk, observer,
+            [&run](const RunFile& file, const FoundFile& found) { run->Add(file, found); });
     } catch (...) {
         // A walk that fails ends the run there: what it found before goes in place first.
-        run.Finish();
+        run->Finish();
         throw;
     }
-    run.Finish();
+    run->Finish();
 }
 
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,

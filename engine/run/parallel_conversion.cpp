@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <system_error>
 
 #include "base/stream_errors.h"
 #include "run/file_conversion.h"
@@ -106,8 +107,14 @@ ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, 
         for (std::size_t i = 0; i < window_ / 2; ++i) {
             workers_.emplace_back([this] { Work(); });
         }
+    } catch (const std::system_error&) {
+        // Threads that cannot be started (a process limit): the run makes do with those
+        // that were; with none it cannot begin (the caller converts on its own thread).
+        if (workers_.empty()) {
+            throw;
+        }
+        window_ = 2 * workers_.size();
     } catch (...) {
-        // A thread that cannot be started (a process limit) ends the run before it begins.
         EndWorkers();
         throw;
     }

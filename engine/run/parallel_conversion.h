@@ -79,7 +79,7 @@ class ParallelConversion {
 
     FileSteps& steps_;
     RunObserver& observer_;
-    const std::size_t window_;
+    std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
     std::size_t next_index_ = 0;
     std::size_t next_turn_ = 0;
