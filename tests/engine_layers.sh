@@ -35,16 +35,20 @@ checked=0
 for layer in "${!below[@]}"; do
     [ -d "$sources/$layer" ] || { echo "no layer $layer in $sources"; status=1; continue; }
     while IFS= read -r line; do
-        checked=$((checked + 1))
         file=${line%%:*}
-        included=$(sed -E 's/.*#include "([^"]*)".*/\1/' <<<"$line")
+        included=$(sed -E 's/.*#include\s*["<]([^">]*)[">].*/\1/' <<<"$line")
         target=${included%%/*}
+        # <...> names a system or library header, unless it names a layer of the engine.
+        if [[ $line =~ \#include[[:space:]]*\< ]] && [ -z "${below[$target]+set}" ]; then
+            continue
+        fi
+        checked=$((checked + 1))
         if [ "$target" = "$included" ]; then
             echo "$file: \"$included\" is not named by its layer"; status=1
         elif [ "$target" != "$layer" ] && ! grep -qw "$target" <<<"${below[$layer]}"; then
             echo "$file: layer $layer includes $included"; status=1
         fi
-    done < <(grep -rHE '#include\s*"' "$sources/$layer")
+    done < <(grep -rHE '#include\s*["<]' "$sources/$layer")
 done
 [ "$checked" -gt 0 ] || { echo "no includes found under $sources"; status=1; }
 exit $status

@@ -48,3 +48,24 @@ std::exception_ptr RunInBackground(const std::function<void()>& work, RunRelay& 
     hand_on();
     return failure;
 }
+
+std::exception_ptr RunAside(const std::function<void()>& work, std::atomic<bool>& stop) {
+    QEventLoop loop;
+    std::atomic<bool> ended{false};
+    std::exception_ptr failure;
+    std::thread runner([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!ended.load()) {
+        stop.store(true);
+    }
+    runner.join();
+    return failure;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <functional>
 
@@ -13,3 +14,10 @@ class RunRelay;
 // asked to stop and waited for.
 std::exception_ptr RunInBackground(const std::function<void()>& work, RunRelay& relay,
                                    const std::function<void()>& caught_up);
+
+// Runs `work` (a preview, a restore: one file) on a thread of its own while the window's
+// thread goes on with its events, so that a wait inside it, for a lock someone holds, never
+// freezes the window. Should the application quit meanwhile, `stop` is set and the work
+// waited for; whoever else sets `stop` (Esc, closing the window) ends the work the same way.
+// Returns what it threw.
+std::exception_ptr RunAside(const std::function<void()>& work, std::atomic<bool>& stop);

@@ -39,16 +39,19 @@ class DiffColours : public QSyntaxHighlighter {
 // Takes the diff up to the limit; past it the run is asked to stop.
 class LimitedText : public quorvex::RunObserver {
   public:
+    explicit LimitedText(const std::atomic<bool>& stop) : stop_(stop) {}
+
     void Add(std::string_view text) {
         const std::size_t room = kPreviewLimit - std::min(kPreviewLimit, text_.size());
         text_.append(text.substr(0, room));
         cut_ = cut_ || text.size() > room;
     }
-    bool StopWanted() override { return cut_; }
+    bool StopWanted() override { return cut_ || stop_.load(); }
     const std::string& Text() const { return text_; }
     bool Cut() const { return cut_; }
 
   private:
+    const std::atomic<bool>& stop_;
     std::string text_;
     bool cut_ = false;
 };
@@ -79,8 +82,8 @@ QString ChangePreview::Text() const {
 }
 
 QString PreviewText(const std::string& path, const quorvex::ConversionSettings& settings,
-                    const quorvex::CodePage& ansi) {
-    LimitedText diff;
+                    const quorvex::CodePage& ansi, const std::atomic<bool>& stop) {
+    LimitedText diff(stop);
     try {
         const quorvex::DiffSink sink = [&diff](std::string_view text) { diff.Add(text); };
         quorvex::DiffFile(path, settings, ansi, quorvex::DiffOptions{}, sink, diff);

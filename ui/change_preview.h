@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <atomic>
 #include <string>
 
 #include "run/file_steps.h"
@@ -23,7 +24,7 @@ class ChangePreview : public QDialog {
 
 // The diff of the file at `path` for `settings`: its first kPreviewLimit bytes, a line that
 // says the rest is left out, a line that says nothing would change, or why the file cannot
-// be read.
+// be read. `stop`, once set, ends the work (a wait for the file's lock included).
 QString PreviewText(const std::string& path, const quorvex::ConversionSettings& settings,
-                    const quorvex::CodePage& ansi);
+                    const quorvex::CodePage& ansi, const std::atomic<bool>& stop);
 inline constexpr std::size_t kPreviewLimit = std::size_t{4} << 20;

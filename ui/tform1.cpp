@@ -263,6 +263,12 @@ void TForm1::showEvent(QShowEvent* event) {
 // Closing during a run asks whether to stop it; the window closes once the run has
 // stopped at the file it was converting, which is left as it was.
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (aside_stop_ != nullptr) {
+        event->ignore();
+        close_after_run_ = true;
+        aside_stop_->store(true);
+        return;
+    }
     if (running_) {
         event->ignore();
         AskToStopRun(AfterStop::kClose);
@@ -414,20 +420,56 @@ void TForm1::Button6Click() {
     }
 }
 
+bool TForm1::RunOneAside(const std::function<void(const std::atomic<bool>& stop)>& work) {
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    {
+        BusyCursor busy;
+        QScopedValueRollback<bool> running(running_, true);
+        QScopedValueRollback<std::atomic<bool>*> aside(aside_stop_, &stop);
+        RunInputGuard held_back(*this, [&stop] { stop.store(true); });
+        failure = RunAside([&] { work(stop); }, stop);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (close_after_run_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    return !stop.load();
+}
+
 void TForm1::PreviewSelectedRow() {
     const int row = list_.Selected();
     if (row < 0 || running_) {
         return;
     }
+    const std::string path = list_.Path(row);
+    const quorvex::ConversionSettings settings =
+        ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
     QString text;
-    {
-        BusyCursor busy;
-        text = PreviewText(list_.Path(row),
-                           ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1), ansi_);
+    if (!RunOneAside([&](const std::atomic<bool>& stop) {
+            text = PreviewText(path, settings, ansi_, stop);
+        })) {
+        return;
     }
     ChangePreview preview(this, text);
     dialogs_.Show(preview);
 }
+
+namespace {
+
+// Asked whether to stop while a restore waits for a file's lock.
+class StopFlag final : public quorvex::RunObserver {
+  public:
+    explicit StopFlag(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool StopWanted() override { return stop_.load(); }
+
+  private:
+    const std::atomic<bool>& stop_;
+};
+
+}  // namespace
 
 void TForm1::RestoreSelectedRow() {
     const int row = list_.Selected();
@@ -435,11 +477,23 @@ void TForm1::RestoreSelectedRow() {
         return;
     }
     const std::string path = list_.Path(row);
-    try {
-        quorvex::RestoreListed(std::span(&path, 1), quorvex::WalkOptions{}, quorvex::Unobserved());
+    std::string failure;
+    const bool ended = RunOneAside([&](const std::atomic<bool>& stop) {
+        StopFlag observer(stop);
+        try {
+            quorvex::RestoreListed(std::span(&path, 1), quorvex::WalkOptions{}, observer);
+        } catch (const quorvex::EConversionStopped&) {
+        } catch (const std::exception& error) {
+            failure = quorvex::ErrorBoxText(error.what());
+        }
+    });
+    if (!ended) {
+        return;  // the file and its backup stay as they were
+    }
+    if (failure.empty()) {
         list_.SetStatus(row, kRestored);
-    } catch (const std::exception& error) {
-        list_.SetStatus(row, kFailed, QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+    } else {
+        list_.SetStatus(row, kFailed, QString::fromUtf8(failure));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ class TForm1 : public QWidget {
     // backup back; "打开所在文件夹" shows its folder in the user's file manager.
     void PreviewSelectedRow();
     void RestoreSelectedRow();
+    // Runs one file's preview or restore aside, the window taking no input meanwhile; Esc
+    // or closing the window ends it (closing then closes the window). False once ended so.
+    bool RunOneAside(const std::function<void(const std::atomic<bool>& stop)>& work);
     void OpenSelectedRowFolder();
 
     // Stops a run at the file it is converting, as a "Yes" to "停止转换？" on closing does,
@@ -110,4 +115,6 @@ class TForm1 : public QWidget {
     RunRelay* run_ = nullptr;
     bool asking_to_stop_ = false;
     bool close_after_run_ = false;
+    // Of a preview or restore going on aside (see RunAside): set to end it.
+    std::atomic<bool>* aside_stop_ = nullptr;
 };

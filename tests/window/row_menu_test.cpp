@@ -1,12 +1,16 @@
 // The list's context menu: a row's file put back from its backup, and its folder shown.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -60,6 +64,36 @@ TEST_F(RowMenu, RestoresTheSelectedRowsFileFromItsBackup) {
               QString::fromStdString("Cannot restore file \"" + paths[1] +
                                      "\". There is no backup \"" + paths[1] + ".bak\"."));
     EXPECT_EQ(ReadFileBytes(paths[1]), "xyz");
+}
+
+// Someone holds the file's lock: the restore waits for it on a thread of its own, the window
+// goes on with its events (timers fire), and Esc ends the wait with the file and its backup
+// as they were.
+TEST_F(RowMenu, RestoreWaitingForALockLeavesTheWindowAliveAndEscEndsIt) {
+    TempDir dir;
+    const std::string path = dir.File("a.txt");
+    WriteFileBytes(path, "new");
+    WriteFileBytes(path + ".bak", "old");
+    auto form = Open({path});
+    const QStringList statuses = Statuses(*form);
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    int ticks = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&] {
+        if (++ticks == 20) {
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+        }
+    });
+    ticking.start(1);
+    form->Files().Select(0);
+    form->RestoreSelectedRow();
+    ticking.stop();
+    ::close(held);
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(ReadFileBytes(path), "new");
+    EXPECT_EQ(ReadFileBytes(path + ".bak"), "old");
+    EXPECT_EQ(Statuses(*form), statuses);
 }
 
 // "预览更改" shows the diff for the texts and format now in the window and writes nothing;
