@@ -14,6 +14,30 @@ namespace {
 // files does not spend its time redrawing the list.
 constexpr std::chrono::milliseconds kHandOnEvery{30};
 
+// Runs `work` on a thread of its own while `loop` handles the window's events, and returns
+// what it threw once it has ended. Should the loop end first (every event loop ends when
+// the application quits), `on_quit` asks the work to end, and it is waited for.
+std::exception_ptr RunWhileLoopRuns(const std::function<void()>& work, QEventLoop& loop,
+                                    const std::function<void()>& on_quit) {
+    std::atomic<bool> ended{false};
+    std::exception_ptr failure;
+    std::thread runner([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended.store(true);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    if (!ended.load()) {
+        on_quit();
+    }
+    runner.join();
+    return failure;
+}
+
 }  // namespace
 
 std::exception_ptr RunInBackground(const std::function<void()>& work, RunRelay& relay,
@@ -27,23 +51,8 @@ std::exception_ptr RunInBackground(const std::function<void()>& work, RunRelay& 
     QObject::connect(&timer, &QTimer::timeout, &loop, hand_on);
     timer.start(kHandOnEvery);
 
-    std::atomic<bool> ended{false};
-    std::exception_ptr failure;
-    std::thread runner([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ended.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    if (!ended.load()) {
-        // Every event loop ends when the application quits, this one too.
-        relay.AskToStop();
-    }
-    runner.join();
+    const std::exception_ptr failure =
+        RunWhileLoopRuns(work, loop, [&relay] { relay.AskToStop(); });
     timer.stop();
     hand_on();
     return failure;
@@ -51,21 +60,5 @@ std::exception_ptr RunInBackground(const std::function<void()>& work, RunRelay& 
 
 std::exception_ptr RunAside(const std::function<void()>& work, std::atomic<bool>& stop) {
     QEventLoop loop;
-    std::atomic<bool> ended{false};
-    std::exception_ptr failure;
-    std::thread runner([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        ended.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    if (!ended.load()) {
-        stop.store(true);
-    }
-    runner.join();
-    return failure;
+    return RunWhileLoopRuns(work, loop, [&stop] { stop.store(true); });
 }
