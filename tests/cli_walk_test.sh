@@ -101,6 +101,16 @@ check "diff header escapes the name" grep -qxF -- "--- names/$shown	GBK" out.txt
 check "nothing raw reaches the terminal" test "$(tr -d '\n\t' < out.txt | tr -d '[:print:]' | LC_ALL=C tr -d '\200-\377' | wc -c)" = 0
 "$cli" --find 中 --replace 之 "names/$evil.gone" > out.txt 2> err.txt
 check "message escapes the name" grep -qF "names/$shown.gone" err.txt
+# The text itself: to a terminal its control characters are escaped, into a pipe it stays
+# as it is, for patch.
+rm -rf lines && mkdir lines
+printf '\xd6\xd0 \033]0;pwned\007\033[2J\tend\n' > lines/a.txt
+"$cli" --find 中 --replace 之 --diff --color never lines/a.txt > out.txt 2> err.txt
+check "diff into a pipe keeps the bytes" grep -qF "$(printf '\033[2J')" out.txt
+script -qec "$cli --find 中 --replace 之 --diff --color never lines/a.txt" /dev/null > tty.txt 2>&1
+check "diff to a terminal escapes control characters" grep -qF '+之 \x1b]0;pwned\x07\x1b[2J' tty.txt
+check "diff to a terminal keeps tabs" grep -qF "$(printf '\\x1b[2J\tend')" tty.txt
+check "diff to a terminal sends no escape of the file's" test "$(grep -c "$(printf '\033')" tty.txt)" = 0
 "$cli" --find 中 --replace 之 -z --dry-run names > out.txt 2> err.txt
 check "-z keeps the name as it is" grep -qaF "names/$evil" out.txt
 

@@ -44,5 +44,11 @@ TEST(ShownName, EscapesWhatCouldDriveATerminalAndNothingElse) {
     }
 }
 
+TEST(ShownLine, KeepsTabsAndEscapesTheRest) {
+    EXPECT_EQ(ShownLine("a\tb\x1b[2Jc\xE2\x80\xAE"
+                        "d\\"),
+              "a\tb\\x1b[2Jc\\u202ed\\");
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -257,6 +257,7 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
         DiffPrinter printer(options);
         DiffOptions diff;
         diff.style.color = WantsColor(options.color);
+        diff.style.escape_controls = isatty(STDOUT_FILENO) != 0;
         return RunToEnd(options, printer, [&] {
             DiffListed(
                 options.files, options.walk, settings, ansi, diff,

@@ -35,15 +35,15 @@ void AppendHex(std::string& out, const char* format, unsigned value) {
     out += text;
 }
 
-}  // namespace
-
-std::string ShownName(std::string_view name, bool escape_backslash) {
+std::string Shown(std::string_view name, bool escape_backslash, bool keep_tabs) {
     std::string shown;
     shown.reserve(name.size());
     for (std::size_t at = 0; at < name.size();) {
         const auto byte = static_cast<unsigned char>(name[at]);
         char32_t code_point = 0;
-        if (byte == '\n' || byte == '\t') {
+        if (byte == '\t' && keep_tabs) {
+            shown += '\t';
+        } else if (byte == '\n' || byte == '\t') {
             shown += byte == '\n' ? "\\n" : "\\t";
         } else if (byte < 0x20 || byte == 0x7F) {
             AppendHex(shown, "\\x%02x", byte);
@@ -65,6 +65,16 @@ std::string ShownName(std::string_view name, bool escape_backslash) {
         ++at;
     }
     return shown;
+}
+
+}  // namespace
+
+std::string ShownName(std::string_view name, bool escape_backslash) {
+    return Shown(name, escape_backslash, false);
+}
+
+std::string ShownLine(std::string_view line) {
+    return Shown(line, false, true);
 }
 
 }  // namespace quorvex

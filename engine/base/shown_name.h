@@ -15,4 +15,8 @@ namespace quorvex {
 // read back without doubt (for records a script splits).
 std::string ShownName(std::string_view name, bool escape_backslash = false);
 
+// A line of a file's text as it may be shown on a terminal: escaped as ShownName escapes a
+// name, but for tabs, which stay tabs.
+std::string ShownLine(std::string_view line);
+
 }  // namespace quorvex

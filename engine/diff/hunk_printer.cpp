@@ -188,7 +188,11 @@ void HunkPrinter::WriteLines(Mark mark, std::string_view lines) {
             to += mark == Mark::Removed ? "\x1b[31m" : "\x1b[32m";
         }
         to += static_cast<char>(mark);
-        to += line;
+        if (style_.escape_controls) {
+            to += ShownLine(line);
+        } else {
+            to += line;
+        }
         if (colored) {
             to += kReset;
         }

@@ -17,6 +17,10 @@ using DiffSink = std::function<void(std::string_view)>;
 // lines green, hunk headers cyan, file headers bold).
 struct DiffStyle {
     bool color = false;
+    // For a terminal: control characters and bidirectional overrides in the text shown
+    // escaped (see ShownLine), so that a file cannot drive the terminal. Into a file or a
+    // pipe the text stays as it is, for patch to apply.
+    bool escape_controls = false;
 };
 
 // Lines of the old text that became lines of the new text together: a replacement that
