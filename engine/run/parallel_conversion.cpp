@@ -101,22 +101,26 @@ unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
 ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
     : steps_(steps),
       observer_(observer),
-      window_(2 * static_cast<std::size_t>(WorkersTheDescriptorsAllow(workers))) {
-    workers_.reserve(window_ / 2);
+      most_workers_(WorkersTheDescriptorsAllow(workers)),
+      window_(2 * most_workers_) {
+    workers_.reserve(most_workers_);
+    // Without one worker the run cannot begin (the caller converts on its own thread).
+    workers_.emplace_back([this] { Work(); });
+}
+
+// A worker is started for a file only when every worker there is has one: a run of a few
+// files starts a few threads, whose stacks and buffers a run under a memory limit would
+// otherwise pay for at once.
+void ParallelConversion::StartWorkerIfAllBusy() {
+    if (workers_.size() >= most_workers_ || workers_.size() >= prepared_in_flight_) {
+        return;
+    }
     try {
-        for (std::size_t i = 0; i < window_ / 2; ++i) {
-            workers_.emplace_back([this] { Work(); });
-        }
+        workers_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {
-        // Threads that cannot be started (a process limit): the run makes do with those
-        // that were; with none it cannot begin (the caller converts on its own thread).
-        if (workers_.empty()) {
-            throw;
-        }
-        window_ = 2 * workers_.size();
-    } catch (...) {
-        EndWorkers();
-        throw;
+        // No more threads to be had (a process limit): the run makes do with those it has.
+        most_workers_ = workers_.size();
+        window_ = 2 * most_workers_;
     }
 }
 
@@ -179,6 +183,7 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
                 added.queued = true;
             }
             queued_.notify_one();
+            StartWorkerIfAllBusy();
         }
     } catch (...) {
         if (!ended_) {

@@ -51,6 +51,7 @@ class ParallelConversion {
   private:
     struct Job;
 
+    void StartWorkerIfAllBusy();
     void Open(Job& job);
     SourceFile OpenInTurn(const RunFile& file);
     bool EarlierHolds(const struct stat& status);
@@ -79,6 +80,7 @@ class ParallelConversion {
 
     FileSteps& steps_;
     RunObserver& observer_;
+    std::size_t most_workers_;
     std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
     std::size_t next_index_ = 0;
