@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "diff/display_text.h"
-#include "run/file_diff.h"
+#include "diff/file_diff.h"
 #include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The engine's layers: no Qt header in its sources, no Qt symbol in its archives, no Qt
 # library in a program that links only the engine, and every include of an engine header
-# goes to the same layer or one below it (base < text < search, diff, files < walk < run;
-# search, diff and files know nothing of each other, nor of walk).
+# goes to the same layer or one below it (base < text < search, files; files < walk;
+# search, files < pump < diff; walk, diff < run; search and files know nothing of each
+# other, walk nothing of search, pump or diff, and pump nothing of walk).
 #   engine_layers.sh SOURCES PROGRAM ARCHIVE...
 set -u
 sources=$1
@@ -29,8 +30,9 @@ ldd "$engine_only_program" | grep -q 'libicuuc' ||
 
 # What each layer may include besides itself.
 declare -A below=([base]="" [text]="base" [search]="base text" [files]="base text"
-                  [diff]="base text" [walk]="base text files"
-                  [run]="base text search files diff walk")
+                  [walk]="base text files" [pump]="base text search files"
+                  [diff]="base text search files pump"
+                  [run]="base text search files walk pump diff")
 checked=0
 for layer in "${!below[@]}"; do
     [ -d "$sources/$layer" ] || { echo "no layer $layer in $sources"; status=1; continue; }

@@ -1,4 +1,4 @@
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -15,7 +15,7 @@
 
 #include "base/stream_errors.h"
 #include "files/system_calls.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "test_files.h"
 #include "unprivileged.h"
 

@@ -12,7 +12,7 @@
 
 #include "fault_injection.h"
 #include "run/batch.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "test_files.h"
 #include "text/code_page.h"
 

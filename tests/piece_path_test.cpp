@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/system_calls.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "search/matcher.h"
 #include "test_files.h"
 

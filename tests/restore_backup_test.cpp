@@ -15,7 +15,7 @@
 
 #include "base/stream_errors.h"
 #include "fault_injection.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "run/restore_listed.h"
 #include "test_files.h"
 #include "text/code_page.h"

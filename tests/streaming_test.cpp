@@ -12,7 +12,7 @@
 
 #include "base/stream_errors.h"
 #include "reference_conversion.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "test_files.h"
 #include "text/export_content.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "files/source_file.h"
-#include "run/file_steps.h"
-#include "run/run_observer.h"
+#include "pump/file_steps.h"
+#include "pump/run_observer.h"
 #include "search/replace.h"
 #include "text/chunk_converter.h"
 #include "text/code_page.h"

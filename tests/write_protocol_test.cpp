@@ -20,7 +20,7 @@
 #include "base/piece_size.h"
 #include "base/stream_errors.h"
 #include "fault_injection.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "test_files.h"
 #include "text/code_page.h"
 #include "whole_content.h"

@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "base/stream_errors.h"
-#include "run/file_diff.h"
+#include "diff/file_diff.h"
 
 namespace {
 

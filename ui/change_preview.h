@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "run/file_steps.h"
+#include "pump/file_steps.h"
 #include "text/code_page.h"
 
 class QPlainTextEdit;

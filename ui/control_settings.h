@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/file_steps.h"
+#include "pump/file_steps.h"
 
 class QComboBox;
 class QLineEdit;

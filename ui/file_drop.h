@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_file.h"
+#include "pump/run_file.h"
 
 class QMimeData;
 class QWidget;

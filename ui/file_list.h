@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_file.h"
+#include "pump/run_file.h"
 #include "text/code_page.h"
 
 class QTableWidget;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "run/run_observer.h"
+#include "pump/run_observer.h"
 
 // Stands between a run on a thread of its own and an observer that belongs to the window's
 // thread: what the run tells is kept, in order, and handed on when the window's thread asks;

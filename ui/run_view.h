@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "run/run_observer.h"
+#include "pump/run_observer.h"
 
 class FileList;
 

@@ -1,6 +1,6 @@
 #include "loss_warnings.h"
 
-#include "run/loss_refusal.h"
+#include "pump/loss_refusal.h"
 #include "text/encoding.h"
 
 namespace quorvex::cli {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 #include "text/code_page.h"
 
 namespace quorvex::cli {

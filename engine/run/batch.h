@@ -3,10 +3,10 @@
 #include <span>
 #include <string>
 
-#include "run/file_conversion.h"
-#include "run/file_diff.h"
-#include "run/file_steps.h"
-#include "run/run_observer.h"
+#include "pump/file_conversion.h"
+#include "diff/file_diff.h"
+#include "pump/file_steps.h"
+#include "pump/run_observer.h"
 #include "text/code_page.h"
 #include "walk/walk.h"
 

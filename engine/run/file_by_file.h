@@ -5,10 +5,10 @@
 #include <new>
 
 #include "base/stream_errors.h"
-#include "run/file_report.h"
+#include "pump/file_report.h"
 #include "run/listed_files.h"
-#include "run/run_file.h"
-#include "run/run_observer.h"
+#include "pump/run_file.h"
+#include "pump/run_observer.h"
 
 namespace quorvex {
 

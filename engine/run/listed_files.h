@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
-#include "run/file_steps.h"
-#include "run/run_file.h"
-#include "run/run_observer.h"
+#include "pump/file_steps.h"
+#include "pump/run_file.h"
+#include "pump/run_observer.h"
 #include "walk/walk.h"
 
 namespace quorvex {

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "base/stream_errors.h"
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 
 namespace quorvex {
 namespace {

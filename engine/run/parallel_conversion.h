@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "files/source_file.h"
-#include "run/file_steps.h"
+#include "pump/file_steps.h"
 #include "run/listed_files.h"
-#include "run/run_file.h"
-#include "run/run_observer.h"
+#include "pump/run_file.h"
+#include "pump/run_observer.h"
 
 namespace quorvex {
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "run/run_observer.h"
+#include "pump/run_observer.h"
 #include "walk/walk.h"
 
 namespace quorvex {

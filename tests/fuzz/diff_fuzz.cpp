@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/file_diff.h"
+#include "diff/file_diff.h"
 #include "test_files.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/shown_texts.h"
+#include "diff/shown_texts.h"
 
 namespace quorvex {
 namespace {

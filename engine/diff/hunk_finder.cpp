@@ -1,4 +1,4 @@
-#include "run/hunk_finder.h"
+#include "diff/hunk_finder.h"
 
 #include <algorithm>
 #include <cstring>

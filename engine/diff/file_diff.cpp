@@ -1,12 +1,13 @@
-#include "run/file_diff.h"
+#include "diff/file_diff.h"
 
 #include <memory>
 
 #include "base/shown_name.h"
 #include "base/stream_errors.h"
 #include "files/source_file.h"
-#include "run/hunk_finder.h"
-#include "run/shown_texts.h"
+#include "pump/pump.h"
+#include "diff/hunk_finder.h"
+#include "diff/shown_texts.h"
 #include "search/replace.h"
 
 namespace quorvex {
@@ -30,12 +31,16 @@ std::string EncodingName(const Encoding& encoding, bool has_mark) {
     return label.starts_with(kPrefix) ? "CP" + label.substr(kPrefix.size()) : label;
 }
 
-void WatchProgress(RunObserver& observer, std::size_t index, const SourceFile& source) {
-    observer.FileProgress(index, source.ContentRead(), source.ContentSize());
-    if (observer.StopWanted()) {
-        throw EConversionStopped();
-    }
-}
+// The first pass's: the lines the replaced content changes.
+class HunkFinderSink final : public ContentSink {
+  public:
+    explicit HunkFinderSink(HunkFinder& finder) : finder_(finder) {}
+    void Take(ByteBuffer& replaced, bool last) override { finder_.Take(replaced.view(), last); }
+    std::vector<ReplacementMark>* Marks() override { return &finder_.Marks(); }
+
+  private:
+    HunkFinder& finder_;
+};
 
 // Writes the hunks of one file as its first pass finds them: each is read again from the
 // file and replaced again from its first line, which no occurrence straddles (a line shown
@@ -163,19 +168,9 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
     finder = std::make_unique<HunkFinder>(source.encoding, target, planner);
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
-    ByteBuffer replaced;
-    ReplacedOutput out(replaced, options.replaced_chunk_size,
-                       [&finder](ByteBuffer& chunk) { finder->Take(chunk.view(), false); });
-    out.NoteReplacementsIn(&finder->Marks());
-    ByteBuffer piece;
-    while (source.Next(piece, options.piece_size)) {
-        replacer->Feed(piece.view(), out);
-        out.HandOn();
-        WatchProgress(observer, index, source);
-    }
-    replacer->Finish(out);
-    out.HandOn();
-    finder->Take({}, true);
+    HunkFinderSink first_pass(*finder);
+    PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size},
+                FileWatch{observer, index}, &first_pass);
 
     const ContentExporter& exporter = finder->Exporter();
     const bool marks_differ = source.has_mark != !exporter.Mark().empty();

@@ -1,4 +1,4 @@
-#include "run/file_steps.h"
+#include "pump/file_steps.h"
 
 namespace quorvex {
 

@@ -1,4 +1,4 @@
-#include "run/loss_refusal.h"
+#include "pump/loss_refusal.h"
 
 #include "text/code_page.h"
 #include "text/transcode.h"

@@ -1,4 +1,4 @@
-#include "run/replaced_parts.h"
+#include "diff/replaced_parts.h"
 
 #include <algorithm>
 

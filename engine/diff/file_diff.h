@@ -6,9 +6,9 @@
 #include "base/piece_size.h"
 #include "diff/hunk_printer.h"
 #include "files/file_location.h"
-#include "run/file_report.h"
-#include "run/file_steps.h"
-#include "run/run_observer.h"
+#include "pump/file_report.h"
+#include "pump/file_steps.h"
+#include "pump/run_observer.h"
 #include "text/code_page.h"
 
 namespace quorvex {

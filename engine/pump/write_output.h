@@ -7,7 +7,7 @@
 
 #include "files/output_file.h"
 #include "files/source_file.h"
-#include "run/same_content.h"
+#include "pump/same_content.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
 #include "text/export_content.h"

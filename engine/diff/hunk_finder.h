@@ -4,7 +4,7 @@
 #include <string>
 
 #include "diff/hunk_plan.h"
-#include "run/replaced_parts.h"
+#include "diff/replaced_parts.h"
 #include "text/export_content.h"
 
 namespace quorvex {

@@ -1,4 +1,4 @@
-#include "run/run_observer.h"
+#include "pump/run_observer.h"
 
 namespace quorvex {
 

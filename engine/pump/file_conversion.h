@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "files/file_location.h"
-#include "run/file_report.h"
-#include "run/file_steps.h"
-#include "run/run_observer.h"
-#include "run/write_output.h"
+#include "pump/file_report.h"
+#include "pump/file_steps.h"
+#include "pump/run_observer.h"
+#include "pump/write_output.h"
 #include "text/code_page.h"
 
 namespace quorvex {

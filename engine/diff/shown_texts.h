@@ -7,7 +7,7 @@
 
 #include "diff/display_text.h"
 #include "diff/hunk_printer.h"
-#include "run/replaced_parts.h"
+#include "diff/replaced_parts.h"
 #include "text/export_content.h"
 
 namespace quorvex {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "run/file_report.h"
-#include "run/run_file.h"
+#include "pump/file_report.h"
+#include "pump/run_file.h"
 
 namespace quorvex {
 

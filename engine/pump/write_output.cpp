@@ -1,4 +1,4 @@
-#include "run/write_output.h"
+#include "pump/write_output.h"
 
 #include <algorithm>
 #include <cerrno>

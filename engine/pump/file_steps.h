@@ -7,7 +7,7 @@
 
 #include "base/piece_size.h"
 #include "files/source_file.h"
-#include "run/write_output.h"
+#include "pump/write_output.h"
 #include "search/occurrence_filter.h"
 #include "search/replace.h"
 #include "text/code_page.h"

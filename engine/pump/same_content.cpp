@@ -1,4 +1,4 @@
-#include "run/same_content.h"
+#include "pump/same_content.h"
 
 #include <cstring>
 

@@ -1,75 +1,43 @@
-#include "run/file_conversion.h"
+#include "pump/file_conversion.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/stream_errors.h"
-#include "run/loss_refusal.h"
+#include "pump/loss_refusal.h"
+#include "pump/pump.h"
 #include "text/utf8_validation.h"
 
 namespace quorvex {
 
 namespace {
 
-// What the pump tells the observer and asks it, for one file.
-struct FileWatch {
-    RunObserver& observer;
-    std::size_t index;
+// The new content of the file, written as the replaced content comes.
+class NewContentSink final : public ContentSink {
+  public:
+    explicit NewContentSink(ExportedOutput& output) : output_(output) {}
+    void Take(ByteBuffer& replaced, bool last) override { output_.Take(replaced, last); }
 
-    // A stop asked for while another holds the file's lock ends the wait.
-    KeepWaiting WhileLocked() const {
-        return [this] { return !observer.StopWanted(); };
-    }
-    void Progress(const SourceFile& source) const {
-        observer.FileProgress(index, source.ContentRead(), source.ContentSize());
-        if (observer.StopWanted()) {
-            throw EConversionStopped();
-        }
-    }
+  private:
+    ExportedOutput& output_;
 };
 
-// Hands replaced content on, leaving the buffer empty; `last` with the final chunk of the
-// file only.
-using TakeReplaced = std::function<void(ByteBuffer& replaced, bool last)>;
-
-// Feeds the content through the replacer piece by piece and hands the result to `take` in
-// chunks of at most `chunk_size` bytes (so a small file is one step); without `take` the
-// occurrences are only counted and no result is built. Each piece is replaced where it was
-// read as far as it can be, and then handed on itself. A piece whose result takes many
-// chunks takes long too, so a stop is looked for after every chunk as well. False when the
-// file, taken as UTF-8 on trust, turned out not to be UTF-8.
-bool PumpContent(SourceFile& source, ContentReplacer& replacer, std::size_t piece_size,
-                 std::size_t chunk_size, const FileWatch& watch, const TakeReplaced& take) {
-    const auto stop_if_asked = [&] { watch.Progress(source); };
-    ByteBuffer piece;
-    ByteBuffer replaced;
-    ReplacedOutput out = take ? ReplacedOutput(replaced, chunk_size,
-                                               [&](ByteBuffer& chunk) {
-                                                   take(chunk, false);
-                                                   stop_if_asked();
-                                               })
-                              : ReplacedOutput::Discarding();
-    for (bool more = source.Next(piece, piece_size);; more = source.Next(piece, piece_size)) {
-        if (source.TrustBroken()) {
-            return false;
-        }
-        if (more) {
-            out.WorkIn(piece);
-            replacer.Feed(piece.view(), out);
-        }
-        const bool last = !more || source.AtEnd();
-        if (last) {
-            replacer.Finish(out);
-        }
-        if (take) {
-            take(more ? out.TakeWorked() : replaced, last);
-        }
-        if (last) {
-            return true;
-        }
-        stop_if_asked();
+// A dry run's: the replaced content exported and dropped, to count what the export loses.
+class ExportCountSink final : public ContentSink {
+  public:
+    explicit ExportCountSink(ContentExporter& exporter) : exporter_(exporter) {}
+    void Take(ByteBuffer& replaced, bool last) override {
+        exported_.clear();
+        exporter_.Convert(replaced.view(), last, exported_);
     }
+
+  private:
+    ContentExporter& exporter_;
+    std::string exported_;
+};
+
+PumpSizes SizesOf(const FileSteps& steps) {
+    return {steps.piece_size, steps.replaced_chunk_size};
 }
 
 // The new content, never named, is dropped with `output` as the refusal passes.
@@ -93,9 +61,8 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
     if (steps.strict) {
         output->LocateFirstLoss();
     }
-    const bool complete =
-        PumpContent(source, *replacer, steps.piece_size, steps.replaced_chunk_size, watch,
-                    [&output](ByteBuffer& replaced, bool last) { output->Take(replaced, last); });
+    NewContentSink sink(*output);
+    const bool complete = PumpContent(source, *replacer, SizesOf(steps), watch, &sink);
     if (!complete) {
         return std::nullopt;
     }
@@ -187,16 +154,9 @@ FileReport PreviewFile(FileLocation location, const ConversionSettings& settings
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
     ContentExporter exporter(source.encoding, settings.format, ansi);
     // Bytes kept as they are lose nothing: then only the occurrences need counting.
-    TakeReplaced take;
-    std::string exported;
-    if (!exporter.KeepsBytes()) {
-        take = [&](ByteBuffer& replaced, bool last) {
-            exported.clear();
-            exporter.Convert(replaced.view(), last, exported);
-            replaced.clear();
-        };
-    }
-    PumpContent(source, *replacer, kPieceSize, kReplacedChunkSize, watch, take);
+    ExportCountSink counter(exporter);
+    PumpContent(source, *replacer, {kPieceSize, kReplacedChunkSize}, watch,
+                exporter.KeepsBytes() ? nullptr : &counter);
     return {source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
 }
 
