@@ -4,10 +4,10 @@
 
 #include "base/shown_name.h"
 #include "base/stream_errors.h"
-#include "files/source_file.h"
-#include "pump/pump.h"
 #include "diff/hunk_finder.h"
 #include "diff/shown_texts.h"
+#include "files/source_file.h"
+#include "pump/pump.h"
 #include "search/replace.h"
 
 namespace quorvex {

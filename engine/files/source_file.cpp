@@ -13,7 +13,7 @@
 
 #include "base/stream_errors.h"
 #include "files/file_io.h"
-#include "text/utf8_validation.h"
+#include "text/encoding_recognition.h"
 
 namespace quorvex {
 namespace {
@@ -22,30 +22,13 @@ namespace {
 // longest search text), so that they can go in front of the piece.
 constexpr std::size_t kRoomBeforePiece = ByteBuffer::kPage;
 
-struct MarkTest {
-    EncodingKind kind;
-    std::size_t length;
-};
-
-MarkTest RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
-    unsigned char head[3] = {};
+ByteOrderMark RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
+    char head[3] = {};
     const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
-    if (!ReadExactlyAt(fd, reinterpret_cast<char*>(head), head_size, 0)) {
+    if (!ReadExactlyAt(fd, head, head_size, 0)) {
         throw ReadError(path, errno);
     }
-    if (head_size < 2) {
-        return {ekAnsi, 0};
-    }
-    // The first two bytes as a little-endian word, swapped: first byte * 256 + second.
-    std::uint16_t word = static_cast<std::uint16_t>(head[0] | head[1] << 8);
-    SwapBytes(word);
-    if (word == 0xFFFE) {
-        return {ekUtf16LE, 2};
-    }
-    if (word == 0xEFBB && head_size == 3 && head[2] == 0xBF) {
-        return {ekUtf8, 3};
-    }
-    return {ekAnsi, 0};
+    return ByteOrderMarkAt(std::string_view(head, head_size));
 }
 
 // Non-blocking so that a FIFO cannot hang the open; only regular files are read. A name
@@ -129,19 +112,19 @@ enum class Reading { Ansi, Utf8, Utf8OnTrust };
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
 // UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
 // first piece that is UTF-8 with a non-ASCII byte. `first_piece` keeps the first piece read.
-Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust, Utf8Validator& validator,
-                  ByteBuffer& first_piece) {
+Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
+                  UnmarkedRecognition& recognition, ByteBuffer& first_piece) {
     ByteBuffer later_piece;
     for (bool first = true; probe.Next(first ? first_piece : later_piece, piece_size);
          first = false) {
-        if (!validator.Feed((first ? first_piece : later_piece).view())) {
+        if (!recognition.Feed((first ? first_piece : later_piece).view())) {
             return Reading::Ansi;
         }
-        if (first && trust && validator.SawNonAscii() && !probe.AtEnd()) {
+        if (first && trust && recognition.Utf8SoFar() && !probe.AtEnd()) {
             return Reading::Utf8OnTrust;
         }
     }
-    return validator.Finish() && validator.SawNonAscii() ? Reading::Utf8 : Reading::Ansi;
+    return recognition.Kind() == ekUtf8 ? Reading::Utf8 : Reading::Ansi;
 }
 
 }  // namespace
@@ -175,7 +158,7 @@ SourceFile::SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
       end_(size) {}
 
 bool SourceFile::TrustBroken() const {
-    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
+    return on_trust_ && (trust_check_.Broken() || (AtEnd() && trust_check_.Kind() != ekUtf8));
 }
 
 bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
@@ -188,7 +171,7 @@ bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
         // Too large for this caller: read it again in pieces it can take.
         read_ahead_ = ByteBuffer();
         Rewind();
-        trust_check_ = Utf8Validator();
+        trust_check_ = UnmarkedRecognition(UnmarkedText::Detect);
     }
     const std::size_t length =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
@@ -266,15 +249,13 @@ SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting
 
 void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText unmarked,
                        std::size_t piece_size, Recognition recognition) {
-    const MarkTest mark =
+    const ByteOrderMark mark =
         RecogniseMark(source.location_.Listed(), source.Descriptor(), source.end_);
     source.content_start_ = mark.length;
     source.position_ = mark.length;
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
-    // Pure ASCII reads the same either way and stays ANSI text, so that a file with no
-    // sign of its encoding is handled as it always was.
     if (source.has_mark || unmarked != UnmarkedText::Detect) {
         return;
     }

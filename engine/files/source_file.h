@@ -15,7 +15,7 @@
 #include "files/unique_fd.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
-#include "text/utf8_validation.h"
+#include "text/encoding_recognition.h"
 
 namespace quorvex {
 
@@ -101,7 +101,7 @@ class SourceFile {
     std::unique_ptr<ReadAhead> reader_;
     bool single_thread_ = false;  // once a reading thread could not be started
     bool on_trust_ = false;
-    Utf8Validator trust_check_;
+    UnmarkedRecognition trust_check_{UnmarkedText::Detect};
     std::uint64_t content_start_;
     std::uint64_t position_;
     std::uint64_t end_;

@@ -6,7 +6,7 @@
 #include "base/stream_errors.h"
 #include "pump/loss_refusal.h"
 #include "pump/pump.h"
-#include "text/utf8_validation.h"
+#include "text/encoding_recognition.h"
 
 namespace quorvex {
 
@@ -119,19 +119,11 @@ FileReport ConvertFile(FileLocation location, FileSteps& steps, RunObserver& obs
 }
 
 FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked) {
+    const RecognisedContent recognised = RecogniseContent(content, unmarked);
     FileReport report;
     report.written = false;
-    const ByteOrderMark mark = ByteOrderMarkAt(content);
-    if (mark.length > 0) {
-        report.has_mark = true;
-        report.kind = mark.kind;
-        return report;
-    }
-    Utf8Validator utf8;
-    if (unmarked == UnmarkedText::Detect && utf8.Feed(content) && utf8.Finish() &&
-        utf8.SawNonAscii()) {
-        report.kind = ekUtf8;
-    }
+    report.kind = recognised.kind;
+    report.has_mark = recognised.mark_length > 0;
     return report;
 }
 

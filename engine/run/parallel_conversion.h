@@ -11,9 +11,9 @@
 
 #include "files/source_file.h"
 #include "pump/file_steps.h"
-#include "run/listed_files.h"
 #include "pump/run_file.h"
 #include "pump/run_observer.h"
+#include "run/listed_files.h"
 
 namespace quorvex {
 
