@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -488,6 +489,46 @@ TEST(WriteProtocolParallel, EveryCallFailingLeavesTheFirstFilesConvertedAndTheRe
     }
     EXPECT_GT(runs, 0);
     RecordProperty("faulty_runs", runs);
+}
+
+// Memory running out on the thread that reads a large file ahead, or on the one that writes
+// its new content behind, comes back to the conversion as that file's failure, named; the
+// file is whole and nothing is left beside it. The last read and the last write of such a
+// file are always made on those threads.
+TEST(WriteProtocolThreads, MemoryRunningOutOnEitherThreadFailsTheFileNamed) {
+    const Scenario& scenario = kScenarios[5];
+    ASSERT_STREQ(scenario.name, "written_behind");
+    std::array<std::size_t, kCallKinds> counts{};
+    {
+        Fixture files(scenario);
+        FaultInjector injector(scenario.limits);
+        ConvertFile(files.path, Settings(), CodePage::Open("936"));
+        for (const Call call : {Call::Pread, Call::Pwrite}) {
+            counts[static_cast<int>(call)] = injector.Roles(call).size();
+        }
+    }
+    for (const auto& [call, reading] : {std::pair{Call::Pread, true}, {Call::Pwrite, false}}) {
+        const int last = static_cast<int>(counts[static_cast<int>(call)]) - 1;
+        ASSERT_GT(last, 2) << CallName(call);
+        SCOPED_TRACE(CallName(call));
+        Fixture files(scenario);
+        const Fault fault{call, last, 0, [] { throw std::bad_alloc(); }};
+        std::string failure;
+        {
+            FaultInjector injector(scenario.limits, &fault);
+            try {
+                ConvertFile(files.path, Settings(), CodePage::Open("936"));
+            } catch (const EStreamError& error) {
+                failure = error.what();
+            }
+            EXPECT_TRUE(injector.Fired());
+            EXPECT_EQ(injector.OpenOutputs(), 0);
+        }
+        const std::string verb = reading ? "read" : "write";
+        EXPECT_EQ(failure,
+                  "Cannot " + verb + " file \"" + files.path + "\". Cannot allocate memory");
+        CheckFiles(files, scenario, false, failure);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, WriteProtocol, ::testing::ValuesIn(kScenarios),
