@@ -4,6 +4,7 @@
 
 #include "diff/display_text.h"
 #include "diff/file_diff.h"
+#include "fault_injection.h"
 #include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -91,12 +92,18 @@ TEST(Replacers, RestartedActAsNew) {
 }
 
 std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
-                       std::size_t piece, std::size_t chunk) {
+                       std::size_t piece, std::size_t chunk,
+                       std::size_t recent = kDiffRecentContent, FileReport* report = nullptr) {
     std::string out;
     DiffOptions options;
     options.piece_size = piece;
     options.replaced_chunk_size = chunk;
-    DiffFile(path, settings, Gbk(), options, [&out](std::string_view text) { out += text; });
+    options.recent_content = recent;
+    const FileReport made =
+        DiffFile(path, settings, Gbk(), options, [&out](std::string_view text) { out += text; });
+    if (report != nullptr) {
+        *report = made;
+    }
     return out;
 }
 
@@ -211,13 +218,49 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
             ASSERT_NE(whole.find("@@"), std::string::npos);
             for (const std::size_t piece : {1, 2, 5}) {
                 for (const std::size_t chunk : {1, 3, 7, 64}) {
-                    EXPECT_EQ(DiffOfFile(path, settings, piece, chunk), whole)
-                        << testing::Hex(content.substr(0, 4)) << ", pieces of " << piece
-                        << ", chunks of " << chunk;
+                    // Hunks shown from the content kept, from the file again, and from both.
+                    for (const std::size_t recent : {std::size_t{0}, std::size_t{7}, kPieceSize}) {
+                        EXPECT_EQ(DiffOfFile(path, settings, piece, chunk, recent), whole)
+                            << testing::Hex(content.substr(0, 4)) << ", pieces of " << piece
+                            << ", chunks of " << chunk << ", keeping " << recent;
+                    }
                 }
             }
         }
         EXPECT_EQ(testing::ReadFileBytes(path), content);
+    }
+}
+
+// A file no larger than the content a diff keeps is read once, whatever its encoding: the
+// recognition of UTF-8 reads all of an unmarked file, and the hunks are shown from memory.
+TEST(FileDiff, ReadsAFileThatFitsOnce) {
+    std::string utf8;
+    for (int i = 0; i < 400; ++i) {
+        utf8 += i % 7 == 0 ? "\xE4\xB8\xAD line\n" : "plain text\n";  // 中
+    }
+    TempDir folder;
+    const std::string path = folder.File("text.txt");
+    WriteFileBytes(path, utf8);
+    ConversionSettings settings;
+    settings.texts = {{u"中", u"之"}};
+    constexpr std::size_t kPiece = 512;
+    const std::size_t pieces = (utf8.size() + kPiece - 1) / kPiece;
+    for (const std::size_t recent : {kDiffRecentContent, std::size_t{kPiece}}) {
+        SCOPED_TRACE(recent);
+        FileReport report;
+        std::size_t reads = 0;
+        {
+            testing::FaultInjector injector({});
+            DiffOfFile(path, settings, kPiece, kReplacedChunkSize, recent, &report);
+            reads = injector.Roles(testing::Call::Pread).size();
+        }
+        if (recent == kDiffRecentContent) {
+            EXPECT_EQ(report.read_again, 0u);
+            EXPECT_EQ(reads, 1 + pieces) << "the byte-order mark test, then each piece once";
+        } else {
+            EXPECT_GT(report.read_again, 0u) << "the file does not fit: it is read again";
+            EXPECT_GT(reads, 1 + 2 * pieces);
+        }
     }
 }
 

@@ -14,4 +14,8 @@ inline constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 // this size, so that a conversion's memory does not depend on the lengths of the texts.
 inline constexpr std::size_t kReplacedChunkSize = std::size_t{4} << 20;
 
+// How much of the content a diff keeps after reading it, to show hunks without reading them
+// again: a file of this size or less is read once.
+inline constexpr std::size_t kDiffRecentContent = std::size_t{8} << 20;
+
 }  // namespace quorvex

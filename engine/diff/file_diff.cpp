@@ -103,10 +103,14 @@ class HunkWriter {
     bool Any() const { return any_; }
 
   private:
-    // The content around the hunks, read a piece at a time: hunks come in order and are
-    // mostly close together, so most need no read of their own.
+    // The content of the hunks: mostly what the first pass read last, which the file holds
+    // for a while; else read again a piece at a time, and hunks come in order and are
+    // mostly close together, so most of those need no read of their own.
     std::string_view Read(std::uint64_t at, std::size_t size) {
-        if (at < window_at_ || at + size > window_at_ + window_.size()) {
+        if (source_.HoldsRecently(at, size)) {
+            source_.ReadContentAt(at, size, window_);
+            window_at_ = at;
+        } else if (at < window_at_ || at + size > window_at_ + window_.size()) {
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(
                 std::max(size, options_.piece_size), source_.ContentSize() - at));
             source_.ReadContentAt(at, length, window_);
@@ -155,9 +159,10 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
                     const DiffOptions& options, const DiffSink& sink, RunObserver& observer,
                     std::size_t index) {
     const std::string path = location.Listed();
-    SourceFile source =
-        ReadSourceFile(std::move(location), ansi, settings.unmarked, options.piece_size,
-                       Recognition::WholeFile, [&observer] { return !observer.StopWanted(); });
+    const FileWatch watch{observer, index};
+    SourceFile source = OpenSourceFile(std::move(location), watch.WhileLocked());
+    source.KeepRecent(options.recent_content);
+    RecogniseEncoding(source, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile);
     const Encoding target = ExportEncoding(source.encoding, settings.format, ansi);
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
     const std::string new_name = EncodingName(target, false);
@@ -169,13 +174,14 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
     HunkFinderSink first_pass(*finder);
-    PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size},
-                FileWatch{observer, index}, &first_pass);
+    PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size}, watch,
+                &first_pass);
 
     const ContentExporter& exporter = finder->Exporter();
     const bool marks_differ = source.has_mark != !exporter.Mark().empty();
     FileReport report{source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
     report.written = writer.Any() || finder->ExportChangesBytes() || marks_differ;
+    report.read_again = source.ReadAgain();
     if (!writer.Any() && report.written) {
         sink(ShownName(path) + ": " + old_name + " → " + new_name + ", text unchanged\n");
     }

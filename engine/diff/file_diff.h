@@ -18,6 +18,9 @@ struct DiffOptions {
     DiffStyle style;
     std::size_t piece_size = kPieceSize;                   // content read at a time
     std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content taken at a time
+    // The content last read that is kept for showing the hunks; a file no larger is read
+    // once, and so is any hunk that reaches back no further.
+    std::size_t recent_content = kDiffRecentContent;
 };
 
 // Shows what converting a file would change, touching nothing. Writes to `sink` the unified
@@ -25,7 +28,7 @@ struct DiffOptions {
 // as "\xNN"), headed "--- PATH<TAB>ENCODING" and "+++ PATH<TAB>ENCODING"; or, when the text
 // stays the same but its bytes would not, the line "PATH: GBK → UTF-8, text unchanged";
 // nothing when the file would come out as it is. Reads in pieces in constant memory; the
-// report counts as a dry run does.
+// report counts as a dry run does, and says how much was read twice (FileReport::read_again).
 FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
                     const CodePage& ansi, const DiffOptions& options, const DiffSink& sink,
                     RunObserver& observer = Unobserved(), std::size_t index = 0);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -111,13 +112,25 @@ enum class Reading { Ansi, Utf8, Utf8OnTrust };
 
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
 // UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
-// first piece that is UTF-8 with a non-ASCII byte. `first_piece` keeps the first piece read.
+// first piece that is UTF-8 with a non-ASCII byte. The pieces read are kept in `held`, in
+// order, the first always and the others while they fit in `hold_bytes`; `all_held` says
+// whether every piece read was kept.
 Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
-                  UnmarkedRecognition& recognition, ByteBuffer& first_piece) {
-    ByteBuffer later_piece;
-    for (bool first = true; probe.Next(first ? first_piece : later_piece, piece_size);
-         first = false) {
-        if (!recognition.Feed((first ? first_piece : later_piece).view())) {
+                  UnmarkedRecognition& recognition, std::deque<ByteBuffer>& held,
+                  std::size_t hold_bytes, bool& all_held) {
+    std::size_t held_bytes = 0;
+    all_held = true;
+    for (ByteBuffer piece; probe.Next(piece, piece_size);) {
+        const bool first = held.empty() && all_held;
+        const bool utf8 = recognition.Feed(piece.view());
+        if (all_held && (first || held_bytes + piece.size() <= hold_bytes)) {
+            held_bytes += piece.size();
+            held.push_back(std::move(piece));
+            piece = ByteBuffer();
+        } else {
+            all_held = false;
+        }
+        if (!utf8) {
             return Reading::Ansi;
         }
         if (first && trust && recognition.Utf8SoFar() && !probe.AtEnd()) {
@@ -155,36 +168,70 @@ SourceFile::SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
       file_(std::move(file)),
       content_start_(content_start),
       position_(content_start),
+      handed_out_(content_start),
       end_(size) {}
+
+void SourceFile::Rewind() {
+    reader_.reset();
+    held_.clear();
+    recent_.clear();
+    recent_bytes_ = 0;
+    position_ = content_start_;
+    handed_out_ = content_start_;
+}
 
 bool SourceFile::TrustBroken() const {
     return on_trust_ && (trust_check_.Broken() || (AtEnd() && trust_check_.Kind() != ekUtf8));
 }
 
 bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
-    if (!read_ahead_.empty() && read_ahead_.size() <= capacity) {
-        piece.swap(read_ahead_);
-        read_ahead_ = ByteBuffer();
-        return true;
-    }
-    if (!read_ahead_.empty()) {
-        // Too large for this caller: read it again in pieces it can take.
-        read_ahead_ = ByteBuffer();
+    if (!held_.empty() && held_.front().size() > capacity) {
+        // Too large for this caller: read again in pieces it can take.
         Rewind();
         trust_check_ = UnmarkedRecognition(UnmarkedText::Detect);
     }
-    const std::size_t length =
-        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
-    if (length == 0) {
-        piece.clear();
-        return false;
+    if (!held_.empty()) {
+        // Its bytes were seen by the recognition, and by the check on trust.
+        piece.swap(held_.front());
+        held_.pop_front();
+    } else {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity, end_ - position_));
+        if (length == 0) {
+            piece.clear();
+            return false;
+        }
+        ReadPiece(piece, length);
+        position_ += length;
+        if (on_trust_) {
+            trust_check_.Feed(piece.view());
+        }
     }
-    ReadPiece(piece, length);
-    position_ += length;
-    if (on_trust_) {
-        trust_check_.Feed(piece.view());
-    }
+    Remember(piece);
+    handed_out_ += piece.size();
     return true;
+}
+
+void SourceFile::Remember(const ByteBuffer& piece) {
+    if (keep_recent_ == 0) {
+        return;
+    }
+    ByteBuffer copy;
+    // The oldest piece goes once the others hold as much as is to be kept.
+    while (!recent_.empty() && recent_bytes_ - recent_.front().bytes.size() >= keep_recent_) {
+        recent_bytes_ -= recent_.front().bytes.size();
+        copy.swap(recent_.front().bytes);
+        recent_.pop_front();
+    }
+    copy.clear();
+    copy.append(piece.view());
+    recent_bytes_ += piece.size();
+    recent_.push_back({handed_out_, std::move(copy)});
+}
+
+bool SourceFile::HoldsAt(std::uint64_t at, std::size_t size) const {
+    return !recent_.empty() && recent_.front().at <= at &&
+           at + size <= recent_.back().at + recent_.back().bytes.size();
 }
 
 // Reading ahead pays off as writing behind does (see ExportedOutput): for a file of several
@@ -219,10 +266,25 @@ void SourceFile::ReadPiece(ByteBuffer& piece, std::size_t length) {
     }
 }
 
-void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) const {
+void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) {
+    const std::uint64_t at = content_start_ + offset;
     piece.resize(size);
-    if (size > 0 && !ReadExactlyAt(file_.get(), piece.data(), size,
-                                   static_cast<off_t>(content_start_ + offset))) {
+    if (HoldsAt(at, size)) {
+        std::size_t done = 0;
+        for (const RecentPiece& recent : recent_) {
+            const std::uint64_t end = recent.at + recent.bytes.size();
+            if (end <= at + done || done == size) {
+                continue;
+            }
+            const auto from = static_cast<std::size_t>(at + done - recent.at);
+            const std::size_t length = std::min(size - done, recent.bytes.size() - from);
+            std::memcpy(piece.data() + done, recent.bytes.data() + from, length);
+            done += length;
+        }
+        return;
+    }
+    read_again_ += size;
+    if (size > 0 && !ReadExactlyAt(file_.get(), piece.data(), size, static_cast<off_t>(at))) {
         throw ReadError(location_.Listed(), errno);
     }
 }
@@ -230,7 +292,6 @@ void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::stri
 void SourceFile::RestartAsAnsi() {
     encoding = Encoding::Ansi(*ansi_);
     on_trust_ = false;
-    read_ahead_ = ByteBuffer();
     Rewind();
 }
 
@@ -253,23 +314,32 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText un
         RecogniseMark(source.location_.Listed(), source.Descriptor(), source.end_);
     source.content_start_ = mark.length;
     source.position_ = mark.length;
+    source.handed_out_ = mark.length;
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
     if (source.has_mark || unmarked != UnmarkedText::Detect) {
         return;
     }
-    ByteBuffer first_piece;
+    std::deque<ByteBuffer> held;
+    bool all_held = true;
     const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
-                                      source.trust_check_, first_piece);
+                                      source.trust_check_, held, source.keep_recent_, all_held);
     source.encoding = reading == Reading::Ansi ? Encoding::Ansi(ansi) : Encoding::Utf8();
     source.on_trust_ = reading == Reading::Utf8OnTrust;
-    // The first piece need not be read twice.
-    source.Rewind();
-    if (!first_piece.empty()) {
-        source.position_ += first_piece.size();
-        source.read_ahead_ = std::move(first_piece);
+    // What was read need not be read again: the pieces held are handed out first, and when
+    // they are all that was read, the reading (ahead, perhaps) goes on where it is.
+    if (all_held) {
+        source.handed_out_ = source.content_start_;
+        source.recent_.clear();
+        source.recent_bytes_ = 0;
+    } else {
+        source.Rewind();
+        for (const ByteBuffer& piece : held) {
+            source.position_ += piece.size();
+        }
     }
+    source.held_ = std::move(held);
 }
 
 SourceFile ReadSourceFile(const std::string& path, const CodePage& ansi, UnmarkedText unmarked,

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -56,7 +57,7 @@ class SourceFile {
     // The number of content bytes, as the file's size promised when it was opened.
     std::uint64_t ContentSize() const { return end_ - content_start_; }
     // Content bytes read so far.
-    std::uint64_t ContentRead() const { return position_ - content_start_; }
+    std::uint64_t ContentRead() const { return handed_out_ - content_start_; }
 
     // Reads the next piece of at most `capacity` bytes into `piece`, placed as the bytes
     // stand in the file with room in front for the bytes a replacer carries (see
@@ -65,11 +66,22 @@ class SourceFile {
     bool Next(ByteBuffer& piece, std::size_t capacity = kPieceSize);
 
     // Reads `size` content bytes from `offset` (counted from the first content byte) into
-    // `piece`, wherever the reading by Next() is. Throws as Next() does.
-    void ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece) const;
+    // `piece`, wherever the reading by Next() is: from the recent content where it holds
+    // them, otherwise from the file again. Throws as Next() does.
+    void ReadContentAt(std::uint64_t offset, std::size_t size, std::string& piece);
+    // From now on the last `bytes` of content Next() hands out are kept for ReadContentAt,
+    // and the recognition of unmarked UTF-8 keeps as much of what it reads for Next(), so
+    // that a file that small is read once. Before RecogniseEncoding.
+    void KeepRecent(std::size_t bytes) { keep_recent_ = bytes; }
+    // True when ReadContentAt(offset, size) needs no read of the file.
+    bool HoldsRecently(std::uint64_t offset, std::size_t size) const {
+        return HoldsAt(content_start_ + offset, size);
+    }
+    // Content bytes ReadContentAt had to read from the file again.
+    std::uint64_t ReadAgain() const { return read_again_; }
 
     // True once every content byte has been read.
-    bool AtEnd() const { return position_ == end_; }
+    bool AtEnd() const { return handed_out_ == end_; }
     // For a file taken as UTF-8 on trust: true once the content read so far (all of it, at
     // the end) is no longer well-formed UTF-8. The file must then be read again as ANSI text.
     bool TrustBroken() const;
@@ -83,10 +95,10 @@ class SourceFile {
                                   Recognition);
 
     // Goes back to the first content byte.
-    void Rewind() {
-        reader_.reset();
-        position_ = content_start_;
-    }
+    void Rewind();
+    // Keeps a copy of a piece handed out, for ReadContentAt.
+    void Remember(const ByteBuffer& piece);
+    bool HoldsAt(std::uint64_t at, std::size_t size) const;
 
     const CodePage* ansi_ = nullptr;
     FileLocation location_;
@@ -95,16 +107,26 @@ class SourceFile {
     // Reads the next piece from the file, or takes it from the thread reading ahead.
     void ReadPiece(ByteBuffer& piece, std::size_t length);
 
-    // A piece read ahead (by the recognition of UTF-8), handed out by the next Next().
-    ByteBuffer read_ahead_;
+    // Pieces the recognition of UTF-8 read, handed out first by Next().
+    std::deque<ByteBuffer> held_;
     // For a large file on a machine with a core to spare, once its pieces are read in order.
     std::unique_ptr<ReadAhead> reader_;
     bool single_thread_ = false;  // once a reading thread could not be started
     bool on_trust_ = false;
     UnmarkedRecognition trust_check_{UnmarkedText::Detect};
     std::uint64_t content_start_;
-    std::uint64_t position_;
+    std::uint64_t position_;    // of the next byte read from the file
+    std::uint64_t handed_out_;  // of the next byte Next() hands out
     std::uint64_t end_;
+    // The content last handed out, in order and without a gap, while keep_recent_ asks for it.
+    struct RecentPiece {
+        std::uint64_t at;
+        ByteBuffer bytes;
+    };
+    std::deque<RecentPiece> recent_;
+    std::size_t recent_bytes_ = 0;
+    std::size_t keep_recent_ = 0;
+    std::uint64_t read_again_ = 0;
 };
 
 // Opens the file at `location` without following a link, and takes its lock (see

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "text/chunk_converter.h"
 #include "text/encoding.h"
@@ -17,6 +18,10 @@ struct FileReport {
     ConversionLosses losses;
     // False for a file left as it was because its new content would have been the same.
     bool written = true;
+    // For a diff: content bytes read from the file a second time, to show a hunk that reached
+    // back further than the content it keeps, or a file larger than that taken as UTF-8 only
+    // once all of it was read.
+    std::uint64_t read_again = 0;
 };
 
 }  // namespace quorvex
