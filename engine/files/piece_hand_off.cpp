@@ -8,8 +8,8 @@ namespace quorvex {
 
 bool PieceHandOff::Put(ByteBuffer& piece) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failure_ || closed_; });
-    if (failure_ || closed_) {
+    changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting || failed_ || closed_; });
+    if (failed_ || closed_) {
         return false;
     }
     waiting_.push_back(std::move(piece));
@@ -33,8 +33,8 @@ void PieceHandOff::End() {
 
 bool PieceHandOff::Drain() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (waiting_.empty() && !in_hand_) || failure_ || closed_; });
-    return !failure_;
+    changed_.wait(lock, [this] { return (waiting_.empty() && !in_hand_) || failed_ || closed_; });
+    return !failed_;
 }
 
 bool PieceHandOff::Take(ByteBuffer& piece) {
@@ -46,8 +46,8 @@ bool PieceHandOff::Take(ByteBuffer& piece) {
         in_hand_ = false;
         changed_.notify_all();
     }
-    changed_.wait(lock, [this] { return !waiting_.empty() || ended_ || failure_ || closed_; });
-    if (waiting_.empty() || failure_ || closed_) {
+    changed_.wait(lock, [this] { return !waiting_.empty() || ended_ || failed_ || closed_; });
+    if (waiting_.empty() || failed_ || closed_) {
         return false;
     }
     piece = std::move(waiting_.front());
@@ -58,11 +58,23 @@ bool PieceHandOff::Take(ByteBuffer& piece) {
     return true;
 }
 
-void PieceHandOff::Fail(std::exception_ptr failure) {
+void PieceHandOff::Fail(int error) {
     {
         std::lock_guard lock(mutex_);
-        if (!failure_) {
-            failure_ = std::move(failure);
+        if (!failed_) {
+            failed_ = true;
+            error_ = error;
+        }
+    }
+    changed_.notify_all();
+}
+
+void PieceHandOff::Fail(std::exception_ptr thrown) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!failed_) {
+            failed_ = true;
+            thrown_ = std::move(thrown);
         }
     }
     changed_.notify_all();
@@ -76,17 +88,17 @@ void PieceHandOff::Close() {
     changed_.notify_all();
 }
 
-std::exception_ptr PieceHandOff::Failure() {
-    std::lock_guard lock(mutex_);
-    return failure_;
-}
-
-int ErrorNumberOf(const std::exception_ptr& failure) {
-    if (!failure) {
-        return 0;
+int PieceHandOff::Error() {
+    std::exception_ptr thrown;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thrown_) {
+            return error_;
+        }
+        thrown = thrown_;
     }
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(thrown);
     } catch (const std::system_error& error) {
         return error.code().value();
     } catch (const std::bad_alloc&) {

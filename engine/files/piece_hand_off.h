@@ -32,11 +32,15 @@ class PieceHandOff {
     // for the next piece. False at the end, or once the hand-off has failed or closed.
     bool Take(ByteBuffer& piece);
 
-    // Either side: what ended its work; the first failure is kept.
-    void Fail(std::exception_ptr failure);
+    // Either side: what ended its work, a system call's errno value (0 for a file that
+    // ended before its size) or what was thrown; the first failure is kept.
+    void Fail(int error);
+    void Fail(std::exception_ptr thrown);
     // Either side: it goes no further; every wait of the other side ends.
     void Close();
-    std::exception_ptr Failure();
+    // The errno value the failure stands for: a system call's own, ENOMEM for memory
+    // running out, EIO for anything else; 0 for none.
+    int Error();
 
   private:
     static constexpr std::size_t kMostWaiting = 2;
@@ -48,16 +52,15 @@ class PieceHandOff {
     bool in_hand_ = false;  // the taking side works on a piece
     bool ended_ = false;
     bool closed_ = false;
-    std::exception_ptr failure_;
+    bool failed_ = false;
+    int error_ = 0;
+    std::exception_ptr thrown_;
 };
 
-// The errno value a failure stands for: a system error's own, ENOMEM for memory running
-// out, EIO for anything else; 0 for none.
-int ErrorNumberOf(const std::exception_ptr& failure);
-
-// A thread of its own for one side of a hand-off: whatever `work` throws fails the
-// hand-off. Ending it closes the hand-off and waits for the thread. Throws
-// std::system_error when no thread can be started.
+// A thread of its own for one side of a hand-off; whatever `work` throws fails the
+// hand-off. A system call that fails is told with Fail(errno) rather than thrown: throwing
+// needs memory, which may be what ran short. Ending it closes the hand-off and waits for
+// the thread. Throws std::system_error when no thread can be started.
 class HandOffThread {
   public:
     HandOffThread(PieceHandOff& hand_off, std::function<void()> work);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "files/file_io.h"
 
@@ -21,7 +20,7 @@ bool ReadAhead::Next(ByteBuffer& piece, int& error) {
     if (hand_off_.Take(piece)) {
         return true;
     }
-    error = ErrorNumberOf(hand_off_.Failure());
+    error = hand_off_.Error();
     return false;
 }
 
@@ -33,7 +32,8 @@ void ReadAhead::ReadPieces() {
         piece.Place(at, room_before_);
         piece.resize(length);
         if (!ReadExactlyAt(fd_, piece.data(), length, static_cast<off_t>(at))) {
-            throw std::system_error(errno, std::generic_category());
+            hand_off_.Fail(errno);
+            return;
         }
         if (!hand_off_.Put(piece)) {
             return;

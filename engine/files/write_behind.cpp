@@ -1,7 +1,6 @@
 #include "files/write_behind.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "files/file_io.h"
 
@@ -15,7 +14,8 @@ void WriteBehind::WritePieces() {
     while (hand_off_.Take(buffer)) {
         const std::uint64_t at = start_ + written_.load();
         if (!WriteAllAt(fd_, buffer.view(), static_cast<off_t>(at))) {
-            throw std::system_error(errno, std::generic_category());
+            hand_off_.Fail(errno);
+            return;
         }
         written_ += buffer.size();
     }

@@ -22,7 +22,7 @@ class WriteBehind {
     // Bytes written so far; after Drain, all of them.
     std::uint64_t Written() const { return written_.load(); }
     // Why the failed write failed (an errno value).
-    int Error() { return ErrorNumberOf(hand_off_.Failure()); }
+    int Error() { return hand_off_.Error(); }
 
   private:
     // The thread's work.
