@@ -4,14 +4,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "base/stream_errors.h"
 #include "fault_injection.h"
+#include "files/system_calls.h"
 #include "test_files.h"
 #include "whole_content.h"
 
@@ -177,6 +183,141 @@ TEST_P(Batch, SameFileReachedAgainWithoutLocksWaitsForItsEarlierConversion) {
     EXPECT_EQ(ReadFileBytes(path + ".bak"), "a");
     EXPECT_EQ(ReadFileBytes(paths[1]), "ab");
 }
+
+// Keeps the first conversion of a file from being put in place until the run has opened
+// every listed file once, so that the earlier conversion is still in flight when the run
+// reaches the file again, however the threads happen to be scheduled. Works through the
+// calls in use when it is made (a fault injector's, say).
+class FirstExchangeHeld {
+  public:
+    FirstExchangeHeld(const std::vector<std::string>& listed_names, std::string held)
+        : names_(listed_names.begin(), listed_names.end()),
+          held_(std::move(held)),
+          opens_awaited_(listed_names.size()),
+          below_(Sys()),
+          calls_(Calls()) {
+        g_held = this;
+    }
+    ~FirstExchangeHeld() { g_held = nullptr; }
+    FirstExchangeHeld(const FirstExchangeHeld&) = delete;
+    FirstExchangeHeld& operator=(const FirstExchangeHeld&) = delete;
+
+    // Whether the file was reached again while its first conversion waited to be put in
+    // place; otherwise the run showed nothing of what it does then.
+    bool Overlapped() const {
+        std::lock_guard lock(mutex_);
+        return released_ && !gave_up_;
+    }
+
+  private:
+    // Long enough never to be reached by a run that opens the files as it should; it only
+    // keeps a run that does not from hanging the suite.
+    static constexpr std::chrono::seconds kGiveUpAfter{60};
+
+    SystemCalls Calls() const {
+        SystemCalls calls = below_;
+        calls.openat = [](int folder, const char* name, int flags, mode_t mode) {
+            const int fd = g_held->below_.openat(folder, name, flags, mode);
+            if (g_held->names_.count(name) != 0) {
+                {
+                    std::lock_guard lock(g_held->mutex_);
+                    ++g_held->opens_;
+                }
+                g_held->opened_.notify_all();
+            }
+            return fd;
+        };
+        calls.renameat2 = [](int from_folder, const char* from, int to_folder, const char* to,
+                             unsigned flags) {
+            g_held->HoldFirstExchange(to);
+            return g_held->below_.renameat2(from_folder, from, to_folder, to, flags);
+        };
+        return calls;
+    }
+
+    void HoldFirstExchange(std::string_view to) {
+        std::unique_lock lock(mutex_);
+        if (released_ || to != held_) {
+            return;
+        }
+        released_ = true;
+        gave_up_ =
+            !opened_.wait_for(lock, kGiveUpAfter, [this] { return opens_ >= opens_awaited_; });
+    }
+
+    static inline FirstExchangeHeld* g_held = nullptr;
+
+    const std::set<std::string, std::less<>> names_;
+    const std::string held_;
+    const std::size_t opens_awaited_;
+    const SystemCalls below_;
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    std::size_t opens_ = 0;
+    bool released_ = false;
+    bool gave_up_ = false;
+    ScopedSystemCalls calls_;  // last: in place once the rest is ready
+};
+
+struct ReachedAgainCase {
+    const char* name;
+    std::vector<std::string> listed;            // names in the folder, which holds 1.txt ("a")
+    bool hard_link;                             // hard.txt is another hard link to 1.txt
+    std::map<std::string, std::string> folder;  // every name in the folder afterwards
+};
+
+void PrintTo(const ReachedAgainCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReachedAgainWithoutLocks : public ::testing::TestWithParam<ReachedAgainCase> {};
+
+// On a file system without locks, with the earlier conversion of a file still in flight
+// (on another thread) when the run reaches the file again: listed twice, the second
+// conversion starts from what the first put in place; through another hard link it starts
+// from the old file, now also the first one's backup. Either way both are put in place, one
+// after the other, and neither is refused as changed by someone else.
+TEST_P(ReachedAgainWithoutLocks, EarlierConversionIsInPlaceBeforeTheFileIsReadAgain) {
+    const ReachedAgainCase& c = GetParam();
+    TempDir dir;
+    WriteFileBytes(dir.File("1.txt"), "a");
+    if (c.hard_link) {
+        ASSERT_EQ(::link(dir.File("1.txt").c_str(), dir.File("hard.txt").c_str()), 0);
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : c.listed) {
+        paths.push_back(dir.File(name));
+    }
+    Recorder recorder;
+    {
+        testing::FaultInjector injector({.no_locks = true});
+        FirstExchangeHeld held(c.listed, c.listed.front());
+        EXPECT_NO_THROW(testing::ConvertAll(paths,
+                                            ConversionSettings{{{u"a", u"ab"}}, ExportFormat::Keep},
+                                            CodePage::Open("936"), recorder, 4));
+        EXPECT_TRUE(held.Overlapped()) << "the file was not reached again while its first "
+                                          "conversion was in flight";
+    }
+    EXPECT_EQ(recorder.done, Indices(c.listed.size()));
+    EXPECT_EQ(recorder.replacements, std::vector<std::size_t>(c.listed.size(), 1));
+    std::map<std::string, std::string> folder;
+    for (const std::string& name : FolderNames(dir.path())) {
+        folder[name] = ReadFileBytes(dir.File(name));
+    }
+    EXPECT_EQ(folder, c.folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, ReachedAgainWithoutLocks,
+    ::testing::Values(
+        ReachedAgainCase{
+            "ListedTwice", {"1.txt", "1.txt"}, false, {{"1.txt", "abb"}, {"1.txt.bak", "a"}}},
+        ReachedAgainCase{
+            "TwoHardLinks",
+            {"hard.txt", "1.txt"},
+            true,
+            {{"1.txt", "ab"}, {"1.txt.bak", "a"}, {"hard.txt", "ab"}, {"hard.txt.bak", "a"}}}),
+    [](const ::testing::TestParamInfo<ReachedAgainCase>& info) { return info.param.name; });
 
 // Asked to stop after the fifth file is told done, the run ends: the files it told done are
 // converted, the rest untouched, nothing left behind.

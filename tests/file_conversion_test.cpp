@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -70,18 +71,27 @@ class FileConversion : public ::testing::Test {
 
 // A file of several pieces is laid out at its expected size before it is written (on a
 // machine with a core to spare): content that comes out shorter is cut to its length, and
-// longer content grows past the reservation.
+// longer content grows past the reservation. Content converted into another encoding is
+// guessed to grow by half, so UTF-16 text that comes out as UTF-8 of half its size ends far
+// short of the reservation.
 TEST_F(FileConversion, LargeFileEndsWhereItsNewContentEnds) {
     struct SizeCase {
+        const char* name;
         std::u16string find;
         std::u16string replacement;
+        ExportFormat format;
+        std::string mark;  // of the file, before its units
         std::string unit;
         std::string converted_unit;
     };
     const std::size_t units = (5 << 20) / 2;
-    for (const SizeCase& c :
-         {SizeCase{u"ab", u"a", "ab", "a"}, SizeCase{u"b", u"bcd", "ab", "abcd"}}) {
-        std::string content;
+    for (const SizeCase& c : {
+             SizeCase{"shrinks", u"ab", u"a", ExportFormat::Keep, "", "ab", "a"},
+             SizeCase{"grows", u"b", u"bcd", ExportFormat::Keep, "", "ab", "abcd"},
+             SizeCase{"UTF-16 into UTF-8", u"ab", u"a", ExportFormat::Utf8, "\xFF\xFE", "a\0b\0"s,
+                      "a"},
+         }) {
+        std::string content = c.mark;
         std::string expected;
         for (std::size_t i = 0; i < units; ++i) {
             content += c.unit;
@@ -89,10 +99,12 @@ TEST_F(FileConversion, LargeFileEndsWhereItsNewContentEnds) {
         }
         WriteFileBytes(path_, content);
         std::filesystem::remove(backup_);
-        ConvertFile(path_, Settings(c.find, c.replacement), gbk_);
+        ConvertFile(path_, Settings(c.find, c.replacement, c.format), gbk_);
         const std::string written = ReadFileBytes(path_);
-        EXPECT_EQ(written.size(), expected.size());
-        EXPECT_TRUE(written == expected) << "the new content differs";
+        const std::string tail =
+            written.substr(written.size() - std::min<std::size_t>(written.size(), 8));
+        EXPECT_EQ(written.size(), expected.size()) << c.name << ", ending in " << Hex(tail);
+        EXPECT_TRUE(written == expected) << c.name << ": the new content differs";
     }
 }
 

@@ -93,6 +93,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"\xB0\xB0", "R"}, {"\xB0q", "S"}},
                   "RS",
                   2},
+        // The run is counted from where the replaced text ended: one that ends in an odd
+        // run of lead bytes (here a lone lead byte) would otherwise shift by one byte which
+        // of the positions after it start a character.
+        PairsCase{"OddLeadRunReplacedLeavesTheNextTextAtACharacterStart",
+                  Rule::DoubleByte,
+                  "\xB0\xC4\xE3",
+                  {{"\xB0", "R"}, {"\xC4\xE3", "Y"}},
+                  "RY",
+                  2},
+        PairsCase{"OddLeadRunReplacedLeavesTheNextSecondByteRejected",
+                  Rule::DoubleByte,
+                  "\xB0\xC4\xE3\xA1",
+                  {{"\xB0", "R"}, {"\xE3\xA1", "Y"}},
+                  "R\xC4\xE3\xA1",
+                  1},
         PairsCase{"Utf16OddOffsetRejected",
                   Rule::Utf16,
                   "\x41\x00\x42\x00"s,
