@@ -22,7 +22,7 @@ using testing::Hex;
 struct Direction {
     const char* name;
     EncodingKind from;
-    EncodingKind to;  // content is exported as a code page or UTF-8
+    EncodingKind to;
 };
 
 void PrintTo(const Direction& direction, std::ostream* out) {
@@ -30,10 +30,9 @@ void PrintTo(const Direction& direction, std::ostream* out) {
 }
 
 const Direction kDirections[] = {
-    {"AnsiToUtf8", ekAnsi, ekUtf8},
-    {"Utf8ToAnsi", ekUtf8, ekAnsi},
-    {"Utf16ToUtf8", ekUtf16LE, ekUtf8},
-    {"Utf16ToAnsi", ekUtf16LE, ekAnsi},
+    {"AnsiToUtf8", ekAnsi, ekUtf8},     {"Utf8ToAnsi", ekUtf8, ekAnsi},
+    {"Utf16ToUtf8", ekUtf16LE, ekUtf8}, {"Utf16ToAnsi", ekUtf16LE, ekAnsi},
+    {"AnsiToUtf16", ekAnsi, ekUtf16LE}, {"Utf8ToUtf16", ekUtf8, ekUtf16LE},
 };
 
 // ICU's name for the encoding, kept apart from the engine's own mapping on purpose.

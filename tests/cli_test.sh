@@ -24,6 +24,34 @@ printf '\xef\xbb\xbf\xe4\xb8\xad' > three.txt
 "$cli" --export gbk three.txt > /dev/null
 check "gbk exports the ANSI code page" test "$(hex three.txt)" = "d6 d0"
 
+# utf8-bom writes one mark whatever the source had; utf16le writes UTF-16LE with its mark,
+# characters beyond the BMP as surrogate pairs; a file already in that form is left as it is
+# by a walk.
+for source in '\xd6\xd0a' '\xe4\xb8\xada' '\xef\xbb\xbf\xe4\xb8\xada' '\xff\xfe\x2d\x4e\x61\x00'; do
+    printf "$source" > bom.txt
+    "$cli" --export utf8-bom bom.txt > /dev/null
+    check "utf8-bom from $source" test "$(hex bom.txt)" = "ef bb bf e4 b8 ad 61"
+    printf "$source" > u16.txt
+    "$cli" --export utf16le u16.txt > /dev/null
+    check "utf16le from $source" test "$(hex u16.txt)" = "ff fe 2d 4e 61 00"
+    rm -f bom.txt bom.txt.bak u16.txt u16.txt.bak
+done
+printf '\xf0\x9f\x98\x80\n' > emoji.txt
+"$cli" --export utf16le emoji.txt > /dev/null
+check "utf16le keeps a character beyond the BMP" test "$(hex emoji.txt)" = "ff fe 3d d8 00 de 0a 00"
+"$cli" --export utf8 emoji.txt > /dev/null
+check "and gives it back in UTF-8" test "$(hex emoji.txt)" = "f0 9f 98 80 0a"
+mkdir bom-tree && printf '\xef\xbb\xbf\xe4\xb8\xad' > bom-tree/done.txt
+"$cli" --export utf8-bom bom-tree > out.txt 2> /dev/null
+check "utf8-bom leaves a file that has it alone" test ! -e bom-tree/done.txt.bak -a ! -s out.txt
+"$cli" --diff --color never --export utf8-bom three.txt > out.txt
+check "diff names the mark it adds" grep -q 'UTF-8 with BOM, text unchanged' out.txt
+# 上 is 0A 4E in UTF-16LE: a line is ended by the whole unit 0A 00 only.
+printf '\xc9\xcf\xd6\n' > strict16.txt
+"$cli" --strict --export utf16le strict16.txt > /dev/null 2> err.txt
+check "strict utf16le names the loss's line" grep -q 'the first at line 1[.]' err.txt
+rm -rf emoji.txt emoji.txt.bak bom-tree strict16.txt
+
 # --dry-run prints kind and count and touches nothing.
 printf '\xef\xbb\xbfaXa' > four.txt
 "$cli" --find a --replace b --dry-run four.txt > out.txt

@@ -7,11 +7,17 @@ namespace quorvex::cli {
 namespace {
 
 ExportFormat ExportFormatNamed(const std::string& checked_name) {
-    std::string name = CLI::detail::to_lower(checked_name);
+    const std::string name = CLI::detail::to_lower(checked_name);
     if (name == "ansi" || name == "gbk") {
         return ExportFormat::Ansi;
     }
-    return name == "utf8" ? ExportFormat::Utf8 : ExportFormat::Keep;
+    if (name == "utf8") {
+        return ExportFormat::Utf8;
+    }
+    if (name == "utf8-bom") {
+        return ExportFormat::Utf8Bom;
+    }
+    return name == "utf16le" ? ExportFormat::Utf16LE : ExportFormat::Keep;
 }
 
 }  // namespace
@@ -50,8 +56,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     CLI::Option* format =
         app.add_option("--export", format_name,
                        "Encoding to write: the file's own (keep), the ANSI code page (ansi, also "
-                       "gbk) or UTF-8 (utf8)")
-            ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8"}, CLI::ignore_case))
+                       "gbk), UTF-8 (utf8), UTF-8 with a byte-order mark (utf8-bom) or UTF-16LE "
+                       "with its mark (utf16le)")
+            ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8", "utf8-bom", "utf16le"},
+                                  CLI::ignore_case))
             ->type_name("FORMAT")
             ->capture_default_str();
     CLI::Option* dry_run =

@@ -165,12 +165,13 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
     RecogniseEncoding(source, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile);
     const Encoding target = ExportEncoding(source.encoding, settings.format, ansi);
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
-    const std::string new_name = EncodingName(target, false);
+    const bool new_mark = ExportWritesMark(target, settings.format);
+    const std::string new_name = EncodingName(target, new_mark && target.kind == ekUtf8);
     HunkWriter writer(source, target, settings, options, sink, observer,
                       HunkPrinter::FileHeader(path, old_name, new_name, options.style));
     std::unique_ptr<HunkFinder> finder;
     HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); });
-    finder = std::make_unique<HunkFinder>(source.encoding, target, planner);
+    finder = std::make_unique<HunkFinder>(source.encoding, target, new_mark, planner);
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
     HunkFinderSink first_pass(*finder);

@@ -5,11 +5,12 @@
 
 namespace quorvex {
 
-HunkFinder::HunkFinder(const Encoding& source, const Encoding& target, HunkPlanner& planner)
+HunkFinder::HunkFinder(const Encoding& source, const Encoding& target, bool mark,
+                       HunkPlanner& planner)
     : form_(source.BytesForm()),
       source_(source),
       target_(target),
-      exporter_(source, target),
+      exporter_(source, target, mark),
       exporting_(!exporter_.KeepsBytes()),
       planner_(planner) {}
 

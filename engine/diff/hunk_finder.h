@@ -19,7 +19,8 @@ namespace quorvex {
 // again a group of lines at a time, to tell which lost it.
 class HunkFinder {
   public:
-    HunkFinder(const Encoding& source, const Encoding& target, HunkPlanner& planner);
+    // `mark`: the export begins with the target's byte-order mark.
+    HunkFinder(const Encoding& source, const Encoding& target, bool mark, HunkPlanner& planner);
 
     std::vector<ReplacementMark>& Marks() { return parts_.Marks(); }
     // The next chunk of the result; `last` once the content has ended.

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 
-#include "base/stream_errors.h"
 #include "text/code_page.h"
 
 namespace quorvex {
@@ -192,6 +191,49 @@ class AnsiTarget {
     const std::uint16_t* compact_;
     const EncodedChar* bmp_;
     const CodePageTables& page_;
+    LossCounter counter_;
+};
+
+// Writes UTF-16LE, which has a form for every character: it loses only what the source
+// could not decode.
+class Utf16Target {
+  public:
+    static constexpr int kUnit = 2;
+    explicit Utf16Target(char* out) : out_(out) {}
+
+    void PutDecoded(const DecodedChar& decoded) {
+        if (decoded.undecodable) {
+            PutUndecodable();
+            return;
+        }
+        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
+    }
+    void PutCode(char32_t code_point) {
+        if (code_point < 0x10000) {
+            PutUnit(code_point);
+            return;
+        }
+        const char32_t above = code_point - 0x10000;
+        PutUnit(0xD800 + (above >> 10));
+        PutUnit(0xDC00 + (above & 0x3FF));
+    }
+    void PutUndecodable() {
+        counter_.Note(out_, kReplacement, true);
+        PutUnit(kReplacement);
+        ++counter_.undecodable;
+    }
+
+    char*& out() { return out_; }
+    const LossCounter& counter() const { return counter_; }
+
+  private:
+    void PutUnit(char32_t unit) {
+        out_[0] = static_cast<char>(unit & 0xFF);
+        out_[1] = static_cast<char>(unit >> 8);
+        out_ += 2;
+    }
+
+    char* out_;
     LossCounter counter_;
 };
 
@@ -467,9 +509,9 @@ Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
 template <class Source, class Target, bool kVector>
 const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte* stop,
                 const Byte* end, bool last, bool ascii_as_is) {
-    static_assert(Target::kUnit == 1, "every target writes ASCII as one byte");
     while (p < stop) {
-        if (ascii_as_is && AsciiAt<Source>(p, end)) {
+        // ASCII runs are copied as they are into one-byte output only.
+        if (Target::kUnit == 1 && ascii_as_is && AsciiAt<Source>(p, end)) {
             const Copied copied = CopyAscii<Source::kUnit, kVector>(p, stop, end, target.out());
             p = copied.in;
             target.out() = copied.out;
@@ -539,8 +581,13 @@ struct ChunkConverter::State {
 
     template <class Source, bool kVector>
     static Runner ChooseTarget(Encoding::Form to) {
-        if (to == Encoding::Form::CodePage) {
-            return &RunWith<Source, AnsiTarget, kVector>;
+        switch (to) {
+            case Encoding::Form::CodePage:
+                return &RunWith<Source, AnsiTarget, kVector>;
+            case Encoding::Form::Utf16LE:
+                return &RunWith<Source, Utf16Target, kVector>;
+            case Encoding::Form::Utf8:
+                break;
         }
         return &RunWith<Source, Utf8Target, kVector>;
     }
@@ -626,9 +673,6 @@ ChunkConverter::ChunkConverter(const Encoding& from, const Encoding& to, Kernel 
     : state_(std::make_unique<State>()) {
     const Encoding::Form from_form = from.BytesForm();
     const Encoding::Form to_form = to.BytesForm();
-    if (to_form == Encoding::Form::Utf16LE) {
-        throw EEncodingError("Content is not converted into UTF-16LE");
-    }
     if (from_form == Encoding::Form::CodePage) {
         state_->source_page = &from.page->Tables();
     }

@@ -73,9 +73,16 @@ Encoding ExportEncoding(const Encoding& source, ExportFormat format, const CodeP
         case ExportFormat::Ansi:
             return Encoding::Ansi(ansi);
         case ExportFormat::Utf8:
+        case ExportFormat::Utf8Bom:
             return Encoding::Utf8();
+        case ExportFormat::Utf16LE:
+            return Encoding::Utf16LE();
     }
     return source;
+}
+
+bool ExportWritesMark(const Encoding& target, ExportFormat format) {
+    return target.kind == ekUtf16LE || (format == ExportFormat::Utf8Bom && target.kind == ekUtf8);
 }
 
 }  // namespace quorvex

@@ -26,9 +26,11 @@ enum class UnmarkedText : std::uint8_t {
 
 // The item index of the export-format choice.
 enum class ExportFormat : std::uint8_t {
-    Keep = 0,  // "原有格式"
-    Ansi = 1,  // "全部导出GBK"
-    Utf8 = 2,  // "全部导出UTF-8"
+    Keep = 0,     // "原有格式"
+    Ansi = 1,     // "全部导出GBK"
+    Utf8 = 2,     // "全部导出UTF-8"
+    Utf8Bom = 3,  // "全部导出UTF-8（带BOM）": UTF-8 with its byte-order mark
+    Utf16LE = 4,  // "全部导出UTF-16LE": with its byte-order mark
 };
 
 // The byte-order mark bytes begin with: FF FE for UTF-16LE, EF BB BF for UTF-8; none (kind
@@ -69,5 +71,9 @@ struct Encoding {
 
 // The encoding content of `source` is written in for an export format.
 Encoding ExportEncoding(const Encoding& source, ExportFormat format, const CodePage& ansi);
+
+// Whether the export of content into `target` for `format` begins with a byte-order mark:
+// UTF-16LE always, so that it is recognised again; UTF-8 only when asked for.
+bool ExportWritesMark(const Encoding& target, ExportFormat format);
 
 }  // namespace quorvex

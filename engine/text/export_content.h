@@ -10,15 +10,16 @@
 namespace quorvex {
 
 // Converts content from the encoding it was read in to the one it is exported in, piece by
-// piece (see ExportEncoding): unchanged when the two are the same bytes, where UTF-16LE
-// content keeps its FF FE mark so that it is recognised again. Bytes the source does not
+// piece (see ExportEncoding): unchanged when the two are the same bytes. UTF-16LE output
+// begins with its FF FE mark so that it is recognised again, UTF-8 output with EF BB BF
+// when the export asks for it. Bytes the source does not
 // define become U+FFFD; characters the target lacks become "?" or ICU's best-fit mapping.
 class ContentExporter {
   public:
-    ContentExporter(const Encoding& source, const Encoding& target);
+    // `mark`: the output begins with the target's byte-order mark (UTF-16LE's always).
+    ContentExporter(const Encoding& source, const Encoding& target, bool mark = false);
     // Into the encoding of an export format (see ExportEncoding).
-    ContentExporter(const Encoding& source, ExportFormat format, const CodePage& ansi)
-        : ContentExporter(source, ExportEncoding(source, format, ansi)) {}
+    ContentExporter(const Encoding& source, ExportFormat format, const CodePage& ansi);
 
     // The byte-order mark the output begins with, if any.
     std::string_view Mark() const { return mark_; }
@@ -47,6 +48,7 @@ class ContentExporter {
 
     std::optional<ChunkConverter> converter_;  // none when the bytes are kept
     std::string_view mark_;
+    bool utf16_ = false;  // the output is UTF-16LE
     bool locating_ = false;
     std::uint64_t output_size_ = 0;      // converted output so far, while locating
     std::uint64_t lines_before_ = 0;     // line breaks in it before the first loss
