@@ -91,6 +91,16 @@ void ForEachCodePoint(const char* utf8, std::size_t length, Put put) {
 
 // ----- Targets: each writes characters at `out` and counts what it could not keep.
 
+// A decoded table entry, for a target that takes characters one code point at a time.
+template <class Target>
+void PutEachCodePoint(Target& target, const DecodedChar& decoded) {
+    if (decoded.undecodable) {
+        target.PutUndecodable();
+        return;
+    }
+    ForEachCodePoint(decoded.utf8, decoded.length, [&target](char32_t c) { target.PutCode(c); });
+}
+
 class Utf8Target {
   public:
     static constexpr int kUnit = 1;
@@ -146,13 +156,7 @@ class AnsiTarget {
     AnsiTarget(char* out, const CodePageTables& page)
         : out_(out), compact_(page.CompactBmp()), bmp_(page.BmpEntries()), page_(page) {}
 
-    void PutDecoded(const DecodedChar& decoded) {
-        if (decoded.undecodable) {
-            PutUndecodable();
-            return;
-        }
-        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
-    }
+    void PutDecoded(const DecodedChar& decoded) { PutEachCodePoint(*this, decoded); }
     void PutCode(char32_t code_point) {
         // A double-byte character, as most of Chinese text is: one two-byte load and store.
         if (compact_ != nullptr && code_point < 0x10000) {
@@ -201,13 +205,7 @@ class Utf16Target {
     static constexpr int kUnit = 2;
     explicit Utf16Target(char* out) : out_(out) {}
 
-    void PutDecoded(const DecodedChar& decoded) {
-        if (decoded.undecodable) {
-            PutUndecodable();
-            return;
-        }
-        ForEachCodePoint(decoded.utf8, decoded.length, [this](char32_t c) { PutCode(c); });
-    }
+    void PutDecoded(const DecodedChar& decoded) { PutEachCodePoint(*this, decoded); }
     void PutCode(char32_t code_point) {
         if (code_point < 0x10000) {
             PutUnit(code_point);
