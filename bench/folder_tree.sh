@@ -6,7 +6,8 @@
 # Prints each command's median wall time and peak memory, the ratios, and checks that the
 # run touched nothing ignored, hidden or binary.
 #   bash bench/folder_tree.sh     FILES=20000 FOLDERS=400 ROUNDS=5 BUILD=build by default
-#   EXTRA="-j 1" passes further options to quorvex-cli.
+#   EXTRA="-j 1" passes further options to quorvex-cli; BASELINE_CLI=path/to/quorvex-cli times
+#   another build (say, an earlier commit's) in the same rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -30,6 +31,13 @@ commands=(
     "$quorvex --find $absent_text --replace $new_text TREE"
     "rg -l -F $absent_text TREE"
 )
+if [ -n "${BASELINE_CLI:-}" ]; then
+    names+=("baseline replace" "baseline not found")
+    commands+=(
+        "$BASELINE_CLI ${EXTRA:-} --find $find_text --replace $new_text TREE"
+        "$BASELINE_CLI ${EXTRA:-} --find $absent_text --replace $new_text TREE"
+    )
+fi
 
 declare -A times memory
 for ((round = 0; round < rounds; round++)); do
@@ -68,4 +76,9 @@ printf '  replace:   %s x rg | xargs sed (goal <= 1.0)\n' \
     "$(ratio "$(median "${times[0]}")" "$(median "${times[1]}")")"
 printf '  not found: %s x rg -l (goal <= 1.5)\n' \
     "$(ratio "$(median "${times[2]}")" "$(median "${times[3]}")")"
+if [ -n "${BASELINE_CLI:-}" ]; then
+    printf '  baseline: replace %s x, not found %s x this build\n' \
+        "$(ratio "$(median "${times[4]}")" "$(median "${times[0]}")")" \
+        "$(ratio "$(median "${times[5]}")" "$(median "${times[2]}")")"
+fi
 printf '  ignored, hidden and binary files: %s\n' "$untouched"
