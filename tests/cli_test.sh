@@ -155,6 +155,11 @@ check "bad option exit 2" test $? -eq 2
 check "bad option usage line" grep -q '^Usage: quorvex-cli' err.txt
 "$cli" --export latin1 a.txt > /dev/null 2>&1
 check "bad export exit 2" test $? -eq 2
+# A usage error quotes the argument, which may be a file name a shell glob brought in.
+"$cli" $'--x\e]2;title\a' > /dev/null 2> err.txt
+check "usage error exit 2" test $? -eq 2
+check "usage error shows no raw control character" test -z "$(tr -d '\n' < err.txt | tr -d '[:print:]')"
+check "usage error names the argument escaped" grep -qF '\x1b]2;title\x07' err.txt
 check "version" test "$("$cli" --version)" = 1.0.0.0
 "$cli" --help > out.txt
 check "help exit 0" test $? -eq 0

@@ -26,6 +26,7 @@
 #include "base/stream_errors.h"
 #include "fault_injection.h"
 #include "pump/file_conversion.h"
+#include "run/batch.h"
 #include "run/restore_listed.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -423,6 +424,51 @@ TEST_P(ListedLink, IsFollowedOnlyWhereItsOwnerOwnsTheTargetOrRunsTheProgram) {
     EXPECT_EQ(ReadFileBytes(target + ".bak"), kSecret);
     EXPECT_EQ(FolderNames(dir.path()),
               (std::set<std::string>{"link.txt", "target.txt", "target.txt.bak"}));
+}
+
+// The same for a listed link to a folder, which is walked: root is never led by a user's
+// link into a folder of root's, whether it converts, looks or restores.
+TEST_P(ListedLink, ToAFolderIsWalkedOnlyWhereItsOwnerOwnsTheFolderOrRunsTheProgram) {
+    const ListedLinkCase& link_case = GetParam();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the link and its target to two different users";
+    }
+    constexpr uid_t kUser = 65534;
+    TempDir dir;
+    const std::string folder = dir.File("folder");
+    const std::string link = dir.File("link");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/target.txt";
+    WriteFileBytes(target, kOld);
+    WriteFileBytes(target + ".bak", kSecret);
+    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+    if (link_case.link_is_users) {
+        ASSERT_EQ(::lchown(link.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+    }
+    if (link_case.target_is_users) {
+        ASSERT_EQ(::chown(folder.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+    }
+    const std::vector<std::string> listed{link + "/"};
+    const CodePage gbk = CodePage::Open("936");
+    FixedSteps steps(Settings(), gbk);
+    std::string failure;
+    try {
+        ConvertListed(listed, WalkOptions{}, steps, Unobserved(), 1);
+    } catch (const EFOpenError& error) {
+        failure = error.what();
+    }
+    if (link_case.followed) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadFileBytes(target), kNew);
+        return;
+    }
+    EXPECT_EQ(failure, "Cannot open file \"" + listed[0] +
+                           "\". A link of user 65534 to a folder of user 0 is not followed");
+    EXPECT_THROW(PreviewListed(listed, WalkOptions{}, Settings(), gbk, Unobserved()), EFOpenError);
+    EXPECT_THROW(RestoreListed(listed, WalkOptions{}, Unobserved()), EFOpenError);
+    EXPECT_EQ(ReadFileBytes(target), kOld);
+    EXPECT_EQ(ReadFileBytes(target + ".bak"), kSecret);
+    EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"target.txt", "target.txt.bak"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "base/shown_name.h"
+
 namespace quorvex::cli {
 namespace {
 
@@ -158,7 +160,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         exit_code = app.exit(version);
         return std::nullopt;
     } catch (const CLI::ParseError& error) {
-        std::cerr << "quorvex-cli: " << error.what() << "\n" << kUsage << "\n";
+        // It may quote an argument, and arguments may be file names someone else chose.
+        std::cerr << "quorvex-cli: " << ShownName(error.what()) << "\n" << kUsage << "\n";
         exit_code = 2;
         return std::nullopt;
     }

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "base/stream_errors.h"
@@ -147,14 +149,46 @@ class Walk {
     std::set<std::pair<dev_t, ino_t>> entered_;
 };
 
+// The listed folder, opened. A link there is followed as a listed link to a file is (see
+// RefuseForeignLink): only when it is the caller's or its owner owns the folder it leads to,
+// so that root walking a user's folder never follows the user's link into a folder of
+// root's. A name that was no link when looked at is opened without following one, so that
+// it cannot turn into a link meanwhile.
+UniqueFd OpenListedFolder(const std::string& root) {
+    std::string name = root;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();  // a slash at the end would follow a link whatever the flags say
+    }
+    struct stat link {};
+    const bool is_link = Sys().fstatat(AT_FDCWD, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         S_ISLNK(link.st_mode);
+    UniqueFd folder(Sys().open(name.c_str(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | (is_link ? 0 : O_NOFOLLOW), 0));
+    if (!folder.valid() && errno == ELOOP && !is_link) {
+        throw OpenError(root, "It turned into a symbolic link as it was opened");
+    }
+    if (!folder.valid()) {
+        throw OpenError(root, errno);
+    }
+    if (!is_link || link.st_uid == ::geteuid()) {
+        return folder;
+    }
+    struct stat target {};
+    if (Sys().fstat(folder.get(), &target) != 0) {
+        throw OpenError(root, errno);
+    }
+    if (link.st_uid != target.st_uid) {
+        throw OpenError(root, "A link of user " + std::to_string(link.st_uid) +
+                                  " to a folder of user " + std::to_string(target.st_uid) +
+                                  " is not followed");
+    }
+    return folder;
+}
+
 }  // namespace
 
 void WalkFolder(const std::string& root, const WalkOptions& options, const WalkVisitor& visit) {
-    auto folder = std::make_shared<const UniqueFd>(
-        Sys().open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
-    if (!folder->valid()) {
-        throw OpenError(root, errno);
-    }
+    auto folder = std::make_shared<const UniqueFd>(OpenListedFolder(root));
     Walk(root, options, visit).Folder(folder, {root, ""});
 }
 
