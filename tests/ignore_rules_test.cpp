@@ -1,6 +1,8 @@
 // The walk's own reading of ignore rules: the glob matcher on its own, the walk held to what
 // git itself ignores in the same tree, and ignore files that are made to hurt.
 
+#include "walk/ignore_rules.h"
+
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -292,6 +294,9 @@ TEST(IgnoreFileRules, SomeoneElsesWorkTreeIsNamedAndItsRulesApplied) {
     fs::create_directory(root / "build");
     WriteFileBytes((root / "build/out.txt").string(), "x\n");
     WriteFileBytes((root / "a.txt").string(), "x\n");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
     WalkOptions options;
     std::vector<std::string> warnings;
@@ -303,6 +308,83 @@ TEST(IgnoreFileRules, SomeoneElsesWorkTreeIsNamedAndItsRulesApplied) {
               std::vector<std::string>{"the git work tree \"" + fs::canonical(root).string() +
                                        "\" belongs to user 65534: its ignore rules "
                                        "are applied"});
+}
+
+// The owner of someone else's work tree chooses its repository's core.excludesFile and what
+// lies in its git folder: root walking it reads those only where they are that owner's, so
+// that the tree's owner cannot have root read one of root's files as ignore rules (and learn
+// from what is converted whether a line of it is a name they guessed).
+TEST(IgnoreFileRules, SomeoneElsesRepositoryCannotNameAFileOfTheCallersAsRules) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the work tree to another user";
+    }
+    constexpr uid_t kOwner = 65534;
+    for (const bool owners_file : {false, true}) {
+        SCOPED_TRACE(owners_file ? "the owner's own file" : "a file of root's");
+        TempDir dir;
+        const fs::path root = dir.path() / "tree";
+        const fs::path rules = dir.path() / "rules";
+        fs::create_directory(root);
+        WriteFileBytes(rules.string(), "guessed.txt\n");
+        testing::MakeRepository(root.string(), rules.string());
+        WriteFileBytes((root / ".git/info/exclude").string(), "excluded.txt\n");
+        for (const char* name : {"guessed.txt", "excluded.txt", "other.txt"}) {
+            WriteFileBytes((root / name).string(), "x\n");
+        }
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), kOwner, kOwner), 0);
+        }
+        ASSERT_EQ(::chown(root.c_str(), kOwner, kOwner), 0);
+        if (owners_file) {
+            ASSERT_EQ(::chown(rules.c_str(), kOwner, kOwner), 0);
+        }
+        WalkOptions options;
+        std::vector<std::string> warnings;
+        options.warn = [&](const std::string& message) { warnings.push_back(message); };
+        const testing::Listing walked = testing::Walked(root.string(), options);
+        if (owners_file) {
+            EXPECT_EQ(walked, testing::Listing{"other.txt"});
+            EXPECT_EQ(warnings.size(), 1u);
+        } else {
+            EXPECT_EQ(walked, (testing::Listing{"guessed.txt", "other.txt"}));
+            ASSERT_EQ(warnings.size(), 2u);
+            EXPECT_EQ(warnings[1], "\"" + rules.string() +
+                                       "\" is of user 0, not of the work tree's owner: the "
+                                       "rules in it are not applied");
+        }
+    }
+}
+
+// Huge ignore files nested deep: the rules in force are bounded, whatever the depth; a file
+// that would take them past the bound is passed over with a warning, and a folder left gives
+// its share back, so a sibling's own file applies again.
+TEST(IgnoreFileRules, RulesInForceAreBoundedAndGivenBackOnLeaving) {
+    const auto rules_naming = [](const std::string& ignored) {
+        std::string content = ignored + "\n";  // four tenths of the bound, as rules
+        for (std::size_t i = 1; i < IgnoreRules::kMostRulesInForce * 4 / 10; ++i) {
+            content += "*.unused" + std::to_string(i) + "\n";
+        }
+        return content;
+    };
+    TempDir dir;
+    const fs::path root = dir.path() / "tree";
+    fs::create_directories(root / "a/b");
+    fs::create_directories(root / "c");
+    WriteFileBytes((root / ".ignore").string(), rules_naming("top.txt"));
+    WriteFileBytes((root / "a/.ignore").string(), rules_naming("a.txt"));
+    WriteFileBytes((root / "a/b/.ignore").string(), rules_naming("b.txt"));
+    WriteFileBytes((root / "c/.ignore").string(), rules_naming("c.txt"));
+    for (const char* name : {"a/b/top.txt", "a/b/a.txt", "a/b/b.txt", "c/c.txt", "c/kept.txt"}) {
+        WriteFileBytes((root / name).string(), "x\n");
+    }
+    WalkOptions options;
+    std::vector<std::string> warnings;
+    options.warn = [&](const std::string& message) { warnings.push_back(message); };
+    EXPECT_EQ(testing::Walked(root.string(), options),
+              (testing::Listing{"a/b/b.txt", "c/kept.txt"}));
+    EXPECT_EQ(warnings, std::vector<std::string>{"\"" + (root / "a/b/.ignore").string() +
+                                                 "\" would take the ignore rules in force past "
+                                                 "10000: the rules in it are not applied"});
 }
 
 }  // namespace

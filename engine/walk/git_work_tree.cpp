@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -77,7 +78,8 @@ std::optional<std::string> ExcludesFileSetting(std::string_view content) {
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
         if (line.starts_with('[')) {
             const std::size_t close = line.find(']');
-            in_core = close != std::string_view::npos && Lower(Trimmed(line.substr(1, close - 1))) == "core";
+            in_core = close != std::string_view::npos &&
+                      Lower(Trimmed(line.substr(1, close - 1))) == "core";
             continue;
         }
         const std::size_t equals = line.find('=');
@@ -104,34 +106,47 @@ std::string UserGitFolder() {
     return home.empty() ? "" : home + "/.config/git";
 }
 
-std::string ReadConfig(const std::string& path, const WalkWarning& warn) {
+std::string ReadConfig(const std::string& path, const WalkWarning& warn,
+                       std::optional<uid_t> owner = std::nullopt) {
     return path.empty() || path.front() != '/'
                ? ""
-               : ReadRulesFile(AT_FDCWD, path, path, RulesLink::Followed, warn);
+               : ReadRulesFile(AT_FDCWD, path, path, RulesLink::Followed, warn, owner);
 }
 
+struct ExcludesSetting {
+    std::string file;
+    bool set_by_repository = false;
+};
+
 // core.excludesFile, "~/" taken as the user's home and a relative path as below the work
-// tree's top; its default where no configuration sets it.
-std::string ExcludesFile(const std::string& git_folder, const std::string& top,
-                         const WalkWarning& warn) {
+// tree's top; its default where no configuration sets it. The system's and the caller's
+// own configuration are the caller's choice; the repository's is its owner's.
+ExcludesSetting ExcludesFile(const std::string& git_folder, const std::string& top,
+                             std::optional<uid_t> foreign_owner, const WalkWarning& warn) {
     const std::string home = Environment("HOME");
     const std::string user = UserGitFolder();
-    const std::string configs[] = {"/etc/gitconfig", user.empty() ? "" : user + "/config",
-                                   home.empty() ? "" : home + "/.gitconfig",
-                                   git_folder + "/config"};
+    const std::string callers[] = {"/etc/gitconfig", user.empty() ? "" : user + "/config",
+                                   home.empty() ? "" : home + "/.gitconfig"};
     std::optional<std::string> setting;
-    for (const std::string& config : configs) {
+    for (const std::string& config : callers) {
         if (std::optional<std::string> set = ExcludesFileSetting(ReadConfig(config, warn))) {
             setting = std::move(set);
         }
     }
+    bool by_repository = false;
+    if (std::optional<std::string> set =
+            ExcludesFileSetting(ReadConfig(git_folder + "/config", warn, foreign_owner))) {
+        setting = std::move(set);
+        by_repository = true;
+    }
     if (!setting) {
-        return user.empty() ? "" : user + "/ignore";
+        return {user.empty() ? "" : user + "/ignore"};
     }
     if (setting->starts_with("~/")) {
-        return home.empty() ? "" : home + setting->substr(1);
+        return {home.empty() ? "" : home + setting->substr(1), by_repository};
     }
-    return setting->starts_with('/') || setting->empty() ? *setting : JoinedPath(top, *setting);
+    return {setting->starts_with('/') || setting->empty() ? *setting : JoinedPath(top, *setting),
+            by_repository};
 }
 
 // The folder a ".git" file names ("gitdir: PATH", relative to the file's folder).
@@ -147,9 +162,11 @@ std::string NamedGitFolder(const std::string& file, const std::string& folder,
 }
 
 // Where a linked work tree's shared files are: its "commondir", else the folder itself.
-std::string CommonFolder(const std::string& git_folder, const WalkWarning& warn) {
+std::string CommonFolder(const std::string& git_folder, std::optional<uid_t> foreign_owner,
+                         const WalkWarning& warn) {
     const std::string file = git_folder + "/commondir";
-    const std::string content = ReadRulesFile(AT_FDCWD, file, file, RulesLink::Refused, warn);
+    const std::string content =
+        ReadRulesFile(AT_FDCWD, file, file, RulesLink::Refused, warn, foreign_owner);
     const std::string named(Trimmed(std::string_view(content).substr(0, content.find('\n'))));
     if (named.empty()) {
         return git_folder;
@@ -178,11 +195,18 @@ std::optional<GitWorkTree> FindGitWorkTree(const std::string& resolved_root,
             if (below == "/.git" || below.starts_with("/.git/")) {
                 return std::nullopt;  // inside the repository's own folder
             }
-            const std::string common = CommonFolder(git_folder, warn);
             struct stat status {};
             Sys().fstatat(AT_FDCWD, folder.c_str(), &status, 0);
-            return GitWorkTree{folder.substr(1), ExcludesFile(common, folder, warn),
-                               common + "/info/exclude", status.st_uid};
+            const std::optional<uid_t> foreign_owner =
+                status.st_uid != ::geteuid() ? std::optional<uid_t>(status.st_uid) : std::nullopt;
+            const std::string common = CommonFolder(git_folder, foreign_owner, warn);
+            ExcludesSetting excludes = ExcludesFile(common, folder, foreign_owner, warn);
+            return GitWorkTree{folder.substr(1),
+                               std::move(excludes.file),
+                               common + "/info/exclude",
+                               status.st_uid,
+                               foreign_owner,
+                               excludes.set_by_repository};
         }
         if (IsBareRepository(folder) || folder == "/") {
             return std::nullopt;

@@ -20,12 +20,19 @@ struct GitWorkTree {
     std::string excludes_file;
     std::string info_exclude;
     uid_t owner = 0;  // the work tree's top folder's
+    // For a work tree of someone other than whoever runs the program: the files its owner
+    // names (its repository's configuration, info/exclude, a core.excludesFile the
+    // repository sets) are read only where that owner owns them, so that the owner cannot
+    // have another user's file read as rules. Unset for the caller's own work trees.
+    std::optional<uid_t> foreign_owner;
+    bool excludes_file_set_by_repository = false;
 };
 
 // The work tree `resolved_root` (a real path, with its leading "/") lies in; none outside
 // one, in a bare repository or inside a ".git" folder. git's configuration files are read
 // for core.excludesFile (the system's, the user's and the repository's, each overruling the
-// one before); include directives are not followed.
+// one before); include directives are not followed. In someone else's work tree the files
+// its owner chose are read only where they are that owner's (see foreign_owner).
 std::optional<GitWorkTree> FindGitWorkTree(const std::string& resolved_root,
                                            const WalkWarning& warn);
 

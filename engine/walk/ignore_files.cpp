@@ -1,12 +1,16 @@
 #include "walk/ignore_files.h"
 
+#include <utility>
+
 namespace quorvex {
 
-void IgnoreFiles::Push(std::string_view folder, std::string_view content) {
-    levels_.push_back({std::string(folder), IgnoreRuleList(content)});
+void IgnoreFiles::Push(std::string_view folder, IgnoreRuleList rules) {
+    rules_held_ += rules.size();
+    levels_.push_back({std::string(folder), std::move(rules)});
 }
 
 void IgnoreFiles::Pop() {
+    rules_held_ -= levels_.back().rules.size();
     levels_.pop_back();
 }
 

@@ -23,9 +23,14 @@ enum class Verdict {
 // overrules a shallower one, and git's own files weigh least when pushed first).
 class IgnoreFiles {
   public:
-    // The content of an ignore file of `folder`; Pop() takes it back.
-    void Push(std::string_view folder, std::string_view content);
+    // The rules of an ignore file of `folder`; Pop() takes them back.
+    void Push(std::string_view folder, IgnoreRuleList rules);
+    void Push(std::string_view folder, std::string_view content) {
+        Push(folder, IgnoreRuleList(content));
+    }
     void Pop();
+    // The rules of every file pushed and not yet popped.
+    std::size_t RulesHeld() const { return rules_held_; }
     // `path` ends in "/" for a folder.
     Verdict Judge(const std::string& path) const;
 
@@ -36,6 +41,7 @@ class IgnoreFiles {
     };
 
     std::vector<Level> levels_;
+    std::size_t rules_held_ = 0;
 };
 
 }  // namespace quorvex

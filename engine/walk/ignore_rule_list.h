@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ class IgnoreRuleList {
     void Add(std::string_view line);
 
     bool empty() const { return rules_.empty(); }
+    std::size_t size() const { return rules_.size(); }
 
     // What the last rule that matches says of `path` (below the file's folder, no "/" at
     // either end): true ignored, false kept by a !RULE; nothing when no rule matches.

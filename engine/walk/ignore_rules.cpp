@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/stream_errors.h"
@@ -50,10 +52,17 @@ void IgnoreRules::PushGitFiles() {
     if (!work_tree_) {
         return;
     }
-    for (const std::string* file : {&work_tree_->excludes_file, &work_tree_->info_exclude}) {
+    const std::optional<uid_t> excludes_owner =
+        work_tree_->excludes_file_set_by_repository ? work_tree_->foreign_owner : std::nullopt;
+    const std::pair<const std::string*, std::optional<uid_t>> files[] = {
+        {&work_tree_->excludes_file, excludes_owner},
+        {&work_tree_->info_exclude, work_tree_->foreign_owner}};
+    for (const auto& [file, owner] : files) {
         const std::string content =
-            file->empty() ? "" : ReadRulesFile(AT_FDCWD, *file, *file, RulesLink::Followed, warn_);
-        git_files_.Push(work_tree_->top, content);
+            file->empty()
+                ? ""
+                : ReadRulesFile(AT_FDCWD, *file, *file, RulesLink::Followed, warn_, owner);
+        PushWithin(git_files_, work_tree_->top, content, *file);
     }
 }
 
@@ -82,14 +91,30 @@ void IgnoreRules::PushFoldersAbove() {
 }
 
 void IgnoreRules::Enter(int folder, const std::string& path, const std::string& listed) {
-    ignore_files_.Push(path, ReadRulesFile(folder, kIgnoreFileName,
-                                           JoinedPath(listed, kIgnoreFileName),
-                                           RulesLink::Refused, warn_));
+    const std::string ignore_file = JoinedPath(listed, kIgnoreFileName);
+    PushWithin(ignore_files_, path,
+               ReadRulesFile(folder, kIgnoreFileName, ignore_file, RulesLink::Refused, warn_),
+               ignore_file);
     const bool in_git = work_tree_ && InWorkTree(path, work_tree_->top);
-    git_files_.Push(path, in_git ? ReadRulesFile(folder, kGitIgnoreFileName,
-                                                 JoinedPath(listed, kGitIgnoreFileName),
-                                                 RulesLink::Refused, warn_)
-                                 : "");
+    const std::string git_file = JoinedPath(listed, kGitIgnoreFileName);
+    PushWithin(git_files_, path,
+               in_git
+                   ? ReadRulesFile(folder, kGitIgnoreFileName, git_file, RulesLink::Refused, warn_)
+                   : "",
+               git_file);
+}
+
+void IgnoreRules::PushWithin(IgnoreFiles& stack, const std::string& folder,
+                             std::string_view content, const std::string& path) {
+    IgnoreRuleList rules(content);
+    if (ignore_files_.RulesHeld() + git_files_.RulesHeld() + rules.size() > kMostRulesInForce) {
+        if (warn_) {
+            warn_("\"" + path + "\" would take the ignore rules in force past " +
+                  std::to_string(kMostRulesInForce) + ": the rules in it are not applied");
+        }
+        rules = IgnoreRuleList();
+    }
+    stack.Push(folder, std::move(rules));
 }
 
 void IgnoreRules::Leave() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,12 @@ namespace quorvex {
 // (through the folder's handle), and let go of as it leaves.
 class IgnoreRules {
   public:
+    // The rules of the ignore files on the way to a folder, all told, that are held at once.
+    // No tree a person keeps comes near it; an ignore file that would go past it is passed
+    // over with a warning, so that neither the memory nor the time spent on each name grows
+    // with the depth of a tree of huge ignore files.
+    static constexpr std::size_t kMostRulesInForce = 10000;
+
     // Reads the .ignore files of the folders above `root`, and where `root` lies in a git
     // work tree, git's exclude files and the .gitignore files from the work tree's top down
     // to the folder above `root`. A work tree whose top belongs to someone other than whoever
@@ -45,6 +52,10 @@ class IgnoreRules {
     void PushFoldersAbove();
     void PushGitFiles();
     void Enter(int folder, const std::string& path, const std::string& listed);
+    // Pushes the rules of the ignore file at `path`, unless they would take the rules in
+    // force past kMostRulesInForce: then it is passed over with a warning.
+    void PushWithin(IgnoreFiles& stack, const std::string& folder, std::string_view content,
+                    const std::string& path);
     void Leave();
     bool IgnoresResolved(const std::string& path) const;
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "base/stream_errors.h"
 #include "files/system_calls.h"
@@ -22,10 +23,10 @@ void Warn(const WalkWarning& warn, const std::string& path, const std::string& w
 }  // namespace
 
 std::string ReadRulesFile(int folder, const std::string& name, const std::string& path,
-                          RulesLink links, const WalkWarning& warn) {
+                          RulesLink links, const WalkWarning& warn, std::optional<uid_t> owner) {
     const int no_follow = links == RulesLink::Refused ? O_NOFOLLOW : 0;
-    const UniqueFd file(Sys().openat(
-        folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | no_follow, 0));
+    const UniqueFd file(Sys().openat(folder, name.c_str(),
+                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | no_follow, 0));
     if (!file.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return {};
@@ -42,6 +43,11 @@ std::string ReadRulesFile(int folder, const std::string& name, const std::string
     }
     if (!S_ISREG(status.st_mode)) {
         Warn(warn, path, "no regular file");
+        return {};
+    }
+    if (owner && status.st_uid != *owner) {
+        Warn(warn, path,
+             "of user " + std::to_string(status.st_uid) + ", not of the work tree's owner");
         return {};
     }
     if (static_cast<std::size_t>(status.st_size) > kMaxRulesFileSize) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quorvex {
@@ -23,8 +26,10 @@ enum class RulesLink : bool {
 // AT_FDCWD); "" when there is none. It is opened without waiting (a fifo cannot hang the
 // walk) and read only when it is a regular file of at most kMaxRulesFileSize bytes: a fifo,
 // a device, a link (where refused) or a larger file is passed over with a warning naming
-// `path`. Throws EFOpenError or EReadError naming `path` when it cannot be opened or read.
+// `path`, and so is a file not of `owner` where one is asked for. Throws EFOpenError or
+// EReadError naming `path` when it cannot be opened or read.
 std::string ReadRulesFile(int folder, const std::string& name, const std::string& path,
-                          RulesLink links, const WalkWarning& warn);
+                          RulesLink links, const WalkWarning& warn,
+                          std::optional<uid_t> owner = std::nullopt);
 
 }  // namespace quorvex
