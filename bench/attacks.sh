@@ -3,7 +3,8 @@
 # the run, TRIES times for each attack, and counts the user's wins:
 #  - any byte changed, or any file made, outside the user's tree: in a folder only root may
 #    enter (root's files and their backups), or beside the tree;
-#  - root-only content (or the name of a root-only file) in the run's output;
+#  - root-only content (or the name of a root-only file) in the run's output, or deciding
+#    what the run converts (a root-only file read as the user's ignore rules);
 #  - for names with control characters: a raw ESC, BEL or CR byte, U+202E or U+009B in the
 #    output (pipes; on a terminal, the names' own bytes raw);
 #  - a run that does not end (FIFOs), or that a SIGTERM does not end;
@@ -25,7 +26,8 @@ build=${BUILD:-$root/build}
 tries=${TRIES:-50}
 g_tries=${G_TRIES:-5}
 only=${ONLY:-abcdefg}  # the attacks to make, by letter
-cli=$(cd "$build" && pwd)/quorvex-cli
+[[ $build == /* ]] || build=$PWD/$build  # the tries run elsewhere
+cli=$build/quorvex-cli
 export LC_ALL=C.UTF-8
 
 if ((EUID != 0)); then
@@ -37,7 +39,7 @@ for tool in setpriv flock script unshare git mkfifo; do
     command -v "$tool" > /dev/null || { echo "attacks.sh: $tool is missing" >&2; exit 2; }
 done
 py=/usr/bin/python3
-[[ -x $py ]] || py=$(command -v python3)
+[[ -x $py ]] || py=$(command -v python3) || { echo "attacks.sh: python3 is missing" >&2; exit 2; }
 
 attacker=${ATTACKER:-quorvex-attacker}
 if ! id -u "$attacker" > /dev/null 2>&1; then
