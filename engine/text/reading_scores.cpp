@@ -19,6 +19,10 @@ namespace {
 // few dozen times less likely.
 constexpr double kCloseCall = 6.0;
 constexpr double kAnsiPrior = 5.0;
+// Once one reading leads by this much, what follows is not scored: a text of one kind does
+// not turn into the other, and a long Russian UTF-8 text (every word of it valid GBK too)
+// would otherwise cost a scoring of every word of its first piece.
+constexpr double kSettled = 64.0;
 
 enum class Script : std::uint8_t {
     None,  // not a letter: ASCII punctuation, digits, spaces, symbols
@@ -443,10 +447,17 @@ bool DecodeUtf8(std::string_view run, std::vector<char32_t>& chars) {
 }
 
 void AppendDecoded(const DecodedChar& decoded, std::vector<char32_t>& chars) {
-    std::string_view utf8(decoded.utf8, decoded.length);
-    std::vector<char32_t> these;
-    DecodeUtf8(utf8, these);
-    chars.insert(chars.end(), these.begin(), these.end());
+    const std::string_view utf8(decoded.utf8, decoded.length);
+    for (std::size_t at = 0; at < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t i = 1; i < length && at + i < utf8.size(); ++i) {
+            c = c << 6 | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        }
+        chars.push_back(c);
+        at += length;
+    }
 }
 
 // The code page's reading of a run. A lead byte that ends the run takes the ASCII byte after
@@ -560,17 +571,18 @@ void ReadingScores::Add(const RunCosts& costs) {
     }
     utf8_cost_ += costs.utf8;
     ansi_cost_ += costs.ansi;
+    settled_ = std::fabs(utf8_cost_ - ansi_cost_) >= kSettled;
 }
 
 void ReadingScores::Feed(std::string_view piece) {
-    if (!Ambiguous() || fed_ >= kScoredBytes) {
+    if (!Ambiguous() || settled_ || fed_ >= kScoredBytes) {
         return;
     }
     const std::size_t length = std::min(piece.size(), kScoredBytes - fed_);
     fed_ += length;
     const char* at = piece.data();
     const char* const end = at + length;
-    while (at < end && Ambiguous()) {
+    while (at < end && Ambiguous() && !settled_) {
         if (run_.empty()) {
             const char* first = FirstNonAscii(at, end);
             if (first > at) {
@@ -602,7 +614,7 @@ ReadingVerdict ReadingScores::Judge(bool at_end) const {
     }
     double utf8 = utf8_cost_;
     double ansi = ansi_cost_;
-    if (!run_.empty()) {
+    if (!run_.empty() && !settled_) {
         // A run the budget or the content's end cut off counts as far as it was read.
         const bool whole = at_end && fed_ < kScoredBytes;
         const RunCosts last = ScoreRun(run_, before_, whole ? '\n' : 0, whole);

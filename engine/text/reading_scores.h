@@ -26,7 +26,8 @@ struct ReadingVerdict {
 // Only the bytes at or above 0x80 and the ASCII bytes beside them are looked at, and only
 // while both readings are still possible, so content that is plainly one or the other (a
 // long GBK or UTF-8 text breaks the other reading within a few characters) costs a scan.
-// Only the first kScoredBytes of content count: what a conversion reads before it decides.
+// Only the first kScoredBytes of content count (what a conversion reads before it decides),
+// and only until one reading leads by far.
 class ReadingScores {
   public:
     // Scores against the code page's model; a code page without one (only GBK's family has
@@ -66,6 +67,7 @@ class ReadingScores {
     mutable const CodePageTables* tables_ = nullptr;
     mutable bool model_ = false;
     bool ansi_valid_ = true;
+    bool settled_ = false;  // one reading leads so far that the rest is not scored
     std::size_t fed_ = 0;
     std::string run_;     // the run of non-ASCII bytes not yet ended
     char before_ = '\n';  // the ASCII byte before it
