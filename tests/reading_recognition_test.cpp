@@ -55,6 +55,14 @@ const ReadingCase kAmbiguousCases[] = {
      "Stra\xC3\x9F"
      "e\n",
      ekUtf8},
+    // Every Cyrillic word is valid GBK too; the UTF-8 reading soon leads by far and the
+    // rest (露 at the end included) is not scored.
+    {"a Russian sentence, then 露",
+     "\xD0\xB2\xD1\x81\xD0\xB5 \xD1\x85\xD0\xBE\xD1\x80\xD0\xBE\xD1\x88\xD0\xBE "
+     "\xD0\xB4\xD0\xBE\xD0\xBC\xD0\xB0 \xD0\xB8 \xD0\xBD\xD0\xB0 \xD1\x80\xD0\xB0\xD0\xB1"
+     "\xD0\xBE\xD1\x82\xD0\xB5 \xD0\xBC\xD1\x8B \xD0\xB2\xD0\xBC\xD0\xB5\xD1\x81\xD1\x82"
+     "\xD0\xB5 // \xC2\xB6\n",
+     ekUtf8},
 };
 
 TEST(ReadingScores, AmbiguousTextGoesToTheLikelierReading) {
