@@ -13,11 +13,13 @@ namespace quorvex {
 namespace {
 
 // Costs are bits: a character that one text in 2^n has there costs n. They were tuned on
-// the tuning half of the corpus test (tests/reading_corpus_test.cpp), never on its hold-out.
+// the tuning part of the corpus test (tests/reading_recognition_test.cpp), never on its
+// hold-out part.
 
 // A verdict closer than this, in bits, is a close call: the other reading was less than a
 // few dozen times less likely.
 constexpr double kCloseCall = 6.0;
+// What the code page's reading is given before the costs are compared (see Judge).
 constexpr double kAnsiPrior = 5.0;
 // Once one reading leads by this much, what follows is not scored: a text of one kind does
 // not turn into the other, and a long Russian UTF-8 text (every word of it valid GBK too)

@@ -47,9 +47,10 @@ class ReadingScores {
     // double-byte character cut off by the end makes the ANSI reading impossible.
     ReadingVerdict Judge(bool at_end) const;
 
-    // The two costs of a run, in bits, with the ASCII bytes (or '\n' at the content's ends)
-    // beside it; ansi is negative when the code page cannot read the run. For tests and
-    // the tuning of the costs.
+    // The two costs of a run, in bits, with the ASCII bytes beside it ('\n' at the content's
+    // ends; `after` 0 where what was fed ends inside the run, and `at_end` when the content
+    // ends there). ansi_valid is false when the code page cannot read the run. Public for
+    // the tests of the rules.
     struct RunCosts {
         double utf8 = 0;
         double ansi = 0;
