@@ -13,6 +13,7 @@
 #include "text/chunk_converter.h"
 #include "text/code_page.h"
 #include "text/code_page_tables.h"
+#include "text/encoding_recognition.h"
 #include "text/export_content.h"
 #include "text/transcode.h"
 #include "text/utf8_validation.h"
@@ -229,6 +230,45 @@ void RecogniseUtf8(benchmark::State& state, const std::string& text) {
 BENCHMARK_CAPTURE(RecogniseUtf8, Utf8, Utf8Text())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RecogniseUtf8, Gbk, GbkText())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RecogniseUtf8, Ascii, std::string(kSize, 'a'))->Unit(benchmark::kMillisecond);
+
+// The recognition of a conversion's first piece as it decides, with both readings scored
+// where the content is valid UTF-8 and GBK alike. Russian words in UTF-8 are that all the
+// way (Cyrillic's lead bytes D0 and D1 are GBK lead bytes, its trail bytes GBK trail
+// bytes), so every run is scored: the worst case. Chinese UTF-8 breaks the GBK reading at
+// once and costs what the validation alone does.
+const std::string& CyrillicText() {
+    static const std::string text = [] {
+        std::string words;
+        std::uint32_t state = 1;
+        while (words.size() < kPieceSize) {
+            const int letters = 3 + static_cast<int>((state >> 16) % 6);
+            for (int i = 0; i < letters; ++i) {
+                state = state * 1103515245u + 12345u;
+                const char32_t c = 0x430 + (state >> 16) % 32;
+                words += static_cast<char>(0xC0 | c >> 6);
+                words += static_cast<char>(0x80 | (c & 0x3F));
+            }
+            words += ' ';
+        }
+        return words.substr(0, kPieceSize - kPieceSize % 2);
+    }();
+    return text;
+}
+
+void RecogniseFirstPiece(benchmark::State& state, const std::string& text) {
+    const std::string_view piece = std::string_view(text).substr(0, kPieceSize);
+    for (auto _ : state) {
+        UnmarkedRecognition recognition(UnmarkedText::Detect, &Gbk());
+        recognition.Feed(piece);
+        benchmark::DoNotOptimize(recognition.VerdictSoFar());
+    }
+    Throughput(state, piece.size());
+}
+
+BENCHMARK_CAPTURE(RecogniseFirstPiece, Utf8Chinese, Utf8Text())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RecogniseFirstPiece, Utf8Russian, CyrillicText())->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(RecogniseFirstPiece, Ascii, std::string(kPieceSize, 'a'))
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorvex::bench

@@ -20,6 +20,10 @@ packages=(
     fonts-wine fonts-wqy-microhei
     xvfb xauth xdotool openbox libgl1-mesa-dri
     desktop-file-utils git
+    # The hanzi frequencies are made at build time from jieba's dictionary and Unihan; the
+    # tests of the recognition read Chinese fortunes and European word lists.
+    python3 python3-jieba unicode-data fortunes-zh
+    wfrench wngerman wspanish witalian wportuguese wpolish wbulgarian wukrainian
 )
 if $for_tests; then
     # clang only recommends its runtimes (libFuzzer, clang's ASan), and we install without

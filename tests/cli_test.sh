@@ -76,6 +76,26 @@ check "assume-ansi reads unmarked UTF-8 as ANSI" test "$(cut -f1 out.txt | tr '\
 "$cli" --help > out.txt
 check "help explains the kinds" grep -q 'utf8-bom' out.txt
 check "help names --assume-ansi" grep -q -- '--assume-ansi' out.txt
+check "help names --assume-utf8" grep -q -- '--assume-utf8' out.txt
+
+# Bytes that are UTF-8 and GBK alike go to the likelier reading: 露 (C2 B6, UTF-8's ¶) alone
+# in a comment is GBK and an export to UTF-8 converts it; "café" stays UTF-8. A close call
+# has "?" after its kind; --assume-utf8 takes valid UTF-8 as UTF-8 whatever it scores.
+printf 'int x;  // \xc2\xb6\n' > a-lu.c
+printf 'caf\xc3\xa9\n' > a-cafe.txt
+printf '\xc2\xa9 2024\n' > a-copy.txt
+"$cli" --dry-run a-lu.c a-cafe.txt a-copy.txt > out.txt
+check "ambiguous files read as the likelier encoding" \
+    test "$(cut -f1 out.txt | tr '\n' ' ')" = "ansi utf8 utf8? "
+"$cli" --dry-run --assume-utf8 a-lu.c a-cafe.txt > out.txt
+check "assume-utf8 reads valid UTF-8 as UTF-8" test "$(cut -f1 out.txt | tr '\n' ' ')" = "utf8 utf8 "
+"$cli" --dry-run --assume-utf8 k-ansi.txt > out.txt
+check "assume-utf8 leaves what is no UTF-8 ANSI" test "$(cut -f1 out.txt)" = ansi
+"$cli" --export utf8 a-lu.c a-cafe.txt > /dev/null
+check "GBK that is valid UTF-8 too is converted" test "$(hex a-lu.c)" = "$(printf 'int x;  // \xe9\x9c\xb2\n' > want.txt; hex want.txt)"
+check "UTF-8 that is valid GBK too is left UTF-8" test "$(hex a-cafe.txt)" = "63 61 66 c3 a9 0a"
+"$cli" --dry-run --assume-ansi --assume-utf8 a-cafe.txt > out.txt 2> err.txt
+check "assume-ansi and assume-utf8 exclude each other" test $? -eq 2
 
 # Characters the code page lacks are reported per file on standard error; the run goes on.
 printf '中😀😀 a' > lossy.txt

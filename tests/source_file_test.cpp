@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       UnmarkedCase{"Surrogate", "\xE4\xB8\xAD\xED\xA0\x80", ekAnsi},
                       UnmarkedCase{"AboveLastCodePoint", "\xE4\xB8\xAD\xF4\x90\x80\x80", ekAnsi},
                       UnmarkedCase{"StrayContinuation", "\xE4\xB8\xAD\x80", ekAnsi},
-                      // Known ambiguity: the GBK character for "lu" (C2 B6) is also UTF-8 for the
-                      // pilcrow; such a short file reads as UTF-8.
-                      UnmarkedCase{"GbkThatIsAlsoUtf8", "\xC2\xB6", ekUtf8}),
+                      // The GBK character for "lu" (C2 B6) is also UTF-8 for the pilcrow; the
+                      // hanzi is the likelier reading.
+                      UnmarkedCase{"GbkThatIsAlsoUtf8", "\xC2\xB6", ekAnsi}),
     [](const ::testing::TestParamInfo<UnmarkedCase>& info) {
         return std::string(info.param.name);
     });

@@ -36,8 +36,15 @@ void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total)
 }
 
 void RunView::FileDone(std::size_t, const quorvex::FileReport& report) {
+    QString tip = QStringLiteral("替换 %1 处").arg(report.replacements);
+    // Bytes that read both ways and were read in a close call: the user should know which
+    // reading was taken, to check the file (and its backup) if it was the wrong one.
+    if (report.close_call) {
+        tip += report.kind == quorvex::ekUtf8 ? QStringLiteral("；按 UTF-8 读取（也可能是 GBK）")
+                                              : QStringLiteral("；按 GBK 读取（也可能是 UTF-8）");
+    }
     list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange,
-                    QStringLiteral("替换 %1 处").arg(report.replacements));
+                    tip);
     file_started_ = false;
 }
 

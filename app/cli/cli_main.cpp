@@ -151,9 +151,8 @@ class RecordPrinter final : public PrintingObserver {
         }
         progress_.Print([&] {
             if (options_.dry_run) {
-                PrintRecord(std::string(EncodingKindName(report.kind, report.has_mark)) + "\t" +
-                                std::to_string(report.replacements) + "\t" +
-                                std::to_string(cli::LostCount(report)),
+                PrintRecord(cli::KindField(report) + "\t" + std::to_string(report.replacements) +
+                                "\t" + std::to_string(cli::LostCount(report)),
                             path, options_);
                 return;
             }
@@ -242,7 +241,9 @@ int RunToEnd(const cli::Options& options, PrintingObserver& printer,
 int Convert(const cli::Options& options, const CodePage& ansi) {
     ConversionSettings settings;
     settings.format = options.format;
-    settings.unmarked = options.assume_ansi ? UnmarkedText::AssumeAnsi : UnmarkedText::Detect;
+    settings.unmarked = options.assume_ansi   ? UnmarkedText::AssumeAnsi
+                        : options.assume_utf8 ? UnmarkedText::AssumeUtf8
+                                              : UnmarkedText::Detect;
     settings.strict = options.strict;
     if (const std::optional<int> refused = CollectPairs(options, settings.texts)) {
         return *refused;

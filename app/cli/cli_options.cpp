@@ -92,6 +92,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "--assume-ansi", options.assume_ansi,
         "Read every file without a byte-order mark as the ANSI code page, even when it "
         "is valid UTF-8");
+    CLI::Option* assume_utf8 =
+        app.add_flag("--assume-utf8", options.assume_utf8,
+                     "Read every file without a byte-order mark that is valid UTF-8 with a "
+                     "non-ASCII byte as UTF-8, even where its bytes read likelier as the ANSI "
+                     "code page")
+            ->excludes(assume_ansi);
     app.add_flag("-z,--null", options.null_ended,
                  "End each output record with a NUL instead of a newline and write paths as "
                  "they are (without -z a newline, tab or backslash in a path is written as "
@@ -129,6 +135,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(pairs)
         ->excludes(format)
         ->excludes(assume_ansi)
+        ->excludes(assume_utf8)
         ->excludes(strict)
         ->excludes(threads)
         ->excludes(diff);
@@ -137,7 +144,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "Files to convert (or restore), in this order; a folder (or a link to one) is walked");
     app.footer(
         "A file without a byte-order mark is read as UTF-8 when all of it is valid UTF-8 "
-        "with at least one non-ASCII byte, and as the ANSI code page otherwise.\n"
+        "with at least one non-ASCII byte, and as the ANSI code page otherwise; where its "
+        "bytes read both ways, the likelier reading of its non-ASCII text wins, and "
+        "--dry-run marks a close call with \"?\" after the kind (ansi?, utf8?).\n"
         "The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n"
         "A folder is walked depth first, each folder's entries in byte order of their names. "
         "Passed over: names beginning with \".\" (unless --hidden) and .git, .hg, .svn; "

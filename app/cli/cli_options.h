@@ -20,6 +20,7 @@ struct Options {
     enum class Color : std::uint8_t { Auto, Always, Never } color = Color::Auto;
     bool restore = false;  // put each file's backup back instead of converting
     bool assume_ansi = false;
+    bool assume_utf8 = false;
     bool strict = false;
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
     WalkOptions walk;                // how listed folders are walked
@@ -30,7 +31,7 @@ struct Options {
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
     "[--export keep|ansi|utf8] [--dry-run | --diff [--color auto|always|never]] [--strict] "
-    "[--assume-ansi] [-z] [--hidden] "
+    "[--assume-ansi | --assume-utf8] [-z] [--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";

@@ -4,6 +4,14 @@
 
 namespace quorvex::cli {
 
+std::string KindField(const FileReport& report) {
+    std::string field(EncodingKindName(report.kind, report.has_mark));
+    if (report.close_call) {
+        field += '?';
+    }
+    return field;
+}
+
 std::string OutputRecord(std::string_view head, std::string_view path, bool nul_ended) {
     std::string record(head);
     record += '\t';

@@ -180,7 +180,8 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
 
     const ContentExporter& exporter = finder->Exporter();
     const bool marks_differ = source.has_mark != !exporter.Mark().empty();
-    FileReport report{source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
+    FileReport report{source.encoding.kind, source.has_mark, source.close_call, replacer->Count(),
+                      exporter.Losses()};
     report.written = writer.Any() || finder->ExportChangesBytes() || marks_differ;
     report.read_again = source.ReadAgain();
     if (!writer.Any() && report.written) {

@@ -112,12 +112,13 @@ enum class Reading { Ansi, Utf8, Utf8OnTrust };
 
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
 // UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
-// first piece that is UTF-8 with a non-ASCII byte. The pieces read are kept in `held`, in
+// first piece that is UTF-8 with a non-ASCII byte, which then decides on what it holds
+// (the reading of an ambiguous file included). The pieces read are kept in `held`, in
 // order, the first always and the others while they fit in `hold_bytes`; `all_held` says
 // whether every piece read was kept.
 Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
                   UnmarkedRecognition& recognition, std::deque<ByteBuffer>& held,
-                  std::size_t hold_bytes, bool& all_held) {
+                  std::size_t hold_bytes, bool& all_held, bool& close_call) {
     std::size_t held_bytes = 0;
     all_held = true;
     for (ByteBuffer piece; probe.Next(piece, piece_size);) {
@@ -134,10 +135,14 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
             return Reading::Ansi;
         }
         if (first && trust && recognition.Utf8SoFar() && !probe.AtEnd()) {
-            return Reading::Utf8OnTrust;
+            const UnmarkedVerdict verdict = recognition.VerdictSoFar();
+            close_call = verdict.close_call;
+            return verdict.kind == ekUtf8 ? Reading::Utf8OnTrust : Reading::Ansi;
         }
     }
-    return recognition.Kind() == ekUtf8 ? Reading::Utf8 : Reading::Ansi;
+    const UnmarkedVerdict verdict = recognition.Verdict();
+    close_call = verdict.close_call;
+    return verdict.kind == ekUtf8 ? Reading::Utf8 : Reading::Ansi;
 }
 
 }  // namespace
@@ -181,7 +186,7 @@ void SourceFile::Rewind() {
 }
 
 bool SourceFile::TrustBroken() const {
-    return on_trust_ && (trust_check_.Broken() || (AtEnd() && trust_check_.Kind() != ekUtf8));
+    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.WellFormed()));
 }
 
 bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
@@ -291,6 +296,7 @@ void SourceFile::ReadContentAt(std::uint64_t offset, std::size_t size, std::stri
 
 void SourceFile::RestartAsAnsi() {
     encoding = Encoding::Ansi(*ansi_);
+    close_call = false;
     on_trust_ = false;
     Rewind();
 }
@@ -318,13 +324,17 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText un
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
-    if (source.has_mark || unmarked != UnmarkedText::Detect) {
+    source.close_call = false;
+    if (source.has_mark || unmarked == UnmarkedText::AssumeAnsi) {
         return;
     }
     std::deque<ByteBuffer> held;
     bool all_held = true;
-    const Reading reading = ReadingOf(source, piece_size, recognition == Recognition::FirstPiece,
-                                      source.trust_check_, held, source.keep_recent_, all_held);
+    source.trust_check_ = UnmarkedRecognition(unmarked, &ansi);
+    const Reading reading =
+        ReadingOf(source, piece_size, recognition == Recognition::FirstPiece, source.trust_check_,
+                  held, source.keep_recent_, all_held, source.close_call);
+    source.trust_check_.StopScoring();
     source.encoding = reading == Reading::Ansi ? Encoding::Ansi(ansi) : Encoding::Utf8();
     source.on_trust_ = reading == Reading::Utf8OnTrust;
     // What was read need not be read again: the pieces held are handed out first, and when

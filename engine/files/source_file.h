@@ -45,6 +45,9 @@ class SourceFile {
     // What the byte-order-mark test (and the recognition of unmarked UTF-8) found.
     Encoding encoding;
     bool has_mark = false;
+    // For unmarked content that was UTF-8 and ANSI text alike: the other reading was nearly
+    // as likely (see UnmarkedVerdict).
+    bool close_call = false;
 
     // The open file and its status as opened (after its lock was taken), so that its new
     // content can take over its owner, permissions and extended attributes, and so that a
@@ -152,7 +155,9 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi,
 // Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
 // file without a mark (files shorter than the mark included) is UTF-8 with all its bytes
 // when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text in `ansi`
-// otherwise; with `AssumeAnsi` it is always ANSI text. Throws EFOpenError when the file
+// otherwise, save that content valid in both goes to the likelier reading
+// (UnmarkedRecognition); with `AssumeAnsi` it is always ANSI text. Where the recognition
+// reads the first piece only, that piece decides. Throws EFOpenError when the file
 // cannot be opened or is no regular file, and EReadError when reading fails or the file
 // ends before its size.
 // The file stays locked (flock) while it is open, so that two runs of the program convert

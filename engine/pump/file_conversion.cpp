@@ -70,7 +70,9 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
         RefuseLosses(*output, source, steps.Ansi());
     }
     PreparedFile prepared{
-        {source.encoding.kind, source.has_mark, replacer->Count(), output->Losses()}, nullptr};
+        {source.encoding.kind, source.has_mark, source.close_call, replacer->Count(),
+         output->Losses()},
+        nullptr};
     // The new content, never named, goes with `output` when nothing would change.
     prepared.report.written = !output->SameAsSource();
     if (prepared.report.written) {
@@ -118,12 +120,14 @@ FileReport ConvertFile(FileLocation location, FileSteps& steps, RunObserver& obs
     return prepared.report;
 }
 
-FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked) {
-    const RecognisedContent recognised = RecogniseContent(content, unmarked);
+FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked,
+                           const CodePage& ansi) {
+    const RecognisedContent recognised = RecogniseContent(content, unmarked, ansi);
     FileReport report;
     report.written = false;
     report.kind = recognised.kind;
     report.has_mark = recognised.mark_length > 0;
+    report.close_call = recognised.close_call;
     return report;
 }
 
@@ -149,7 +153,8 @@ FileReport PreviewFile(FileLocation location, const ConversionSettings& settings
     ExportCountSink counter(exporter);
     PumpContent(source, *replacer, {kPieceSize, kReplacedChunkSize}, watch,
                 exporter.KeepsBytes() ? nullptr : &counter);
-    return {source.encoding.kind, source.has_mark, replacer->Count(), exporter.Losses()};
+    return {source.encoding.kind, source.has_mark, source.close_call, replacer->Count(),
+            exporter.Losses()};
 }
 
 }  // namespace quorvex

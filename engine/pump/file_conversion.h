@@ -49,7 +49,8 @@ void CommitFile(PreparedFile& prepared);
 
 // What a conversion of a file whose whole content is `content` reports when the steps leave
 // it alone (FileSteps::LeavesAlone): its encoding, nothing replaced, nothing written.
-FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked);
+FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked,
+                           const CodePage& ansi);
 
 // Reads, replaces and exports, counting what would be replaced and what the export could
 // not keep; touches nothing.

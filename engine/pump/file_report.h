@@ -12,6 +12,8 @@ namespace quorvex {
 struct FileReport {
     EncodingKind kind = ekAnsi;
     bool has_mark = false;
+    // The file was read as `kind` in a close call between UTF-8 and ANSI text.
+    bool close_call = false;
     std::size_t replacements = 0;
     // What the export could not keep: characters the code page lacks, bytes that were no
     // text in the file's encoding.

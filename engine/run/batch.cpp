@@ -31,7 +31,7 @@ void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
 auto Converting(FileSteps& steps, RunObserver& observer) {
     return [&steps, &observer](const RunFile& file, std::size_t index, const FoundFile& found) {
         if (LeftAloneByWalk(file, found, steps)) {
-            return LeftAloneReport(*found.whole, steps.unmarked);
+            return LeftAloneReport(*found.whole, steps.unmarked, steps.Ansi());
         }
         const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;
         return ConvertFile(file.Location(), steps, observer, index, unchanged);

@@ -159,7 +159,7 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         job->binary = found.binary;
         if (!job->binary && LeftAloneByWalk(file, found, steps_)) {
             job->index = next_index_++;
-            job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked);
+            job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked, steps_.Ansi());
             job->done = true;  // no worker sees it
             job->committed = true;
         } else if (!job->binary) {

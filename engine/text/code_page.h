@@ -33,7 +33,8 @@ class CodePage {
     bool IsUtf8() const { return is_utf8_; }
 
     // The decode and encode tables, built on first use (from any thread) and kept as long
-    // as a copy of this code page lives. Never asked for by a run that converts nothing.
+    // as a copy of this code page lives. Never asked for by a run that converts nothing,
+    // unless a file's bytes read both as UTF-8 and in this code page (ReadingScores).
     const CodePageTables& Tables() const;
 
   private:

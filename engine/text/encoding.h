@@ -18,10 +18,14 @@ enum EncodingKind : std::uint8_t {
 
 // How a file without a byte-order mark is read.
 enum class UnmarkedText : std::uint8_t {
-    // Well-formed UTF-8 holding a non-ASCII byte is UTF-8; anything else is ANSI text.
+    // Well-formed UTF-8 holding a non-ASCII byte is UTF-8, unless it is valid ANSI text as
+    // well and likelier read so (see ReadingScores); anything else is ANSI text.
     Detect = 0,
     // Always ANSI text, as files were read before UTF-8 was recognised without a mark.
     AssumeAnsi = 1,
+    // Well-formed UTF-8 holding a non-ASCII byte is UTF-8 even where the ANSI reading is the
+    // likelier (see ReadingScores); anything else is ANSI text.
+    AssumeUtf8 = 2,
 };
 
 // The item index of the export-format choice.

@@ -202,6 +202,26 @@ TEST_F(Window, RunConvertsEveryRowAndReportsCompletion) {
     EXPECT_EQ(dialogs_.boxes[0].text, QStringLiteral("已转换替换完毕"));
 }
 
+// A file whose bytes read both as UTF-8 and as GBK, and were read in a close call, says which
+// reading was taken; a file that was plainly one says only what was replaced.
+TEST_F(Window, RowTooltipNamesTheReadingOfACloseCall) {
+    TempDir dir;
+    const std::vector<std::string> paths{dir.File("copyright.txt"), dir.File("plain.txt")};
+    WriteFileBytes(paths[0], "\xC2\xA9 2024\n");
+    WriteFileBytes(paths[1], "\xE4\xB8\xAD\xE6\x96\x87 2024\n");
+    auto form = Open(paths);
+    Find<QLineEdit>(*form, "Edit1")->setText(QStringLiteral("2024"));
+    Find<QLineEdit>(*form, "Edit2")->setText(QStringLiteral("2025"));
+    Click(*form, "Button1");
+
+    EXPECT_EQ(Statuses(*form), (QStringList{"OK", "OK"}));
+    EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(0, 1)->toolTip(),
+              QStringLiteral("替换 1 处；按 UTF-8 读取（也可能是 GBK）"));
+    EXPECT_EQ(Find<QTableWidget>(*form, "m_list")->item(1, 1)->toolTip(),
+              QStringLiteral("替换 1 处"));
+    EXPECT_EQ(ReadFileBytes(paths[0]), "\xC2\xA9 2025\n");
+}
+
 TEST_F(Window, RunStopsAtAMissingFile) {
     TempDir dir;
     const std::vector<std::string> paths{dir.File("1.txt"), dir.File("missing.txt"),
