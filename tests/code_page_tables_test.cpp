@@ -1,11 +1,13 @@
 // The tables against ICU's converter, configured as the export conversion configures it, on
-// every one- and two-byte sequence of a code page and every code point.
+// every one- and two-byte sequence of a code page and every code point, and on every
+// four-byte sequence of GB18030.
 
 #include "text/code_page_tables.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -219,7 +221,66 @@ TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, TablesAgainstIcu,
-                         ::testing::Values("936", "1252", "950", "932"));
+                         ::testing::Values("936", "1252", "950", "932", "54936"));
+
+// GB18030's four-byte sequences: a lead byte, 30-39, a lead byte, 30-39.
+class Gb18030AgainstIcu : public ::testing::Test {
+  protected:
+    const CodePage page_ = CodePage::Open("gb18030");
+    const std::string& name_ = page_.ConverterName();
+    const Encoding ansi_ = Encoding::Ansi(page_);
+    const Encoding utf8_ = Encoding::Utf8();
+
+    // Every sequence whose bytes are `first` to `last` at each place, each on its own line.
+    void ExpectEachDecodedAsIcuDoes(const std::array<std::array<int, 2>, 4>& places) {
+        std::vector<std::string> pieces;
+        for (int a = places[0][0]; a <= places[0][1]; ++a) {
+            for (int b = places[1][0]; b <= places[1][1]; ++b) {
+                for (int c = places[2][0]; c <= places[2][1]; ++c) {
+                    for (int d = places[3][0]; d <= places[3][1]; ++d) {
+                        pieces.push_back({static_cast<char>(a), static_cast<char>(b),
+                                          static_cast<char>(c), static_cast<char>(d)});
+                    }
+                }
+            }
+        }
+        const std::string content = Joined(pieces);
+        ExpectSameLines(pieces, IcuConvert(content, name_, "UTF-8"),
+                        ConvertContent(content, ansi_, utf8_));
+    }
+};
+
+TEST_F(Gb18030AgainstIcu, DecodesEveryFourByteSequence) {
+    ExpectEachDecodedAsIcuDoes({{{0x81, 0xFE}, {0x30, 0x39}, {0x81, 0xFE}, {0x30, 0x39}}});
+}
+
+// A lead byte and a digit followed by bytes of any other shape: the lead byte alone is
+// undecodable and the rest is read afresh, as ICU reads it.
+TEST_F(Gb18030AgainstIcu, DecodesSequencesBrokenAfterTheirSecondByte) {
+    for (const int lead : {0x81, 0x84, 0x90, 0xE3, 0xFE}) {
+        for (const int digit : {0x30, 0x35, 0x39}) {
+            ExpectEachDecodedAsIcuDoes({{{lead, lead}, {digit, digit}, {0, 0xFF}, {0, 0xFF}}});
+        }
+    }
+}
+
+// A four-byte sequence cut off by the end of the content, after its second or third byte.
+TEST_F(Gb18030AgainstIcu, DecodesSequencesCutOffAtTheEnd) {
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int digit = 0x30; digit <= 0x39; ++digit) {
+            std::string content = {'a', static_cast<char>(lead), static_cast<char>(digit)};
+            for (const int third : {-1, 0x81, 0xA0, 0xFE, 0x41, 0x80, 0xFF}) {
+                if (third >= 0) {
+                    content.resize(3);
+                    content += static_cast<char>(third);
+                }
+                ASSERT_EQ(Hex(ConvertContent(content, ansi_, utf8_)),
+                          Hex(IcuConvert(content, name_, "UTF-8")))
+                    << Hex(content);
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace quorvex

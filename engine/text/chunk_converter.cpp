@@ -20,7 +20,7 @@ using Byte = unsigned char;
 // scratch buffer that stays in cache and is then appended to a string.
 constexpr std::size_t kBlock = 16 * 1024;
 // A block's most output: a byte of input grows into at most five bytes of UTF-8 (one table
-// entry).
+// entry), or a two-byte character of UTF-8 into four bytes of GB18030.
 constexpr std::size_t kBlockOutput = kBlock * 5;
 // Room past a block's worth of output: one character that starts in the block but ends
 // after it, and the tail of a 16- or 32-byte vector store.
@@ -198,17 +198,14 @@ class AnsiTarget {
 // ----- Sources: Next() decodes one character at p and hands it to the target; it returns
 // the bytes taken, or 0 when the character is cut off by `end` and more content follows.
 
-// Opaque to the optimiser, so the rare case stays a branch instead of becoming a data
-// dependency between one character and the next.
-[[gnu::noipa, gnu::cold]] std::size_t OnlyTheLeadByte() {
-    return 1;
-}
-
 class AnsiSource {
   public:
     static constexpr int kUnit = 1;
     explicit AnsiSource(const CodePageTables& page)
-        : singles_(page.Singles()), lead_slots_(page.LeadSlots()), pairs_(page.PairRows()) {}
+        : page_(page),
+          singles_(page.Singles()),
+          lead_slots_(page.LeadSlots()),
+          pairs_(page.PairRows()) {}
 
     template <class Target>
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
@@ -227,16 +224,38 @@ class AnsiSource {
             return 1;
         }
         const DecodedChar& decoded = pairs_[static_cast<std::size_t>(slot) * 256 + p[1]];
-        target.PutDecoded(decoded);
         // A branch, not the entry's count: the next character's address would otherwise
         // wait for this character's table look-up.
-        if (decoded.consumed == 1) [[unlikely]] {
-            return OnlyTheLeadByte();
+        if (decoded.consumed == 2) [[likely]] {
+            target.PutDecoded(decoded);
+            return 2;
         }
-        return 2;
+        return Unusual(decoded, p, end, last, target);
     }
 
   private:
+    // A lead byte whose trail byte is read afresh, or the start of a four-byte sequence.
+    template <class Target>
+    [[gnu::noinline]] std::size_t Unusual(const DecodedChar& decoded, const Byte* p,
+                                          const Byte* end, bool last, Target& target) const {
+        if (decoded.consumed != CodePageTables::kFourByteEntry) {
+            target.PutDecoded(decoded);
+            return decoded.consumed;
+        }
+        const FourByteDecoded sequence =
+            page_.DecodeFourByte(p, static_cast<std::size_t>(end - p), last);
+        if (sequence.consumed == 0) {
+            return 0;
+        }
+        if (sequence.undecodable) {
+            target.PutUndecodable();
+        } else {
+            target.PutCode(sequence.code_point);
+        }
+        return sequence.consumed;
+    }
+
+    const CodePageTables& page_;
     const DecodedChar* singles_;
     const std::uint8_t* lead_slots_;
     const DecodedChar* pairs_;
