@@ -21,12 +21,18 @@ inline std::size_t StepBackOverLeadBytes(const LeadByteSet& lead, const unsigned
 
 }  // namespace
 
-LeadRunScanner::LeadRunScanner(const LeadByteSet& lead) : lead_(lead) {
+LeadRunScanner::LeadRunScanner(const LeadByteSet& lead, bool four_byte)
+    : lead_(lead), run_bytes_(lead), four_byte_(four_byte) {
+    if (four_byte_) {
+        for (int digit = 0x30; digit <= 0x39; ++digit) {
+            run_bytes_[digit] = true;
+        }
+    }
     int first = -1;
     int last = -1;
     int count = 0;
     for (int byte = 0; byte < 256; ++byte) {
-        if (lead[byte]) {
+        if (run_bytes_[byte]) {
             first = first < 0 ? byte : first;
             last = byte;
             ++count;
@@ -58,13 +64,13 @@ inline std::size_t LeadRunScanner::RunStartSse2(const unsigned char* bytes, std:
             start -= 16;
         }
     }
-    return StepBackOverLeadBytes(lead_, bytes, floor, start);
+    return StepBackOverLeadBytes(run_bytes_, bytes, floor, start);
 }
 #endif
 
 std::size_t LeadRunScanner::RunStartBytewise(const unsigned char* bytes, std::size_t floor,
                                              std::size_t end) const {
-    return StepBackOverLeadBytes(lead_, bytes, floor, end);
+    return StepBackOverLeadBytes(run_bytes_, bytes, floor, end);
 }
 
 std::size_t LeadRunScanner::RunStart(const unsigned char* bytes, std::size_t floor,
@@ -93,8 +99,17 @@ std::size_t LeadRunCursor::RunBefore(const unsigned char* bytes, std::size_t pos
                                      std::size_t& examined) {
     const std::size_t start = scanner_.RunStart(bytes, known_, position);
     examined += position - start;
-    const std::size_t run =
-        start == known_ ? run_at_known_ + (position - known_) : position - start;
+    std::size_t run = 0;
+    if (scanner_.FourByte()) {
+        // A character starts where the run does, unless the run reaches back to the last
+        // position known, whose phase then goes on.
+        run = start == known_ ? run_at_known_ : LeadRunScanner::kAtStart;
+        for (std::size_t i = start; i < position; ++i) {
+            run = scanner_.NextPhase(run, bytes[i]);
+        }
+    } else {
+        run = start == known_ ? run_at_known_ + (position - known_) : position - start;
+    }
     known_ = position;
     run_at_known_ = run;
     return run;
