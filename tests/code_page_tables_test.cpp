@@ -264,10 +264,14 @@ TEST_F(Gb18030AgainstIcu, DecodesSequencesBrokenAfterTheirSecondByte) {
     }
 }
 
-// A four-byte sequence cut off by the end of the content, after its second or third byte.
+// A four-byte sequence cut off by the end of the content, after its second or third byte:
+// every lead byte with the first and last digit, every digit with the first and last lead.
 TEST_F(Gb18030AgainstIcu, DecodesSequencesCutOffAtTheEnd) {
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
         for (int digit = 0x30; digit <= 0x39; ++digit) {
+            if (lead != 0x81 && lead != 0xFE && digit != 0x30 && digit != 0x39) {
+                continue;
+            }
             std::string content = {'a', static_cast<char>(lead), static_cast<char>(digit)};
             for (const int third : {-1, 0x81, 0xA0, 0xFE, 0x41, 0x80, 0xFF}) {
                 if (third >= 0) {

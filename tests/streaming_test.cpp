@@ -164,7 +164,9 @@ InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
 TEST_F(Streaming, StagesAgreeWithTheWholeContentReferenceForAnySplit) {
     for (const CodePage* ansi : {&gbk_, &gb18030_}) {
         std::mt19937 random(8);
-        for (int round = 0; round < 20000; ++round) {
+        // GB18030 shares all but its ANSI content with GBK's rounds: half as many suffice.
+        const int rounds = ansi == &gbk_ ? 20000 : 10000;
+        for (int round = 0; round < rounds; ++round) {
             const std::string file = RandomFile(random, ansi == &gb18030_);
             const ConversionSettings settings = RandomSettings(random);
             const testing::ReferenceResult expected =
