@@ -305,8 +305,8 @@ class Utf8Source {
             target.PutCode(lead);
             return 1;
         }
-        // Well-formed two- and three-byte characters (all of Chinese text) first, without
-        // a loop; whatever these checks do not pass is taken apart below.
+        // Well-formed two-, three- and four-byte characters (all of Chinese text) first,
+        // without a loop; whatever these checks do not pass is taken apart below.
         const auto available = static_cast<std::size_t>(end - p);
         if ((lead & 0xF0) == 0xE0 && available >= 3) {
             const char32_t code_point = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
@@ -318,6 +318,15 @@ class Utf8Source {
         } else if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && IsContinuation(p[1])) {
             target.PutCode((lead & 0x1Fu) << 6 | (p[1] & 0x3Fu));
             return 2;
+        } else if ((lead & 0xF8) == 0xF0 && available >= 4) {
+            // Emoji and rare characters, which GB18030 keeps, are common enough in its text.
+            const char32_t code_point =
+                (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+            if (IsContinuation(p[1]) && IsContinuation(p[2]) && IsContinuation(p[3]) &&
+                code_point >= 0x10000 && code_point <= 0x10FFFF) {
+                target.PutCode(code_point);
+                return 4;
+            }
         }
         return NextCarefully(p, available, last, target);
     }

@@ -7,6 +7,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "base/stream_errors.h"
@@ -29,15 +30,6 @@ std::uint32_t FourByteNumber(const unsigned char* p) {
     return ((static_cast<std::uint32_t>(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 + (p[2] - 0x81)) *
                10 +
            (p[3] - 0x30);
-}
-
-void FourByteBytes(std::uint32_t number, char* out) {
-    out[3] = static_cast<char>(0x30 + number % 10);
-    number /= 10;
-    out[2] = static_cast<char>(0x81 + number % 126);
-    number /= 126;
-    out[1] = static_cast<char>(0x30 + number % 10);
-    out[0] = static_cast<char>(0x81 + number / 10);
 }
 
 // The number of the four bytes ICU writes for a code point; throws where it writes others.
@@ -349,9 +341,21 @@ void CodePageTables::BuildFourByteDecoding(UConverter* decoder, UConverter* enco
         supplementary_first_ + 0x100000 > kFourByteNumbers) {
         throw EEncodingError("GB18030 does not number the supplementary characters in order");
     }
-    // The sequences before the supplementary ones, decoded in blocks by ICU; an undecodable
-    // one is skipped, so that it leaves no output of its own. A run is begun wherever a
-    // sequence does not decode to the code point after the last one's.
+    // The BMP's sequences, up to the last one the encoder writes, decoded in blocks by ICU;
+    // an undecodable one is skipped, so that it leaves no output of its own. A run is begun
+    // wherever a sequence does not decode to the code point after the last one's. Those
+    // after, up to the supplementary ones, decode to nothing (the tests hold every
+    // sequence to ICU's decoder).
+    std::uint32_t bmp_end = 0;
+    for (const EncodedChar& entry : bmp_) {
+        if (entry.length == 4) {
+            bmp_end = std::max(
+                bmp_end, FourByteNumber(reinterpret_cast<const unsigned char*>(entry.bytes)) + 1);
+        }
+    }
+    if (bmp_end > supplementary_first_) {
+        throw EEncodingError("GB18030 writes a BMP character after the supplementary ones");
+    }
     UErrorCode status = U_ZERO_ERROR;
     ucnv_setToUCallBack(decoder, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
     constexpr std::uint32_t kBlock = 4096;
@@ -366,10 +370,10 @@ void CodePageTables::BuildFourByteDecoding(UConverter* decoder, UConverter* enco
         }
         expected = code_point == kNoCodePoint ? kNoCodePoint : code_point + 1;
     };
-    for (std::uint32_t first = 0; first < supplementary_first_; first += kBlock) {
-        const std::uint32_t count = std::min(kBlock, supplementary_first_ - first);
+    for (std::uint32_t first = 0; first < bmp_end; first += kBlock) {
+        const std::uint32_t count = std::min(kBlock, bmp_end - first);
         for (std::uint32_t i = 0; i < count; ++i) {
-            FourByteBytes(first + i, bytes + 4 * i);
+            std::memcpy(bytes + 4 * i, FourByteChar(first + i).bytes, 4);
         }
         ucnv_resetToUnicode(decoder);
         const char* source = bytes;
@@ -396,11 +400,24 @@ void CodePageTables::BuildFourByteDecoding(UConverter* decoder, UConverter* enco
             throw EEncodingError("GB18030 decodes part of a four-byte sequence on its own");
         }
     }
+    note(bmp_end, kNoCodePoint);
     four_byte_runs_.push_back({supplementary_first_, 0x10000});
     if (supplementary_first_ + 0x100000 < kFourByteNumbers) {
         four_byte_runs_.push_back({supplementary_first_ + 0x100000, kNoCodePoint});
     }
     four_byte_runs_.shrink_to_fit();
+    if (four_byte_runs_.size() > 0xFFFF) {
+        throw EEncodingError("GB18030's four-byte sequences make too many runs");
+    }
+    run_at_block_.assign((supplementary_first_ + 0xFF) >> 8, 0);
+    std::size_t run = 0;
+    for (std::size_t block = 0; block < run_at_block_.size(); ++block) {
+        while (run + 1 < four_byte_runs_.size() &&
+               four_byte_runs_[run + 1].first_number <= block << 8) {
+            ++run;
+        }
+        run_at_block_[block] = static_cast<std::uint16_t>(run);
+    }
 }
 
 FourByteDecoded CodePageTables::DecodeFourByte(const unsigned char* p, std::size_t available,
@@ -423,11 +440,15 @@ FourByteDecoded CodePageTables::DecodeFourByte(const unsigned char* p, std::size
         return kLeadAlone;
     }
     const std::uint32_t number = FourByteNumber(p);
-    const auto run = std::upper_bound(four_byte_runs_.begin(), four_byte_runs_.end(), number,
-                                      [](std::uint32_t key, const FourByteRun& run) {
-                                          return key < run.first_number;
-                                      }) -
-                     1;
+    if (number >= supplementary_first_) {
+        const std::uint32_t offset = number - supplementary_first_;
+        return offset < 0x100000 ? FourByteDecoded{0x10000 + offset, 4, false}
+                                 : FourByteDecoded{kReplacement, 4, true};
+    }
+    const FourByteRun* run = &four_byte_runs_[run_at_block_[number >> 8]];
+    while (run[1].first_number <= number) {
+        ++run;  // the supplementary run ends the walk
+    }
     if (run->first_code_point == kNoCodePoint) {
         return {kReplacement, 4, true};
     }
@@ -541,10 +562,7 @@ void CodePageTables::BuildEncoding(UConverter* encoder) {
 
 EncodedChar CodePageTables::EncodeSupplementary(char32_t code_point) const {
     if (four_byte_) {
-        EncodedChar encoded;
-        FourByteBytes(supplementary_first_ + (code_point - 0x10000), encoded.bytes);
-        encoded.length = 4;
-        return encoded;
+        return FourByteChar(supplementary_first_ + (code_point - 0x10000));
     }
     auto found = std::lower_bound(supplementary_.begin(), supplementary_.end(), code_point,
                                   [](const std::pair<char32_t, EncodedChar>& entry, char32_t key) {

@@ -67,6 +67,9 @@ class CodePageTables {
         if (code_point < 0x10000) {
             return bmp_[code_point];
         }
+        if (four_byte_) {
+            return FourByteChar(supplementary_first_ + (code_point - 0x10000));
+        }
         return EncodeSupplementary(code_point);
     }
 
@@ -113,6 +116,19 @@ class CodePageTables {
     const std::string& ConverterName() const { return converter_name_; }
 
   private:
+    // GB18030's four-byte sequences are numbered by each byte's place times the ways the
+    // bytes after it can go (126 lead bytes, 10 digits), in the order of the bytes.
+    static EncodedChar FourByteChar(std::uint32_t number) {
+        EncodedChar encoded;
+        encoded.bytes[3] = static_cast<char>(0x30 + number % 10);
+        number /= 10;
+        encoded.bytes[2] = static_cast<char>(0x81 + number % 126);
+        number /= 126;
+        encoded.bytes[1] = static_cast<char>(0x30 + number % 10);
+        encoded.bytes[0] = static_cast<char>(0x81 + number / 10);
+        encoded.length = 4;
+        return encoded;
+    }
     EncodedChar EncodeSupplementary(char32_t code_point) const;
     void BuildDecoding(UConverter* decoder, const LeadByteSet& lead);
     void BuildFourByteDecoding(UConverter* decoder, UConverter* encoder);
@@ -135,7 +151,9 @@ class CodePageTables {
     // GB18030's four-byte sequences by their number, 81 30 81 30 being 0 and FE 39 FE 39
     // the last: runs of numbers that decode to consecutive code points, each up to the next
     // run's first number, sorted; a run of kNoCodePoint is undecodable. Supplementary code
-    // points are numbered in order from supplementary_first_ on.
+    // points are numbered in order from supplementary_first_ on. run_at_block_[n >> 8] is
+    // the run that holds the number n & ~0xFF, for n below supplementary_first_: a look-up
+    // steps over a run or two from there instead of searching them all.
     struct FourByteRun {
         std::uint32_t first_number;
         char32_t first_code_point;
@@ -143,6 +161,7 @@ class CodePageTables {
     static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
     bool four_byte_ = false;
     std::vector<FourByteRun> four_byte_runs_;
+    std::vector<std::uint16_t> run_at_block_;
     std::uint32_t supplementary_first_ = 0;
 };
 
