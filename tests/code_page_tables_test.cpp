@@ -198,6 +198,58 @@ TEST_P(TablesAgainstIcu, EncodeEveryCodePointAndLoneSurrogate) {
     ExpectSameLines(labels, IcuConvert(utf8, "UTF-8", name_), ConvertContent(utf8, utf8_, ansi_));
 }
 
+// Where the two contents first differ, for a failure's message.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        ++at;
+    }
+    return "at byte " + std::to_string(at) + ": ICU " + Hex(expected.substr(at, 12)) + ", tables " +
+           Hex(actual.substr(at, 12));
+}
+
+// Characters one after another with nothing between them, as text has them, so that the
+// converter's runs of several characters at a time meet every pair and code point.
+TEST_P(TablesAgainstIcu, ConvertsRunsOfCharactersWithNothingBetween) {
+    std::string pairs;
+    for (int byte = 0x80; byte < 256; ++byte) {
+        if (!page_.LeadBytes()[byte]) {
+            continue;
+        }
+        for (int trail = 0x40; trail < 256; ++trail) {
+            pairs += {static_cast<char>(byte), static_cast<char>(trail)};
+        }
+    }
+    const std::string decoded = ConvertContent(pairs, ansi_, utf8_);
+    const std::string icu_decoded = IcuConvert(pairs, name_, "UTF-8");
+    EXPECT_TRUE(decoded == icu_decoded) << FirstDifference(icu_decoded, decoded);
+
+    std::string utf16;
+    for (char32_t code_point = 0x80; code_point < 0x110000; ++code_point) {
+        if (code_point < 0xD800 || code_point > 0xDFFF) {
+            utf16 += Utf16Of(code_point);
+        }
+    }
+    const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");
+    const std::string encoded = ConvertContent(utf8, utf8_, ansi_);
+    const std::string icu_encoded = IcuConvert(utf8, "UTF-8", name_);
+    EXPECT_TRUE(encoded == icu_encoded) << FirstDifference(icu_encoded, encoded);
+
+    // A three-byte sequence that is no character (overlong, a surrogate) at each place of a
+    // run of Chinese characters.
+    for (const std::string bad : {"\xE0\x82\xB7", "\xED\xA0\x80", "\xE4\xB8"}) {
+        for (std::size_t at = 0; at <= 8; ++at) {
+            std::string run;
+            for (std::size_t i = 0; i < 8; ++i) {
+                run += i == at ? bad : "\xE4\xB8\xAD";
+            }
+            run += "\xE6\x96\x87";
+            EXPECT_EQ(Hex(ConvertContent(run, utf8_, ansi_)), Hex(IcuConvert(run, "UTF-8", name_)))
+                << Hex(run);
+        }
+    }
+}
+
 TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
     const std::vector<EncodedKind> icu = IcuKinds(name_);
     const CodePageTables& tables = page_.Tables();
