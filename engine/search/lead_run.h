@@ -7,7 +7,7 @@
 namespace quorvex {
 
 // Finds how far back an unbroken run of lead bytes reaches. Code pages whose lead bytes
-// form one range (936, 949, 950: 0x81 to 0xFE) are scanned sixteen bytes at a time.
+// form one range (936, 949, 950, 54936: 0x81 to 0xFE) are scanned sixteen bytes at a time.
 //
 // With `four_byte` (GB18030) the run is of lead bytes and bytes 30-39: any other byte ends
 // whatever character it is part of, so a character starts after it.
@@ -52,7 +52,8 @@ class LeadRunScanner {
     LeadByteSet lead_;
     LeadByteSet run_bytes_;  // the lead bytes, with 30-39 for four-byte sequences
     bool four_byte_ = false;
-    bool one_range_ = false;
+    bool one_range_ = false;    // the lead bytes are low_ to high_
+    bool with_digits_ = false;  // the run bytes are low_ to high_ and 30-39
     unsigned char low_ = 0;
     unsigned char high_ = 0;
 };
