@@ -1,11 +1,13 @@
 // The tables against ICU's converter, configured as the export conversion configures it, on
-// every one- and two-byte sequence of a code page and every code point.
+// every one- and two-byte sequence of a code page and every code point, and on every
+// four-byte sequence of GB18030.
 
 #include "text/code_page_tables.h"
 
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,58 @@ TEST_P(TablesAgainstIcu, EncodeEveryCodePointAndLoneSurrogate) {
     ExpectSameLines(labels, IcuConvert(utf8, "UTF-8", name_), ConvertContent(utf8, utf8_, ansi_));
 }
 
+// Where the two contents first differ, for a failure's message.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        ++at;
+    }
+    return "at byte " + std::to_string(at) + ": ICU " + Hex(expected.substr(at, 12)) + ", tables " +
+           Hex(actual.substr(at, 12));
+}
+
+// Characters one after another with nothing between them, as text has them, so that the
+// converter's runs of several characters at a time meet every pair and code point.
+TEST_P(TablesAgainstIcu, ConvertsRunsOfCharactersWithNothingBetween) {
+    std::string pairs;
+    for (int byte = 0x80; byte < 256; ++byte) {
+        if (!page_.LeadBytes()[byte]) {
+            continue;
+        }
+        for (int trail = 0x40; trail < 256; ++trail) {
+            pairs += {static_cast<char>(byte), static_cast<char>(trail)};
+        }
+    }
+    const std::string decoded = ConvertContent(pairs, ansi_, utf8_);
+    const std::string icu_decoded = IcuConvert(pairs, name_, "UTF-8");
+    EXPECT_TRUE(decoded == icu_decoded) << FirstDifference(icu_decoded, decoded);
+
+    std::string utf16;
+    for (char32_t code_point = 0x80; code_point < 0x110000; ++code_point) {
+        if (code_point < 0xD800 || code_point > 0xDFFF) {
+            utf16 += Utf16Of(code_point);
+        }
+    }
+    const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");
+    const std::string encoded = ConvertContent(utf8, utf8_, ansi_);
+    const std::string icu_encoded = IcuConvert(utf8, "UTF-8", name_);
+    EXPECT_TRUE(encoded == icu_encoded) << FirstDifference(icu_encoded, encoded);
+
+    // A three-byte sequence that is no character (overlong, a surrogate) at each place of a
+    // run of Chinese characters.
+    for (const std::string bad : {"\xE0\x82\xB7", "\xED\xA0\x80", "\xE4\xB8"}) {
+        for (std::size_t at = 0; at <= 8; ++at) {
+            std::string run;
+            for (std::size_t i = 0; i < 8; ++i) {
+                run += i == at ? bad : "\xE4\xB8\xAD";
+            }
+            run += "\xE6\x96\x87";
+            EXPECT_EQ(Hex(ConvertContent(run, utf8_, ansi_)), Hex(IcuConvert(run, "UTF-8", name_)))
+                << Hex(run);
+        }
+    }
+}
+
 TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
     const std::vector<EncodedKind> icu = IcuKinds(name_);
     const CodePageTables& tables = page_.Tables();
@@ -219,7 +273,70 @@ TEST_P(TablesAgainstIcu, CountsWhatIcuSubstitutesOrFitsBest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CodePages, TablesAgainstIcu,
-                         ::testing::Values("936", "1252", "950", "932"));
+                         ::testing::Values("936", "1252", "950", "932", "54936"));
+
+// GB18030's four-byte sequences: a lead byte, 30-39, a lead byte, 30-39.
+class Gb18030AgainstIcu : public ::testing::Test {
+  protected:
+    const CodePage page_ = CodePage::Open("gb18030");
+    const std::string& name_ = page_.ConverterName();
+    const Encoding ansi_ = Encoding::Ansi(page_);
+    const Encoding utf8_ = Encoding::Utf8();
+
+    // Every sequence whose bytes are `first` to `last` at each place, each on its own line.
+    void ExpectEachDecodedAsIcuDoes(const std::array<std::array<int, 2>, 4>& places) {
+        std::vector<std::string> pieces;
+        for (int a = places[0][0]; a <= places[0][1]; ++a) {
+            for (int b = places[1][0]; b <= places[1][1]; ++b) {
+                for (int c = places[2][0]; c <= places[2][1]; ++c) {
+                    for (int d = places[3][0]; d <= places[3][1]; ++d) {
+                        pieces.push_back({static_cast<char>(a), static_cast<char>(b),
+                                          static_cast<char>(c), static_cast<char>(d)});
+                    }
+                }
+            }
+        }
+        const std::string content = Joined(pieces);
+        ExpectSameLines(pieces, IcuConvert(content, name_, "UTF-8"),
+                        ConvertContent(content, ansi_, utf8_));
+    }
+};
+
+TEST_F(Gb18030AgainstIcu, DecodesEveryFourByteSequence) {
+    ExpectEachDecodedAsIcuDoes({{{0x81, 0xFE}, {0x30, 0x39}, {0x81, 0xFE}, {0x30, 0x39}}});
+}
+
+// A lead byte and a digit followed by bytes of any other shape: the lead byte alone is
+// undecodable and the rest is read afresh, as ICU reads it.
+TEST_F(Gb18030AgainstIcu, DecodesSequencesBrokenAfterTheirSecondByte) {
+    for (const int lead : {0x81, 0x84, 0x90, 0xE3, 0xFE}) {
+        for (const int digit : {0x30, 0x35, 0x39}) {
+            ExpectEachDecodedAsIcuDoes({{{lead, lead}, {digit, digit}, {0, 0xFF}, {0, 0xFF}}});
+        }
+    }
+}
+
+// A four-byte sequence cut off by the end of the content, after its second or third byte:
+// every lead byte with the first and last digit, every digit with the first and last lead.
+TEST_F(Gb18030AgainstIcu, DecodesSequencesCutOffAtTheEnd) {
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int digit = 0x30; digit <= 0x39; ++digit) {
+            if (lead != 0x81 && lead != 0xFE && digit != 0x30 && digit != 0x39) {
+                continue;
+            }
+            std::string content = {'a', static_cast<char>(lead), static_cast<char>(digit)};
+            for (const int third : {-1, 0x81, 0xA0, 0xFE, 0x41, 0x80, 0xFF}) {
+                if (third >= 0) {
+                    content.resize(3);
+                    content += static_cast<char>(third);
+                }
+                ASSERT_EQ(Hex(ConvertContent(content, ansi_, utf8_)),
+                          Hex(IcuConvert(content, name_, "UTF-8")))
+                    << Hex(content);
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace quorvex

@@ -46,12 +46,32 @@ TEST(CodePage, OpensWindowsNumbersAndIcuNames) {
 }
 
 TEST(CodePage, UnknownOrNonByteCodePagesAreErrors) {
-    // Byte matching needs ASCII where ASCII is and no character longer than two bytes:
-    // UTF-16, EBCDIC (37), shift-state encodings and GB18030 are refused.
+    // Byte matching needs ASCII where ASCII is and no character longer than two bytes, but
+    // for GB18030's four-byte ones: UTF-16, EBCDIC (37), shift-state encodings and EUC-JP
+    // (three-byte characters) are refused.
     for (const char* name :
-         {"no-such-code-page", "99999", "UTF-16LE", "37", "ISO-2022-JP", "GB18030", "EUC-JP"}) {
+         {"no-such-code-page", "99999", "UTF-16LE", "37", "ISO-2022-JP", "EUC-JP", "UTF-32"}) {
         EXPECT_THROW(CodePage::Open(name), EEncodingError) << name;
     }
+}
+
+TEST(CodePage, Gb18030OpensByNumberAndName) {
+    struct Case {
+        const char* name;
+        const char* label;
+    };
+    for (Case c : {Case{"54936", "code page 54936"}, Case{"gb18030", "gb18030"},
+                   Case{"GB18030", "GB18030"}}) {
+        const CodePage page = CodePage::Open(c.name);
+        EXPECT_EQ(page.ConverterName(), "gb18030") << c.name;
+        EXPECT_EQ(page.Label(), c.label);
+        EXPECT_TRUE(page.HasFourByteSequences()) << c.name;
+        ASSERT_TRUE(page.HasLeadBytes()) << c.name;
+        for (int byte = 0; byte < 256; ++byte) {
+            EXPECT_EQ(page.LeadBytes()[byte], byte >= 0x81 && byte <= 0xFE) << byte;
+        }
+    }
+    EXPECT_FALSE(CodePage::Open("936").HasFourByteSequences());
 }
 
 class CodePageEnvironment : public ::testing::Test {

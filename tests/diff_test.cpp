@@ -38,7 +38,23 @@ std::string Shown(const Encoding& encoding, std::string_view bytes, std::size_t 
 
 TEST(DisplayText, ShowsTextAsItIsAndOtherBytesEscapedWhereverThePiecesAreCut) {
     const Encoding gbk = Encoding::Ansi(Gbk());
+    static const CodePage kGb18030 = CodePage::Open("54936");
+    const Encoding gb18030 = Encoding::Ansi(kGb18030);
     const DisplayCase cases[] = {
+        {"gb18030 four-byte characters", gb18030,
+         "\x94\x39\xFC\x36\xD6\xD0\x81\x30\x81\x30"
+         "0",
+         "\xF0\x9F\x98\x80中\xC2\x80"
+         "0"},
+        {"gb18030 four-byte sequence of no character", gb18030,
+         "a\x84\x31\xA5\x30"
+         "b",
+         "a\\x84\\x31\\xA5\\x30b"},
+        {"gb18030 broken after its second byte", gb18030,
+         "\x81\x30"
+         "a",
+         "\\x810a"},
+        {"gb18030 cut off at the end", gb18030, "a\x94\x39\xFC", "a\\x94\\x39\\xFC"},
         {"gbk text", gbk, "a\xD6\xD0\xCE\xC4\n", "a中文\n"},
         {"gbk lead byte without its trail", gbk,
          "a\x81"

@@ -29,6 +29,9 @@ MatchRule MakeRule(Rule rule) {
     MatchRule made;
     if (rule == Rule::DoubleByte) {
         made.lead_bytes = &kGbkLead;
+    } else if (rule == Rule::FourByte) {
+        made.lead_bytes = &kGbkLead;
+        made.four_byte_sequences = true;
     } else if (rule == Rule::SplitLeadRanges) {
         made.lead_bytes = &kShiftJisLead;
     } else if (rule == Rule::Utf16) {

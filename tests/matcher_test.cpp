@@ -48,20 +48,35 @@ void PrintTo(const MatchCase& c, std::ostream* out) {
 
 class MatchRuleTest : public ::testing::TestWithParam<MatchCase> {};
 
-// Each case whole and byte by byte, where every occurrence, lead-byte run and cut-off
-// straddles pieces.
+// Each case whole, at every piece size (byte by byte, every occurrence, lead-byte run and
+// cut-off straddles pieces) and against the reference.
 TEST_P(MatchRuleTest, ReplacesAsTheRuleSays) {
     const MatchCase& c = GetParam();
     std::string content = c.content;
     std::size_t count = ReplaceAll(content, c.find, c.replacement, MakeRule(c.rule));
     EXPECT_EQ(Hex(content), Hex(c.expected));
     EXPECT_EQ(count, c.count);
-    std::mt19937 random(1);
-    const PiecewiseResult bytewise =
-        ReplaceInPieces(c.content, c.find, c.replacement, c.rule, random, 1);
-    EXPECT_EQ(Hex(bytewise.text), Hex(c.expected)) << "fed byte by byte";
-    EXPECT_EQ(bytewise.count, c.count) << "fed byte by byte";
+    std::size_t reference_count = 0;
+    EXPECT_EQ(
+        Hex(ReferenceReplace(c.content, c.find, c.replacement, MakeRule(c.rule), reference_count)),
+        Hex(c.expected))
+        << "the reference";
+    EXPECT_EQ(reference_count, c.count) << "the reference";
+    for (std::size_t piece = 1; piece <= c.content.size(); ++piece) {
+        StreamReplacer replacer(c.find, c.replacement, MakeRule(c.rule));
+        const PiecewiseResult pieces =
+            testing::FeedInPieces(replacer, c.content, [piece] { return piece; });
+        ASSERT_EQ(Hex(pieces.text), Hex(c.expected)) << "pieces of " << piece;
+        ASSERT_EQ(pieces.count, c.count) << "pieces of " << piece;
+    }
 }
+
+// GB18030's four-byte characters: U+0080 is 81 30 81 30, U+0081 81 30 81 31, U+1F600 (an
+// emoji) 94 39 FC 36, U+1F601 94 39 FC 37.
+const std::string kU0080 = "\x81\x30\x81\x30";
+const std::string kU0081 = "\x81\x30\x81\x31";
+const std::string kGrin = "\x94\x39\xFC\x36";
+const std::string kBeam = "\x94\x39\xFC\x37";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MatchRuleTest,
@@ -98,6 +113,51 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x81" + std::string(16, '\xB1') + "X", 1},
         MatchCase{"LeadRunInSplitRangesCounted", std::string(17, '\x81') + "a", "a", "X",
                   Rule::SplitLeadRanges, std::string(17, '\x81') + "a", 0},
+        MatchCase{"FourByteDigitsAreNoAsciiDigits", kU0080 + "0" + kU0081, "0", "X", Rule::FourByte,
+                  kU0080 + "X" + kU0081, 1},
+        MatchCase{"DigitsBetweenDoubleByteCharactersAreAscii",
+                  "\xB0\xA1"
+                  "01\xB0\xA1",
+                  "1", "X", Rule::FourByte,
+                  "\xB0\xA1"
+                  "0X\xB0\xA1",
+                  1},
+        MatchCase{"FourByteBetweenAsciiDigits", "1" + kGrin + "2", kGrin, "X", Rule::FourByte,
+                  "1X2", 1},
+        // The last two bytes of one and the first two of the next have the shape of a
+        // four-byte character, and start on a third byte.
+        MatchCase{"NoTextStartsOnAThirdByte", "\x82\x30\x81\x30\x81\x30\x82\x30", kU0080, "X",
+                  Rule::FourByte, "\x82\x30\x81\x30\x81\x30\x82\x30", 0},
+        MatchCase{"TailAndHeadOfTwoFourByteCharactersNotMatched", kGrin + kBeam, "\xFC\x36\x94\x39",
+                  "X", Rule::FourByte, kGrin + kBeam, 0},
+        MatchCase{"TailOfAFourByteCharacterNotMatched", "a" + kGrin, "\xFC\x36", "X",
+                  Rule::FourByte, "a" + kGrin, 0},
+        MatchCase{"HeadOfAFourByteCharacterNotMatched", "a" + kGrin, "\x94\x39", "X",
+                  Rule::FourByte, "a" + kGrin, 0},
+        MatchCase{"ThreeBytesOfAFourByteCharacterNotMatched", kGrin + "a", "\x94\x39\xFC", "X",
+                  Rule::FourByte, kGrin + "a", 0},
+        MatchCase{"MatchAcrossTwoFourByteCharacters", "0" + kGrin + kBeam + "0", kGrin + kBeam, "X",
+                  Rule::FourByte, "0X0", 1},
+        MatchCase{"FourByteRunTakenWholeEachTime", kU0080 + kU0080 + kU0080, kU0080, "ab",
+                  Rule::FourByte, "ababab", 3},
+        // Longer than a round, so that fed byte by byte the phase reaches back across rounds.
+        MatchCase{"PhaseCarriedAcrossRounds", std::string(6, '\xB0') + kU0080 + kU0080 + "0", "0",
+                  "X", Rule::FourByte, std::string(6, '\xB0') + kU0080 + kU0080 + "X", 1},
+        MatchCase{"DoubleByteAfterFourByteAccepted", kGrin + "\xB0\xA1", "\xB0\xA1", "X",
+                  Rule::FourByte, kGrin + "X", 1},
+        // A lead byte and a digit followed by no lead byte: the three bytes go together.
+        MatchCase{"BrokenFourByteTakesTheByteAfterIt",
+                  "\x81\x30"
+                  "aa",
+                  "a", "X", Rule::FourByte,
+                  "\x81\x30"
+                  "aX",
+                  1},
+        MatchCase{"ReplacedFourByteJudgedFromItsEnd", kGrin + "0" + kGrin, kGrin, "\x81",
+                  Rule::FourByte,
+                  "\x81"
+                  "0\x81",
+                  2},
         MatchCase{"UTF8ContentMatchedOnBytesAlone", "\xD6\xD0\xCE\xC4", "\xD0\xCE", "X",
                   Rule::Plain, "\xD6X\xC4", 1},
         MatchCase{"Utf16OddOffsetRejected", "\x30\x61\x00\x4E"s, "\x61\x00"s, "\x58\x00"s,
@@ -116,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 // overlaps, lead-byte runs and cut-offs are frequent, checked against the reference.
 TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
     std::mt19937 random(20261216);
-    const std::string alphabet = "ab\xB0\xB1";
+    std::string alphabet;
     auto random_text = [&](std::size_t max_length, bool zeros) {
         std::string text(random() % (max_length + 1), ' ');
         for (char& byte : text) {
@@ -124,7 +184,9 @@ TEST(MatcherAgainstReference, AgreesOnRandomInputs) {
         }
         return text;
     };
-    for (Rule rule : {Rule::Plain, Rule::DoubleByte, Rule::Utf16}) {
+    for (Rule rule : {Rule::Plain, Rule::DoubleByte, Rule::FourByte, Rule::Utf16}) {
+        // GB18030's digits make four-byte sequences, whole and broken, with its lead bytes.
+        alphabet = rule == Rule::FourByte ? "a0\x39\x81\xB0" : "ab\xB0\xB1";
         for (int round = 0; round < 20000; ++round) {
             std::string content = random_text(round % 2 ? 40 : 160, true);
             std::string find = random_text(5, false);
@@ -156,8 +218,9 @@ TEST(MatcherAgainstReference, AgreesOnLongLeadByteRuns) {
         Rule rule;
         std::string lead;  // for SplitLeadRanges, the last byte is no lead byte
     };
-    for (const LeadSet& set : {LeadSet{Rule::DoubleByte, "\xB0\xB1\xD6"},
-                               LeadSet{Rule::SplitLeadRanges, "\x81\xE0\xB1"}}) {
+    for (const LeadSet& set :
+         {LeadSet{Rule::DoubleByte, "\xB0\xB1\xD6"}, LeadSet{Rule::SplitLeadRanges, "\x81\xE0\xB1"},
+          LeadSet{Rule::FourByte, "\x81\x30\xB1"}}) {
         for (int round = 0; round < 3000; ++round) {
             const std::string& lead = set.lead;
             std::string content;

@@ -52,6 +52,7 @@ ReferenceResult ReferenceConvert(const std::string& file, const SearchPairs& pai
         rule.units = MatchRule::Units::Utf16Units;
     } else if (read.kind == ekAnsi && ansi.HasLeadBytes()) {
         rule.lead_bytes = &ansi.LeadBytes();
+        rule.four_byte_sequences = ansi.HasFourByteSequences();
     }
     ReferenceResult result{read.kind, read.content, 0};
     std::vector<EncodedPair> encoded;

@@ -10,7 +10,8 @@
 namespace quorvex::testing {
 
 // The matching rule written as plainly as it is stated, trying every position in turn and
-// counting each lead-byte run afresh: quadratic, and the yardstick for StreamReplacer.
+// counting each lead-byte run afresh (for GB18030, reading the characters forward from the
+// last replacement): quadratic, and the yardstick for StreamReplacer.
 std::string ReferenceReplace(const std::string& content, const std::string& find,
                              const std::string& replacement, const MatchRule& rule,
                              std::size_t& count);

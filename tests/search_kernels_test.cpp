@@ -176,24 +176,31 @@ LeadByteSet LeadBytes(int low, int high, int skip_low = 0, int skip_high = -1) {
 struct LeadSetCase {
     const char* name;
     LeadByteSet lead;
-    std::string lead_bytes;   // some of its lead bytes
+    std::string lead_bytes;   // some of its lead bytes (or digits, with four_byte)
     std::string other_bytes;  // some bytes that are none
+    bool four_byte = false;   // GB18030's runs, of lead bytes and digits
 };
 
 // One range (GBK and the other double-byte pages), two ranges with single-byte katakana
-// between them (Shift-JIS), a range that starts at zero, one byte alone.
+// between them (Shift-JIS), a range that starts at zero, one byte alone, GB18030's lead
+// bytes with the digits.
 const LeadSetCase kLeadSets[] = {
     {"OneRange", LeadBytes(0x81, 0xFE), "\x81\xB0\xFE", "a\x80\xFF"},
     {"TwoRanges", LeadBytes(0x81, 0xFC, 0xA0, 0xDF), "\x81\x9F\xE0\xFC", "a\xA0\xB1\xDF\xFD"},
     {"RangeFromZero", LeadBytes(0x00, 0x10), std::string("\x00\x05\x10", 3), "\x11\xFF"},
     {"OneByte", LeadBytes(0xB0, 0xB0), "\xB0", "\xAF\xB1"},
+    {"LeadBytesAndDigits", LeadBytes(0x81, 0xFE), "\x81\x30\xB0\x39\xFE", "a\x80\xFF\x2F\x3A",
+     true},
 };
 
-// The plain statement: step back while the byte before is a lead byte.
-std::size_t PlainRunStart(const LeadByteSet& lead, std::string_view bytes, std::size_t floor,
+// The plain statement: step back while the byte before is a lead byte (or a digit).
+std::size_t PlainRunStart(const LeadSetCase& set, std::string_view bytes, std::size_t floor,
                           std::size_t end) {
+    const auto in_run = [&](unsigned char byte) {
+        return set.lead[byte] || (set.four_byte && byte >= '0' && byte <= '9');
+    };
     std::size_t start = end;
-    while (start > floor && lead[static_cast<unsigned char>(bytes[start - 1])]) {
+    while (start > floor && in_run(static_cast<unsigned char>(bytes[start - 1]))) {
         --start;
     }
     return start;
@@ -203,7 +210,7 @@ std::size_t PlainRunStart(const LeadByteSet& lead, std::string_view bytes, std::
 // floor, ending at every offset, with the floor before, inside and at the end of the run.
 TEST(LeadRunKernel, FindsWhereEveryRunStarts) {
     for (const LeadSetCase& set : kLeadSets) {
-        const LeadRunScanner scanner(set.lead);
+        const LeadRunScanner scanner(set.lead, set.four_byte);
         for (std::size_t run = 0; run <= 48; ++run) {
             for (std::size_t before = 0; before <= 20; before += 5) {
                 std::string bytes(before, set.other_bytes[before % set.other_bytes.size()]);
@@ -214,7 +221,7 @@ TEST(LeadRunKernel, FindsWhereEveryRunStarts) {
                 const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
                 for (std::size_t end = 0; end <= bytes.size(); ++end) {
                     for (std::size_t floor = 0; floor <= end; floor += 1 + floor / 4) {
-                        const std::size_t expected = PlainRunStart(set.lead, bytes, floor, end);
+                        const std::size_t expected = PlainRunStart(set, bytes, floor, end);
                         for (const RunKernel& kernel : kRunKernels) {
                             ASSERT_EQ(kernel.run_start(scanner, data, floor, end), expected)
                                 << set.name << ", " << kernel.name << ": " << Hex(bytes)

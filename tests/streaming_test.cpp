@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/stream_errors.h"
-#include "reference_conversion.h"
 #include "pump/file_conversion.h"
+#include "reference_conversion.h"
 #include "test_files.h"
 #include "text/export_content.h"
 
@@ -27,8 +27,22 @@ using std::string_literals::operator""s;
 
 // Content of each kind built from pieces that straddle boundaries well: double-byte
 // characters and stray lead bytes, multi-byte UTF-8 and its fragments, UTF-16 units,
-// surrogate pairs and halves, zero bytes and zero units.
-std::string RandomFile(std::mt19937& random) {
+// surrogate pairs and halves, zero bytes and zero units; for GB18030, four-byte characters
+// (U+0080, U+00A5, an emoji), their heads, one that decodes to nothing, and digits.
+std::string RandomFile(std::mt19937& random, bool gb18030 = false) {
+    static const std::vector<std::string> kGb18030Pieces = {"a",
+                                                            "0",
+                                                            "\xD6\xD0",
+                                                            "\x81\x30\x81\x30",
+                                                            "\x81\x30\x84\x36",
+                                                            "\x94\x39\xFC\x36",
+                                                            "\x94\x39",
+                                                            "\x94\x39\xFC",
+                                                            "\x84\x31\xA5\x30",
+                                                            "\xD6",
+                                                            "\x80",
+                                                            "\0"s,
+                                                            "\xB0\xB0"};
     static const std::vector<std::vector<std::string>> kPieces = {
         {"a", "b", "\xD6\xD0", "\xCE\xC4", "\xD6", "\x80", "\0"s, "\xB0\xB0"},
         {"a", "b", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE4", "\0"s},
@@ -37,7 +51,10 @@ std::string RandomFile(std::mt19937& random) {
     static const std::string kMarks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE"};
     const std::size_t kind = random() % 4;
     std::string file = kMarks[kind];
-    const auto& pieces = kPieces[kind == 3 ? 2 : kind == 0 ? 0 : 1];
+    const auto& pieces = kind == 0 && gb18030 ? kGb18030Pieces
+                                              : kPieces[kind == 3   ? 2
+                                                        : kind == 0 ? 0
+                                                                    : 1];
     for (int piece = static_cast<int>(random() % 40); piece > 0; --piece) {
         file += pieces[random() % pieces.size()];
     }
@@ -49,6 +66,7 @@ class Streaming : public ::testing::Test {
     TempDir dir_;
     const std::string path_ = dir_.File("f.txt");
     const CodePage gbk_ = CodePage::Open("936");
+    const CodePage gb18030_ = CodePage::Open("54936");
 };
 
 struct Split {
@@ -77,7 +95,8 @@ Split RandomSplit(std::mt19937& random, int round) {
 // One to four pairs with distinct search texts, often one inside another, so that the
 // longest text has to win where several start.
 ConversionSettings RandomSettings(std::mt19937& random) {
-    std::vector<std::u16string> finds = {u"中", u"a", u"中a", u"ab", u"文中", u"😀", u"b", u""};
+    std::vector<std::u16string> finds = {u"中", u"a", u"中a", u"ab",     u"文中", u"😀",
+                                         u"b",  u"",  u"0",   u"\u0080", u"😀0"};
     static const std::u16string replacements[] = {u"文", u"", u"xyz", u"中文", u"a"};
     static const ExportFormat formats[] = {ExportFormat::Keep, ExportFormat::Ansi,
                                            ExportFormat::Utf8};
@@ -140,53 +159,61 @@ InMemory ConvertInPieces(const std::string& file, EncodingKind kind,
     return result;
 }
 
-// The split property itself, in memory: any cut of the content, any chunking of the result.
+// The split property itself, in memory: any cut of the content, any chunking of the result;
+// with GBK and with GB18030 as the ANSI code page.
 TEST_F(Streaming, StagesAgreeWithTheWholeContentReferenceForAnySplit) {
-    std::mt19937 random(8);
-    for (int round = 0; round < 20000; ++round) {
-        const std::string file = RandomFile(random);
-        const ConversionSettings settings = RandomSettings(random);
-        const testing::ReferenceResult expected =
-            testing::ReferenceConvert(file, settings.texts, settings.format, gbk_);
-        const Split split = RandomSplit(random, round);
-        const InMemory result = ConvertInPieces(file, expected.kind, settings, gbk_, split);
-        ASSERT_EQ(Hex(result.output), Hex(expected.output))
-            << "file " << Hex(file) << ", pieces of " << split.piece_size << ", chunks of "
-            << split.chunk_size << ", format " << static_cast<int>(settings.format)
-            << ", page offset " << split.page_offset << ", room " << split.room_before
-            << ", in place " << split.in_place;
-        ASSERT_EQ(result.replacements, expected.replacements) << Hex(file);
+    for (const CodePage* ansi : {&gbk_, &gb18030_}) {
+        std::mt19937 random(8);
+        // GB18030 shares all but its ANSI content with GBK's rounds: half as many suffice.
+        const int rounds = ansi == &gbk_ ? 20000 : 10000;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string file = RandomFile(random, ansi == &gb18030_);
+            const ConversionSettings settings = RandomSettings(random);
+            const testing::ReferenceResult expected =
+                testing::ReferenceConvert(file, settings.texts, settings.format, *ansi);
+            const Split split = RandomSplit(random, round);
+            const InMemory result = ConvertInPieces(file, expected.kind, settings, *ansi, split);
+            ASSERT_EQ(Hex(result.output), Hex(expected.output))
+                << ansi->Label() << ": file " << Hex(file) << ", pieces of " << split.piece_size
+                << ", chunks of " << split.chunk_size << ", format "
+                << static_cast<int>(settings.format) << ", page offset " << split.page_offset
+                << ", room " << split.room_before << ", in place " << split.in_place;
+            ASSERT_EQ(result.replacements, expected.replacements) << Hex(file);
+        }
     }
 }
 
 // The same through the files: the reading (marks, recognition of UTF-8, the restart of a
 // file whose trust broke), the pump and the write protocol, at a few hundred splits.
 TEST_F(Streaming, ConversionsAgreeWithTheWholeContentReferenceAtEveryPieceSize) {
-    std::mt19937 random(8);
-    for (int round = 0; round < 300; ++round) {
-        const std::string file = RandomFile(random);
-        const ConversionSettings settings = RandomSettings(random);
-        const testing::ReferenceResult expected =
-            testing::ReferenceConvert(file, settings.texts, settings.format, gbk_);
+    for (const CodePage* ansi : {&gbk_, &gb18030_}) {
+        std::mt19937 random(8);
+        for (int round = 0; round < 300; ++round) {
+            const std::string file = RandomFile(random, ansi == &gb18030_);
+            const ConversionSettings settings = RandomSettings(random);
+            const testing::ReferenceResult expected =
+                testing::ReferenceConvert(file, settings.texts, settings.format, *ansi);
 
-        WriteFileBytes(path_, file);
-        ::unlink((path_ + ".bak").c_str());
-        const FileReport preview = PreviewFile(path_, settings, gbk_);
-        FixedSteps steps(settings, gbk_);
-        const Split split = RandomSplit(random, round);
-        steps.piece_size = split.piece_size;
-        steps.replaced_chunk_size = split.chunk_size;
-        const FileReport report = ConvertFile(path_, steps);
-        ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected.output))
-            << "file " << Hex(file) << ", pieces of " << steps.piece_size << ", chunks of "
-            << steps.replaced_chunk_size << ", format " << static_cast<int>(settings.format);
-        ASSERT_EQ(report.kind, expected.kind) << Hex(file);
-        ASSERT_EQ(report.replacements, expected.replacements) << Hex(file);
-        ASSERT_EQ(ReadFileBytes(path_ + ".bak"), file);
-        // The preview counts what the conversion does, without writing anything.
-        ASSERT_EQ(preview.kind, report.kind) << Hex(file);
-        ASSERT_EQ(preview.replacements, report.replacements) << Hex(file);
-        ASSERT_EQ(preview.losses, report.losses) << Hex(file);
+            WriteFileBytes(path_, file);
+            ::unlink((path_ + ".bak").c_str());
+            const FileReport preview = PreviewFile(path_, settings, *ansi);
+            FixedSteps steps(settings, *ansi);
+            const Split split = RandomSplit(random, round);
+            steps.piece_size = split.piece_size;
+            steps.replaced_chunk_size = split.chunk_size;
+            const FileReport report = ConvertFile(path_, steps);
+            ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(expected.output))
+                << ansi->Label() << ": file " << Hex(file) << ", pieces of " << steps.piece_size
+                << ", chunks of " << steps.replaced_chunk_size << ", format "
+                << static_cast<int>(settings.format);
+            ASSERT_EQ(report.kind, expected.kind) << Hex(file);
+            ASSERT_EQ(report.replacements, expected.replacements) << Hex(file);
+            ASSERT_EQ(ReadFileBytes(path_ + ".bak"), file);
+            // The preview counts what the conversion does, without writing anything.
+            ASSERT_EQ(preview.kind, report.kind) << Hex(file);
+            ASSERT_EQ(preview.replacements, report.replacements) << Hex(file);
+            ASSERT_EQ(preview.losses, report.losses) << Hex(file);
+        }
     }
 }
 

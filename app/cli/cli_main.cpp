@@ -299,7 +299,8 @@ int main(int argc, char** argv) {
         return exit_code;
     }
     try {
-        const CodePage ansi = CodePage::FromEnvironment();
+        const CodePage ansi = options->codepage.empty() ? CodePage::FromEnvironment()
+                                                        : CodePage::Open(options->codepage);
         if (options->files.empty()) {
             std::cerr << "请导入文件\n";
             return kBadUsage;

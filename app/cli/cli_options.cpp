@@ -22,7 +22,34 @@ ExportFormat ExportFormatNamed(const std::string& checked_name) {
     return name == "utf16le" ? ExportFormat::Utf16LE : ExportFormat::Keep;
 }
 
+struct NamedCodePage {
+    const char* number;
+    const char* name;  // null: known by its number alone
+};
+
+// The ANSI code pages of Windows that are ASCII-based and matched on bytes; Windows' names
+// for the four East Asian ones.
+constexpr NamedCodePage kNamedCodePages[] = {
+    {"936", "gbk"},    {"54936", "gb18030"}, {"950", "big5"},   {"932", "shift_jis"},
+    {"949", nullptr},  {"874", nullptr},     {"1250", nullptr}, {"1251", nullptr},
+    {"1252", nullptr}, {"1253", nullptr},    {"1254", nullptr}, {"1255", nullptr},
+    {"1256", nullptr}, {"1257", nullptr},    {"1258", nullptr},
+};
+
 }  // namespace
+
+const char* const kCodePageNames =
+    "936 (gbk), 54936 (gb18030), 950 (big5), 932 (shift_jis), 949, 874, 1250 to 1258";
+
+std::optional<std::string> CodePageNumberNamed(const std::string& name) {
+    const std::string lower = CLI::detail::to_lower(name);
+    for (const NamedCodePage& page : kNamedCodePages) {
+        if (lower == page.number || (page.name != nullptr && lower == page.name)) {
+            return std::string(page.number);
+        }
+    }
+    return std::nullopt;
+}
 
 std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     Options options;
@@ -64,6 +91,20 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                                   CLI::ignore_case))
             ->type_name("FORMAT")
             ->capture_default_str();
+    std::string codepage_name;
+    CLI::Option* codepage =
+        app.add_option("--codepage", codepage_name,
+                       std::string("The ANSI code page, for reading files that are not "
+                                   "UTF-8 and for --export ansi: ") +
+                           kCodePageNames + ". Default: QUORVEX_CODEPAGE's, or 936")
+            ->check(CLI::Validator(
+                [](const std::string& value) {
+                    return CodePageNumberNamed(value)
+                               ? std::string()
+                               : "unknown code page \"" + value + "\"; known are " + kCodePageNames;
+                },
+                ""))
+            ->type_name("CP");
     CLI::Option* dry_run =
         app.add_flag("--dry-run", options.dry_run,
                      "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
@@ -134,6 +175,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(replace)
         ->excludes(pairs)
         ->excludes(format)
+        ->excludes(codepage)
         ->excludes(assume_ansi)
         ->excludes(assume_utf8)
         ->excludes(strict)
@@ -147,7 +189,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "with at least one non-ASCII byte, and as the ANSI code page otherwise; where its "
         "bytes read both ways, the likelier reading of its non-ASCII text wins, and "
         "--dry-run marks a close call with \"?\" after the kind (ansi?, utf8?).\n"
-        "The ANSI code page is 936 (GBK) unless QUORVEX_CODEPAGE names another.\n"
+        "The ANSI code page is 936 (GBK) unless --codepage or else QUORVEX_CODEPAGE names "
+        "another.\n"
         "A folder is walked depth first, each folder's entries in byte order of their names. "
         "Passed over: names beginning with \".\" (unless --hidden) and .git, .hg, .svn; "
         "FILE.bak backups and temporary files; symbolic links met inside; anything not a "
@@ -175,6 +218,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         return std::nullopt;
     }
     options.format = ExportFormatNamed(format_name);
+    if (!codepage_name.empty()) {
+        options.codepage = *CodePageNumberNamed(codepage_name);
+    }
     options.color = color_name == "always"  ? Options::Color::Always
                     : color_name == "never" ? Options::Color::Never
                                             : Options::Color::Auto;

@@ -15,6 +15,9 @@ struct Options {
     std::vector<std::string> replaces;  // in the locale's encoding, in order
     std::string pairs_file;             // UTF-8 pairs, after those above
     ExportFormat format = ExportFormat::Keep;
+    // --codepage as a Windows code page number ("936", "54936"); empty: QUORVEX_CODEPAGE's
+    // or 936.
+    std::string codepage;
     bool dry_run = false;
     bool diff = false;  // print what would change, as a unified diff, instead of converting
     enum class Color : std::uint8_t { Auto, Always, Never } color = Color::Auto;
@@ -30,11 +33,16 @@ struct Options {
 
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
-    "[--export keep|ansi|utf8] [--dry-run | --diff [--color auto|always|never]] [--strict] "
-    "[--assume-ansi | --assume-utf8] [-z] [--hidden] "
+    "[--export FORMAT] [--codepage CP] [--dry-run | --diff [--color auto|always|never]] "
+    "[--strict] [--assume-ansi | --assume-utf8] [-z] [--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
+
+// The code pages --codepage takes, by number or name, as the numbers they stand for.
+std::optional<std::string> CodePageNumberNamed(const std::string& name);
+// For messages: every number and name --codepage takes.
+extern const char* const kCodePageNames;
 
 // Parses the command line. On --help or --version prints and sets `exit_code` to 0; on
 // bad usage prints the reason and the usage line to standard error and sets it to 2.

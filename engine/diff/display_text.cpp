@@ -219,7 +219,15 @@ std::size_t DisplayDecoder::DecodeCodePage(std::string_view text, bool last, cha
                 step = 2;
             }
         }
-        if (decoded->undecodable != 0) [[unlikely]] {
+        if (decoded->undecodable != 0 && decoded->consumed == CodePageTables::kFourByteEntry) {
+            const FourByteDecoded sequence = tables_->DecodeFourByte(bytes + i, size - i, last);
+            if (sequence.consumed == 0) {
+                break;  // a four-byte sequence cut off: waits for the rest
+            }
+            step = sequence.consumed;
+            out = sequence.undecodable ? PutEscaped(text.substr(i, step), out)
+                                       : PutUtf8(sequence.code_point, out);
+        } else if (decoded->undecodable != 0) [[unlikely]] {
             step = decoded->consumed;
             out = PutEscaped(text.substr(i, step), out);
         } else {

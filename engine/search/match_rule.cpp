@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "search/lead_run.h"
+
 namespace quorvex {
 
 std::size_t CutOffIn(std::string_view buffer, std::size_t offset, const MatchRule& rule) {
@@ -17,6 +19,18 @@ std::size_t CutOffIn(std::string_view buffer, std::size_t offset, const MatchRul
         }
     }
     return buffer.size();
+}
+
+bool EndsInsideFourByteSequence(std::string_view text, const MatchRule& rule) {
+    if (!rule.four_byte_sequences || rule.lead_bytes == nullptr) {
+        return false;
+    }
+    const LeadRunScanner scanner(*rule.lead_bytes, true);
+    std::size_t phase = LeadRunScanner::kAtStart;
+    for (const char byte : text) {
+        phase = scanner.NextPhase(phase, static_cast<unsigned char>(byte));
+    }
+    return phase == LeadRunScanner::kAfterLeadDigit || phase == LeadRunScanner::kAfterThree;
 }
 
 }  // namespace quorvex

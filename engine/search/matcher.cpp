@@ -244,10 +244,11 @@ StreamReplacer::StreamReplacer(std::string find, std::string replacement, const 
     : find_(std::move(find)),
       replacement_(std::move(replacement)),
       rule_(rule),
-      search_(std::make_unique<SearchState>(find_)) {
-    cut_off_ = find_.empty();
+      search_(std::make_unique<SearchState>(find_)),
+      nothing_to_find_(find_.empty() || EndsInsideFourByteSequence(find_, rule_)) {
+    cut_off_ = nothing_to_find_;
     if (rule_.lead_bytes != nullptr) {
-        lead_scanner_.emplace(*rule_.lead_bytes);
+        lead_scanner_.emplace(*rule_.lead_bytes, rule_.four_byte_sequences);
     }
     blocks_allowed_ = rule_.units == MatchRule::Units::Bytes && find_.size() >= 2 &&
                       find_.find('\0') == std::string::npos;
@@ -257,7 +258,7 @@ StreamReplacer::~StreamReplacer() = default;
 
 void StreamReplacer::Restart() {
     RestartRounds();
-    cut_off_ = find_.empty();
+    cut_off_ = nothing_to_find_;
     pending_offset_ = 0;
     lead_run_at_pending_ = 0;
 }

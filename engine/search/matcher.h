@@ -19,7 +19,8 @@ struct SearchState;
 // again. Nothing at or after the cut-off (the first zero byte, or the first U+0000 unit) is
 // replaced. With lead bytes, a byte-equal position is rejected when the unbroken run of
 // lead bytes just before it, counted back no further than the end of the previous
-// replacement, has an odd length.
+// replacement, has an odd length; under GB18030's rule, when it is inside a four-byte
+// sequence (see MatchRule).
 //
 // The result is the same wherever the content is cut: an occurrence may straddle pieces,
 // and the double-byte check and the cut-off look back across them. Work stays within
@@ -50,6 +51,8 @@ class StreamReplacer final : public RoundReplacer {
     const MatchRule rule_;
     std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
     std::unique_ptr<SearchState> search_;
+    // An empty search text, or one that would end inside a four-byte sequence.
+    const bool nothing_to_find_;
     std::size_t pending_offset_ = 0;  // where pending_ starts in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume
     // point; zero when the resume point is where pending_ starts.

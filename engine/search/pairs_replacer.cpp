@@ -8,6 +8,17 @@
 namespace quorvex {
 namespace {
 
+// The pairs whose search text can be found at all under the rule.
+std::vector<EncodedPair> Findable(const std::vector<EncodedPair>& pairs, const MatchRule& rule) {
+    std::vector<EncodedPair> findable;
+    for (const EncodedPair& pair : pairs) {
+        if (!EndsInsideFourByteSequence(pair.find, rule)) {
+            findable.push_back(pair);
+        }
+    }
+    return findable;
+}
+
 std::vector<std::string> FindTexts(const std::vector<EncodedPair>& pairs) {
     std::vector<std::string> finds;
     finds.reserve(pairs.size());
@@ -28,11 +39,20 @@ constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 }  // namespace
 
 PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule)
-    : texts_(FindTexts(pairs)), rule_(rule) {
+    : PairsReplacer(Findable(pairs, rule), pairs, rule) {}
+
+// With no findable pair the automaton is made of them all, for its length alone: the
+// content is passed on as it is.
+PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
+                             const std::vector<EncodedPair>& pairs, const MatchRule& rule)
+    : texts_(FindTexts(findable.empty() ? pairs : findable)),
+      rule_(rule),
+      nothing_to_find_(findable.empty()) {
+    cut_off_ = nothing_to_find_;
     if (rule_.lead_bytes != nullptr) {
-        lead_scanner_.emplace(*rule_.lead_bytes);
+        lead_scanner_.emplace(*rule_.lead_bytes, rule_.four_byte_sequences);
     }
-    for (const EncodedPair& pair : pairs) {
+    for (const EncodedPair& pair : findable) {
         finds_.push_back(pair.find);
         replacements_.push_back(pair.replacement);
         find_lengths_.push_back(pair.find.size());

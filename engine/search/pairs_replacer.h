@@ -25,7 +25,8 @@ struct EncodedPair {
 // arrives in pieces. At each position the longest search text that occurs there wins, the
 // leftmost position first; inserted text is not searched again, so a→b with b→c turns "ab"
 // into "bc". The cut-off and the double-byte rule are StreamReplacer's, for every text
-// alike: whether a position may hold an occurrence does not depend on the text.
+// alike: whether a position may hold an occurrence does not depend on the text. A text
+// that would end inside a four-byte sequence is never found (EndsInsideFourByteSequence).
 //
 // Each round reads its bytes backward through an automaton of the reversed texts, which
 // names the longest text starting at each position, then walks those positions forward.
@@ -37,6 +38,7 @@ class PairsReplacer final : public RoundReplacer {
 
     void Restart() override {
         RestartRounds();
+        cut_off_ = nothing_to_find_;
         pending_offset_ = 0;
         lead_run_at_pending_ = 0;
     }
@@ -45,6 +47,8 @@ class PairsReplacer final : public RoundReplacer {
     std::size_t BytesExamined() const override { return bytes_examined_; }
 
   private:
+    PairsReplacer(const std::vector<EncodedPair>& findable, const std::vector<EncodedPair>& pairs,
+                  const MatchRule& rule);
     std::size_t LeastRound() const override;
     void Process(std::string_view buffer, bool last, ReplacedOutput& out) override;
     // Fills candidates_ with the positions in [from, to) where some text starts, the last
@@ -57,6 +61,8 @@ class PairsReplacer final : public RoundReplacer {
     std::vector<std::string> replacements_;
     std::vector<std::size_t> find_lengths_;
     const MatchRule rule_;
+    // Every search text would end inside a four-byte sequence.
+    const bool nothing_to_find_;
     std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
     std::size_t pending_offset_ = 0;              // where pending_ starts in the whole content
     // The run of lead bytes just before pending_, counted back no further than the resume

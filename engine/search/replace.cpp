@@ -30,6 +30,7 @@ MatchRule RuleFor(const Encoding& encoding) {
         case Encoding::Form::CodePage:
             if (encoding.page->HasLeadBytes()) {
                 rule.lead_bytes = &encoding.page->LeadBytes();
+                rule.four_byte_sequences = encoding.page->HasFourByteSequences();
             }
             break;
         case Encoding::Form::Utf8:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "text/code_page.h"
@@ -19,7 +20,7 @@ using Byte = unsigned char;
 // scratch buffer that stays in cache and is then appended to a string.
 constexpr std::size_t kBlock = 16 * 1024;
 // A block's most output: a byte of input grows into at most five bytes of UTF-8 (one table
-// entry).
+// entry), or a two-byte character of UTF-8 into four bytes of GB18030.
 constexpr std::size_t kBlockOutput = kBlock * 5;
 // Room past a block's worth of output: one character that starts in the block but ends
 // after it, and the tail of a 16- or 32-byte vector store.
@@ -182,6 +183,54 @@ class AnsiTarget {
         ++counter_.undecodable;
     }
 
+    // Runs of three-byte UTF-8 characters that the code page writes in two bytes (most of
+    // Chinese text), four at a time, no further than `stop`: one test of the shape of
+    // twelve bytes and four look-ups that go out together, instead of a chain of tests for
+    // each character. Returns where the run ends.
+    const Byte* PutThreeByteRun(const Byte* p, const Byte* stop) {
+        static_assert(std::endian::native == std::endian::little);
+        if (compact_ == nullptr) {
+            return p;
+        }
+        // Lead bytes 1110xxxx at 0, 3, 6 and 9; continuation bytes 10xxxxxx between.
+        constexpr std::uint64_t kHeadMask = 0xC0F0C0C0F0C0C0F0;
+        constexpr std::uint64_t kHeadShape = 0x80E08080E08080E0;
+        constexpr std::uint32_t kTailMask = 0xC0C0F0C0;
+        constexpr std::uint32_t kTailShape = 0x8080E080;
+        while (stop - p >= 12) {
+            std::uint64_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, p, sizeof head);
+            std::memcpy(&tail, p + 8, sizeof tail);
+            if ((head & kHeadMask) != kHeadShape || (tail & kTailMask) != kTailShape) {
+                break;
+            }
+            const auto code_point = [p](int i) {
+                const Byte* c = p + 3 * i;
+                return (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
+            };
+            const unsigned c0 = code_point(0);
+            const unsigned c1 = code_point(1);
+            const unsigned c2 = code_point(2);
+            const unsigned c3 = code_point(3);
+            if (std::min({c0, c1, c2, c3}) < 0x800) {
+                break;  // overlong
+            }
+            const std::uint64_t p0 = compact_[c0];
+            const std::uint64_t p1 = compact_[c1];
+            const std::uint64_t p2 = compact_[c2];
+            const std::uint64_t p3 = compact_[c3];
+            if ((p0 == 0) | (p1 == 0) | (p2 == 0) | (p3 == 0)) {
+                break;
+            }
+            const std::uint64_t pairs = p0 | p1 << 16 | p2 << 32 | p3 << 48;
+            std::memcpy(out_, &pairs, sizeof pairs);
+            out_ += 8;
+            p += 12;
+        }
+        return p;
+    }
+
     char*& out() { return out_; }
     const LossCounter& counter() const { return counter_; }
 
@@ -238,17 +287,14 @@ class Utf16Target {
 // ----- Sources: Next() decodes one character at p and hands it to the target; it returns
 // the bytes taken, or 0 when the character is cut off by `end` and more content follows.
 
-// Opaque to the optimiser, so the rare case stays a branch instead of becoming a data
-// dependency between one character and the next.
-[[gnu::noipa, gnu::cold]] std::size_t OnlyTheLeadByte() {
-    return 1;
-}
-
 class AnsiSource {
   public:
     static constexpr int kUnit = 1;
     explicit AnsiSource(const CodePageTables& page)
-        : singles_(page.Singles()), lead_slots_(page.LeadSlots()), pairs_(page.PairRows()) {}
+        : page_(page),
+          singles_(page.Singles()),
+          lead_slots_(page.LeadSlots()),
+          pairs_(page.PairRows()) {}
 
     template <class Target>
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
@@ -267,16 +313,38 @@ class AnsiSource {
             return 1;
         }
         const DecodedChar& decoded = pairs_[static_cast<std::size_t>(slot) * 256 + p[1]];
-        target.PutDecoded(decoded);
         // A branch, not the entry's count: the next character's address would otherwise
         // wait for this character's table look-up.
-        if (decoded.consumed == 1) [[unlikely]] {
-            return OnlyTheLeadByte();
+        if (decoded.consumed == 2) [[likely]] {
+            target.PutDecoded(decoded);
+            return 2;
         }
-        return 2;
+        return Unusual(decoded, p, end, last, target);
     }
 
   private:
+    // A lead byte whose trail byte is read afresh, or the start of a four-byte sequence.
+    template <class Target>
+    [[gnu::noinline]] std::size_t Unusual(const DecodedChar& decoded, const Byte* p,
+                                          const Byte* end, bool last, Target& target) const {
+        if (decoded.consumed != CodePageTables::kFourByteEntry) {
+            target.PutDecoded(decoded);
+            return decoded.consumed;
+        }
+        const FourByteDecoded sequence =
+            page_.DecodeFourByte(p, static_cast<std::size_t>(end - p), last);
+        if (sequence.consumed == 0) {
+            return 0;
+        }
+        if (sequence.undecodable) {
+            target.PutUndecodable();
+        } else {
+            target.PutCode(sequence.code_point);
+        }
+        return sequence.consumed;
+    }
+
+    const CodePageTables& page_;
     const DecodedChar* singles_;
     const std::uint8_t* lead_slots_;
     const DecodedChar* pairs_;
@@ -290,6 +358,46 @@ class CompactAnsiSource {
     static constexpr int kUnit = 1;
     explicit CompactAnsiSource(const CodePageTables& page)
         : full_(page), lead_slots_(page.LeadSlots()), compact_(page.CompactPairRows()) {}
+
+    // Double-byte characters four at a time while they come in a row, no further than
+    // `stop`: the four look-ups go out together. Returns where the run ends.
+    const Byte* PutPairRun(const Byte* p, const Byte* stop, Utf8Target& target) const {
+        constexpr std::uint8_t kNotLead = CodePageTables::kNotLead;
+        while (stop - p >= 8) {
+            const std::uint8_t s0 = lead_slots_[p[0]];
+            const std::uint8_t s1 = lead_slots_[p[2]];
+            const std::uint8_t s2 = lead_slots_[p[4]];
+            const std::uint8_t s3 = lead_slots_[p[6]];
+            if ((s0 == kNotLead) | (s1 == kNotLead) | (s2 == kNotLead) | (s3 == kNotLead)) {
+                break;
+            }
+            const std::uint32_t e0 = compact_[static_cast<std::size_t>(s0) * 256 + p[1]];
+            const std::uint32_t e1 = compact_[static_cast<std::size_t>(s1) * 256 + p[3]];
+            const std::uint32_t e2 = compact_[static_cast<std::size_t>(s2) * 256 + p[5]];
+            const std::uint32_t e3 = compact_[static_cast<std::size_t>(s3) * 256 + p[7]];
+            if (((e0 | e1 | e2 | e3) & CodePageTables::kCompactRare) != 0) {
+                break;
+            }
+            char*& out = target.out();
+            // Chinese characters are three bytes of UTF-8 each: then where each goes is known
+            // without waiting for the lengths of those before it.
+            constexpr std::uint32_t kThreeBytes = 3u << 24;
+            if (((e0 & e1 & e2 & e3) & CodePageTables::kCompactLengthMask) == kThreeBytes) {
+                std::memcpy(out, &e0, sizeof e0);
+                std::memcpy(out + 3, &e1, sizeof e1);
+                std::memcpy(out + 6, &e2, sizeof e2);
+                std::memcpy(out + 9, &e3, sizeof e3);
+                out += 12;
+            } else {
+                for (const std::uint32_t entry : {e0, e1, e2, e3}) {
+                    std::memcpy(out, &entry, sizeof entry);
+                    out += (entry & CodePageTables::kCompactLengthMask) >> 24;
+                }
+            }
+            p += 8;
+        }
+        return p;
+    }
 
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
                                             Utf8Target& target) const {
@@ -326,8 +434,8 @@ class Utf8Source {
             target.PutCode(lead);
             return 1;
         }
-        // Well-formed two- and three-byte characters (all of Chinese text) first, without
-        // a loop; whatever these checks do not pass is taken apart below.
+        // Well-formed two-, three- and four-byte characters (all of Chinese text) first,
+        // without a loop; whatever these checks do not pass is taken apart below.
         const auto available = static_cast<std::size_t>(end - p);
         if ((lead & 0xF0) == 0xE0 && available >= 3) {
             const char32_t code_point = (lead & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
@@ -339,6 +447,15 @@ class Utf8Source {
         } else if (lead >= 0xC2 && lead <= 0xDF && available >= 2 && IsContinuation(p[1])) {
             target.PutCode((lead & 0x1Fu) << 6 | (p[1] & 0x3Fu));
             return 2;
+        } else if ((lead & 0xF8) == 0xF0 && available >= 4) {
+            // Emoji and rare characters, which GB18030 keeps, are common enough in its text.
+            const char32_t code_point =
+                (lead & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+            if (IsContinuation(p[1]) && IsContinuation(p[2]) && IsContinuation(p[3]) &&
+                code_point >= 0x10000 && code_point <= 0x10FFFF) {
+                target.PutCode(code_point);
+                return 4;
+            }
         }
         return NextCarefully(p, available, last, target);
     }
@@ -514,6 +631,19 @@ const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte*
             p = copied.in;
             target.out() = copied.out;
             continue;
+        }
+        if constexpr (std::is_same_v<Source, Utf8Source> && std::is_same_v<Target, AnsiTarget>) {
+            if (*p >= 0xE0) {
+                p = target.PutThreeByteRun(p, stop);
+                if (p >= stop) {
+                    break;
+                }
+            }
+        } else if constexpr (std::is_same_v<Source, CompactAnsiSource>) {
+            p = source.PutPairRun(p, stop, target);
+            if (p >= stop) {
+                break;
+            }
         }
         const std::size_t taken = source.Next(p, end, last, target);
         if (taken == 0) {

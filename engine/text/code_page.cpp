@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/stream_errors.h"
@@ -27,6 +28,9 @@ std::vector<std::string> CandidateNames(std::string_view name) {
     if (text == "65001") {
         return {"UTF-8"};
     }
+    if (text == "54936") {
+        return {"gb18030"};
+    }
     return {"windows-" + text, "cp" + text, "ibm-" + text};
 }
 
@@ -39,10 +43,22 @@ ConverterHandle OpenFirst(const std::vector<std::string>& names) {
     return nullptr;
 }
 
+// GB18030 (code page 54936) is the one code page with four-byte characters that is taken:
+// their shape (a lead byte, 30-39, a lead byte, 30-39) is known, so matching and the tables
+// can tell them from the bytes alone.
+bool IsGb18030(UConverter* converter) {
+    UErrorCode status = U_ZERO_ERROR;
+    const char* name = ucnv_getName(converter, &status);
+    return U_SUCCESS(status) && std::string_view(name) == "gb18030";
+}
+
 // Text is matched byte by byte and 8-bit text must keep ASCII as it is, so the ANSI code
 // page is a single- or double-byte code page without shift states whose bytes 0x01 to 0x7F
-// are ASCII. (UTF-8, code page 65001, is matched on bytes alone as it is.)
+// are ASCII, or GB18030. (UTF-8, code page 65001, is matched on bytes alone as it is.)
 bool IsByteMatchable(UConverter* converter) {
+    if (IsGb18030(converter)) {
+        return true;
+    }
     switch (ucnv_getType(converter)) {
         case UCNV_UTF8:
             return true;
@@ -88,20 +104,22 @@ CodePage CodePage::Open(std::string_view name) {
         throw EEncodingError("Unknown code page \"" + std::string(name) + "\"");
     }
     if (!IsByteMatchable(converter.get()) || !KeepsAscii(converter.get())) {
-        throw EEncodingError("Code page \"" + std::string(name) +
-                             "\" is not an ASCII-based single- or double-byte code page");
+        throw EEncodingError(
+            "Code page \"" + std::string(name) +
+            "\" is not an ASCII-based single- or double-byte code page, nor GB18030");
     }
     CodePage page;
     UErrorCode status = U_ZERO_ERROR;
     page.converter_name_ = ucnv_getName(converter.get(), &status);
     page.label_ = IsNumber(name) ? "code page " + std::string(name) : std::string(name);
     page.is_utf8_ = ucnv_getType(converter.get()) == UCNV_UTF8;
+    page.four_byte_ = IsGb18030(converter.get());
 
     UBool starters[256] = {};
     status = U_ZERO_ERROR;
     ucnv_getStarters(converter.get(), starters, &status);
-    const bool double_byte =
-        ucnv_getType(converter.get()) != UCNV_UTF8 && ucnv_getMaxCharSize(converter.get()) == 2;
+    const bool double_byte = page.four_byte_ || (ucnv_getType(converter.get()) != UCNV_UTF8 &&
+                                                 ucnv_getMaxCharSize(converter.get()) == 2);
     if (U_SUCCESS(status) && double_byte) {
         for (int byte = 0; byte < 256; ++byte) {
             page.lead_bytes_[byte] = starters[byte] != 0;
@@ -113,7 +131,8 @@ CodePage CodePage::Open(std::string_view name) {
 
 const CodePageTables& CodePage::Tables() const {
     std::call_once(tables_->once, [this] {
-        tables_->tables = std::make_unique<CodePageTables>(converter_name_, lead_bytes_);
+        tables_->tables =
+            std::make_unique<CodePageTables>(converter_name_, lead_bytes_, four_byte_);
     });
     return *tables_->tables;
 }

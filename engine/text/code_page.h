@@ -17,7 +17,8 @@ namespace quorvex {
 class CodePage {
   public:
     // Takes a Windows code page number ("936", "1252") or an ICU converter name ("Big5").
-    // Throws EEncodingError when no such code page exists or it is not ASCII-based.
+    // "54936" is GB18030. Throws EEncodingError when no such code page exists or it is not
+    // ASCII-based.
     static CodePage Open(std::string_view name);
     // The code page named by QUORVEX_CODEPAGE, or 936 when it is unset or empty.
     static CodePage FromEnvironment();
@@ -29,6 +30,9 @@ class CodePage {
     // Empty for single-byte code pages.
     const LeadByteSet& LeadBytes() const { return lead_bytes_; }
     bool HasLeadBytes() const { return has_lead_bytes_; }
+    // GB18030: besides its one- and two-byte characters, four-byte ones of a lead byte, a
+    // byte 30-39, a lead byte and a byte 30-39.
+    bool HasFourByteSequences() const { return four_byte_; }
     // Code page 65001: its 8-bit text is UTF-8 and is converted as such, without tables.
     bool IsUtf8() const { return is_utf8_; }
 
@@ -48,6 +52,7 @@ class CodePage {
     LeadByteSet lead_bytes_{};
     bool has_lead_bytes_ = false;
     bool is_utf8_ = false;
+    bool four_byte_ = false;
     std::shared_ptr<BuiltTables> tables_ = std::make_shared<BuiltTables>();
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,17 +31,25 @@ enum class EncodedKind : std::uint8_t {
     Substituted = 2,  // no mapping: the substitution character "?"
 };
 
-// A character as the code page writes it: one byte, a lead and a trail byte, or nothing
-// (ICU's substitution drops default-ignorable characters the code page lacks).
+// A character as the code page writes it: one byte, a lead and a trail byte, GB18030's four
+// bytes, or nothing (ICU's substitution drops default-ignorable characters the code page
+// lacks).
 struct EncodedChar {
-    char bytes[2] = {};       // the first `length` bytes are written
-    std::uint8_t length = 0;  // 0, 1 or 2
+    char bytes[4] = {};       // the first `length` bytes are written
+    std::uint8_t length = 0;  // 0, 1, 2 or 4
     EncodedKind kind = EncodedKind::Exact;
 };
-static_assert(sizeof(EncodedChar) == 4);
+static_assert(sizeof(EncodedChar) == 6);
 
-// Decode and encode tables of an ASCII-based single- or double-byte code page, taken once
-// from ICU's converter as the export conversion configures it: undefined and illegal bytes
+// What a GB18030 sequence that starts with a lead byte and a byte 30-39 is.
+struct FourByteDecoded {
+    char32_t code_point = 0;    // U+FFFD where undecodable
+    std::uint8_t consumed = 0;  // bytes taken; 0 when the content ends before it is known
+    bool undecodable = false;
+};
+
+// Decode and encode tables of an ASCII-based single- or double-byte code page or GB18030, taken
+// once from ICU's converter as the export conversion configures it: undefined and illegal bytes
 // decode to U+FFFD, characters the code page lacks encode to "?" or ICU's best fit. With
 // them a conversion looks characters up instead of calling ICU for every buffer.
 class CodePageTables {
@@ -48,7 +57,9 @@ class CodePageTables {
     // The tables of the ICU converter of that name, whose lead bytes the CodePage knows (it
     // builds its own once, see CodePage::Tables). Throws EEncodingError when the converter is not a
     // stateless code page of one- and two-byte characters.
-    CodePageTables(const std::string& converter_name, const LeadByteSet& lead_bytes);
+    // `four_byte`: the converter is GB18030's, whose four-byte sequences are tabulated too.
+    CodePageTables(const std::string& converter_name, const LeadByteSet& lead_bytes,
+                   bool four_byte = false);
 
     bool IsLead(std::uint8_t byte) const { return lead_slot_[byte] != kNotLead; }
 
@@ -56,8 +67,21 @@ class CodePageTables {
         if (code_point < 0x10000) {
             return bmp_[code_point];
         }
+        if (four_byte_) {
+            return FourByteChar(supplementary_first_ + (code_point - 0x10000));
+        }
         return EncodeSupplementary(code_point);
     }
+
+    bool HasFourByteSequences() const { return four_byte_; }
+    // For GB18030 content at p that starts with a lead byte and a byte 30-39, `available`
+    // bytes of it at hand (at least two): as ICU decodes it. A sequence of the wrong shape
+    // is the lead byte alone, undecodable, and the bytes after it are read afresh; one cut
+    // off by the end of the content (`last`) is undecodable as a whole.
+    FourByteDecoded DecodeFourByte(const unsigned char* p, std::size_t available, bool last) const;
+    // The entry of PairRows() for a lead byte and a byte 30-39 in GB18030: consumed is 0,
+    // and DecodeFourByte tells what the sequence is.
+    static constexpr std::uint8_t kFourByteEntry = 0;
 
     // The tables as arrays, for inner loops that keep their addresses in registers:
     // Singles()[byte] is a non-lead byte, or a lead byte cut off by the end of the content;
@@ -92,8 +116,22 @@ class CodePageTables {
     const std::string& ConverterName() const { return converter_name_; }
 
   private:
+    // GB18030's four-byte sequences are numbered by each byte's place times the ways the
+    // bytes after it can go (126 lead bytes, 10 digits), in the order of the bytes.
+    static EncodedChar FourByteChar(std::uint32_t number) {
+        EncodedChar encoded;
+        encoded.bytes[3] = static_cast<char>(0x30 + number % 10);
+        number /= 10;
+        encoded.bytes[2] = static_cast<char>(0x81 + number % 126);
+        number /= 126;
+        encoded.bytes[1] = static_cast<char>(0x30 + number % 10);
+        encoded.bytes[0] = static_cast<char>(0x81 + number / 10);
+        encoded.length = 4;
+        return encoded;
+    }
     EncodedChar EncodeSupplementary(char32_t code_point) const;
     void BuildDecoding(UConverter* decoder, const LeadByteSet& lead);
+    void BuildFourByteDecoding(UConverter* decoder, UConverter* encoder);
     void BuildEncoding(UConverter* encoder);
     void BuildCompactPairs();
     void BuildCompactBmp();
@@ -109,6 +147,22 @@ class CodePageTables {
     std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
     EncodedChar unmapped_;
     bool ascii_is_identity_ = false;
+
+    // GB18030's four-byte sequences by their number, 81 30 81 30 being 0 and FE 39 FE 39
+    // the last: runs of numbers that decode to consecutive code points, each up to the next
+    // run's first number, sorted; a run of kNoCodePoint is undecodable. Supplementary code
+    // points are numbered in order from supplementary_first_ on. run_at_block_[n >> 8] is
+    // the run that holds the number n & ~0xFF, for n below supplementary_first_: a look-up
+    // steps over a run or two from there instead of searching them all.
+    struct FourByteRun {
+        std::uint32_t first_number;
+        char32_t first_code_point;
+    };
+    static constexpr char32_t kNoCodePoint = 0xFFFFFFFF;
+    bool four_byte_ = false;
+    std::vector<FourByteRun> four_byte_runs_;
+    std::vector<std::uint16_t> run_at_block_;
+    std::uint32_t supplementary_first_ = 0;
 };
 
 }  // namespace quorvex

@@ -2,7 +2,8 @@
 // arbitrary input. Layout of the input: rule byte, search text length, replacement length, then the
 // search text, the replacement and the content; the replacement length byte also sets the size of
 // the pieces the content is fed in a second time. Rule 3 is the rule an unmarked file gets: bytes
-// alone for content that reads as UTF-8, the GBK double-byte check otherwise.
+// alone for content that reads as UTF-8, the GBK double-byte check otherwise. The rule byte's
+// high bit takes GB18030's four-byte sequences into the double-byte check.
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         default:
             break;
     }
+    rule.four_byte_sequences = data[0] >= 0x80;
     const std::size_t find_length = data[1] % 16;
     const std::size_t replacement_length = data[2] % 8;
     const char* rest = reinterpret_cast<const char*>(data + 3);

@@ -1,10 +1,10 @@
 // libFuzzer target: well-formed UTF-8 survives the trip through UTF-16LE and back, and the
-// ANSI code page's own text survives the trip through UTF-8 and back; and any content, in
-// any direction and handed over in pieces of the sizes the input names, converts as ICU's
-// converter converts it whole.
+// ANSI code page's own text (GBK's, GB18030's) survives the trip through UTF-8 and back; and any
+// content, in any direction and handed over in pieces of the sizes the input names, converts as
+// ICU's converter converts it whole.
 //
-// Input: byte 0 picks the direction and the code page, bytes 1 and 2 the two piece sizes
-// the content is cut into by turns; the rest is the content.
+// Input: byte 0 picks the direction and the code page (936, 932, 54936), bytes 1 and 2 the two
+// piece sizes the content is cut into by turns; the rest is the content.
 
 #include <cstdint>
 #include <cstdlib>
@@ -36,8 +36,8 @@ constexpr Direction kDirections[] = {
     {quorvex::ekUtf16LE, quorvex::ekAnsi, "UTF-16LE", nullptr},
 };
 
-void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& gbk) {
-    const Encoding ansi = Encoding::Ansi(gbk);
+void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& page) {
+    const Encoding ansi = Encoding::Ansi(page);
     if (quorvex::DecodeExactly(bytes, "UTF-8")) {
         const std::string utf16 = quorvex::IcuConvert(bytes, "UTF-8", "UTF-16LE");
         if (quorvex::testing::ConvertContent(utf16, Encoding::Utf16LE(), Encoding::Utf8()) !=
@@ -45,7 +45,7 @@ void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& gbk) {
             std::abort();
         }
     }
-    if (quorvex::DecodeExactly(bytes, gbk.ConverterName())) {
+    if (quorvex::DecodeExactly(bytes, page.ConverterName())) {
         const std::string utf8 = quorvex::testing::ConvertContent(bytes, ansi, Encoding::Utf8());
         if (quorvex::testing::ConvertContent(utf8, Encoding::Utf8(), ansi) != bytes) {
             std::abort();
@@ -55,7 +55,8 @@ void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& gbk) {
 
 void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
     static const quorvex::CodePage kPages[] = {quorvex::CodePage::Open("936"),
-                                               quorvex::CodePage::Open("932")};
+                                               quorvex::CodePage::Open("932"),
+                                               quorvex::CodePage::Open("54936")};
     if (size < 3) {
         return;
     }
@@ -95,7 +96,10 @@ void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const quorvex::CodePage kGbk = quorvex::CodePage::Open("936");
-    CheckRoundTrips(std::string(reinterpret_cast<const char*>(data), size), kGbk);
+    static const quorvex::CodePage kGb18030 = quorvex::CodePage::Open("54936");
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    CheckRoundTrips(bytes, kGbk);
+    CheckRoundTrips(bytes, kGb18030);
     CheckPiecesAgainstIcu(data, size);
     return 0;
 }
