@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedWhileConverted, ::testing::ValuesIn(kCh
 
 struct ReadFault {
     const char* name;
-    int nth_read;    // among the file's reads: 0 is its byte-order mark, 1 to 5 tell its
-                     // encoding, 6 to 9 are the pieces converted after the first
+    int nth_read;    // among the file's reads: 0 is its byte-order mark, 1 its first piece
+                     // (which shows it is GBK), 2 to 5 the pieces converted after it
     bool shortened;  // cut short by someone else just before the read; else the read fails
     const char* reason;
 };
@@ -114,7 +114,7 @@ TEST_P(ReadFailure, NamesTheFileAndTheReason) {
     const ReadFault& c = GetParam();
     TempDir dir;
     const std::string path = dir.File("a.txt");
-    const std::string content(5 * 4096, 'a');
+    const std::string content = "\xD6\xD0" + std::string(5 * 4096 - 2, 'a');
     WriteFileBytes(path, content);
     const Fault fault = c.shortened ? Fault{Call::Pread, c.nth_read, 0,
                                             [&] { ASSERT_EQ(::truncate(path.c_str(), 100), 0); }}
@@ -142,8 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     Reads, ReadFailure,
     ::testing::Values(ReadFault{"MarkUnreadable", 0, false, "Input/output error"},
                       ReadFault{"ShortenedBeforeTheFirstPiece", 1, true, kShortened},
-                      ReadFault{"ShortenedWhileConverted", 7, true, kShortened},
-                      ReadFault{"PieceUnreadableWhileConverted", 7, false, "Input/output error"}),
+                      ReadFault{"ShortenedWhileConverted", 3, true, kShortened},
+                      ReadFault{"PieceUnreadableWhileConverted", 3, false, "Input/output error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second run on the same file starts while the first is writing; it must wait for the

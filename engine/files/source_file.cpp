@@ -15,6 +15,7 @@
 #include "base/stream_errors.h"
 #include "files/file_io.h"
 #include "text/encoding_recognition.h"
+#include "text/reading_scores.h"
 
 namespace quorvex {
 namespace {
@@ -111,20 +112,24 @@ void RefuseOtherThanSeen(const FileLocation& location, const struct stat& opened
 enum class Reading { Ansi, Utf8, Utf8OnTrust };
 
 // Whether the content reads as UTF-8: a pass that stops at the first byte that cannot be
-// UTF-8, which in GBK text is its first Chinese character; with `trust`, also after a
-// first piece that is UTF-8 with a non-ASCII byte, which then decides on what it holds
-// (the reading of an ambiguous file included). The pieces read are kept in `held`, in
-// order, the first always and the others while they fit in `hold_bytes`; `all_held` says
-// whether every piece read was kept.
+// UTF-8, which in GBK text is its first Chinese character; with `trust`, also once what it
+// read is UTF-8 with a non-ASCII byte and nothing more could change its verdict (a file
+// that reads both ways is scored on its first MiB, however it is cut into pieces). The
+// pieces read are kept in `held`, in order, the first always and the others while they
+// fit in `hold_bytes`; `all_held` says whether every piece read was kept.
 Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
                   UnmarkedRecognition& recognition, std::deque<ByteBuffer>& held,
                   std::size_t hold_bytes, bool& all_held, bool& close_call) {
     std::size_t held_bytes = 0;
     all_held = true;
+    // On trust, what is read before the verdict is held whole, so that the check of the rest
+    // goes on where the reading stops; the verdict takes no more than the scored bytes.
+    if (trust) {
+        hold_bytes = std::max(hold_bytes, ReadingScores::kScoredBytes + piece_size);
+    }
     for (ByteBuffer piece; probe.Next(piece, piece_size);) {
-        const bool first = held.empty() && all_held;
         const bool utf8 = recognition.Feed(piece.view());
-        if (all_held && (first || held_bytes + piece.size() <= hold_bytes)) {
+        if (all_held && (held.empty() || held_bytes + piece.size() <= hold_bytes)) {
             held_bytes += piece.size();
             held.push_back(std::move(piece));
             piece = ByteBuffer();
@@ -134,7 +139,8 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
         if (!utf8) {
             return Reading::Ansi;
         }
-        if (first && trust && recognition.Utf8SoFar() && !probe.AtEnd()) {
+        if (trust && all_held && recognition.Utf8SoFar() && !probe.AtEnd() &&
+            !recognition.VerdictMayChange()) {
             const UnmarkedVerdict verdict = recognition.VerdictSoFar();
             close_call = verdict.close_call;
             return verdict.kind == ekUtf8 ? Reading::Utf8OnTrust : Reading::Ansi;

@@ -47,6 +47,10 @@ class UnmarkedRecognition {
         }
         return true;
     }
+    // True while more content could still change the verdict on what was fed so far: a
+    // caller that decides early reads on until it is false (or the content ends), so that
+    // the verdict does not depend on how the content was cut.
+    bool VerdictMayChange() const { return scores_ && scores_->Unsettled(); }
     // Once a verdict is taken, the rest is only checked for UTF-8.
     void StopScoring() { scores_.reset(); }
 

@@ -43,6 +43,9 @@ class ReadingScores {
     // False once the ANSI reading is impossible (or there is no model): the content is UTF-8
     // if it is well-formed.
     bool Ambiguous() const { return model_ && ansi_valid_; }
+    // True while more content could still change the verdict: both readings are possible,
+    // neither leads by far, and fewer than kScoredBytes were fed.
+    bool Unsettled() const { return Ambiguous() && !settled_ && fed_ < kScoredBytes; }
     // The verdict on what was fed; `at_end` when that is the whole content, so that a
     // double-byte character cut off by the end makes the ANSI reading impossible.
     ReadingVerdict Judge(bool at_end) const;
