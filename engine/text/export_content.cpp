@@ -6,6 +6,7 @@ namespace quorvex {
 namespace {
 
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 }  // namespace
 
@@ -14,6 +15,8 @@ ContentExporter::ContentExporter(const Encoding& source, const Encoding& target)
         converter_.emplace(source, target);
     } else if (source.kind == ekUtf16LE) {
         mark_ = kUtf16LeMark;
+    } else if (source.kind == ekUtf16BE) {
+        mark_ = kUtf16BeMark;
     }
 }
 

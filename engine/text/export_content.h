@@ -10,8 +10,8 @@
 namespace quorvex {
 
 // Converts content from the encoding it was read in to the one it is exported in, piece by
-// piece (see ExportEncoding): unchanged when the two are the same bytes, where UTF-16LE
-// content keeps its FF FE mark so that it is recognised again. Bytes the source does not
+// piece (see ExportEncoding): unchanged when the two are the same bytes, where UTF-16 content
+// keeps its mark (FF FE, FE FF) so that it is recognised again. Bytes the source does not
 // define become U+FFFD; characters the target lacks become "?" or ICU's best-fit mapping.
 class ContentExporter {
   public:
