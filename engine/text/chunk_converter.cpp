@@ -457,6 +457,7 @@ Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
         while (kVector && stop - p >= 16) {
             __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             if constexpr (Source::kHighByteFirst) {
+                // Into the order of the lanes, so that one test and one pack serve both.
                 units = _mm_or_si128(_mm_srli_epi16(units, 8), _mm_slli_epi16(units, 8));
             }
             const __m128i ascii_units =
