@@ -45,6 +45,10 @@ const std::string& Utf16Text() {
     static const std::string text = IcuConvert(Utf8Text(), "UTF-8", "UTF-16LE");
     return text;
 }
+const std::string& Utf16BeText() {
+    static const std::string text = IcuConvert(Utf8Text(), "UTF-8", "UTF-16BE");
+    return text;
+}
 
 void Throughput(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
@@ -205,6 +209,11 @@ BENCHMARK_CAPTURE(Convert, Utf16ToUtf8, Utf16Text(), ekUtf16LE, ekUtf8, Way::Tab
 BENCHMARK_CAPTURE(Convert, Utf16ToUtf8InPieces, Utf16Text(), ekUtf16LE, ekUtf8, Way::TablesInPieces)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, Utf16ToUtf8Icu, Utf16Text(), ekUtf16LE, ekUtf8, Way::Icu)
+    ->Unit(benchmark::kMillisecond);
+// Each unit's bytes swapped first: what that costs against the little-endian runs above.
+BENCHMARK_CAPTURE(Convert, Utf16BeToUtf8, Utf16BeText(), ekUtf16BE, ekUtf8, Way::Tables)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Convert, Utf16BeToUtf8Icu, Utf16BeText(), ekUtf16BE, ekUtf8, Way::Icu)
     ->Unit(benchmark::kMillisecond);
 
 // What the first conversion in a process pays for the tables.

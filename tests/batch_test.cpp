@@ -24,8 +24,10 @@
 namespace quorvex {
 namespace {
 
+using std::string_literals::operator""s;
 using testing::Exists;
 using testing::FolderNames;
+using testing::Hex;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -372,6 +374,33 @@ TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     EXPECT_THROW(ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, lacking, recorder_,
                                GetParam()),
                  EEncodingError);
+}
+
+// The text is looked for in a walked file's bytes in every encoding the file may have: 中 is
+// 4E 2D only in UTF-16BE, and such a file is converted, not left alone; one without the text
+// is left unopened.
+TEST_P(Batch, WalkConvertsAUtf16BEFileWithTheText) {
+    const std::string folder = dir_.File("tree");
+    std::filesystem::create_directory(folder);
+    WriteFileBytes(folder + "/1.txt", "\xFE\xFF\0x\x4E\x2D"s);  // x中
+    WriteFileBytes(folder + "/2.txt", "\xFE\xFF\0x\x65\x87"s);  // x文
+    struct Written : Recorder {
+        void FileDone(std::size_t index, const FileReport& report) override {
+            Recorder::FileDone(index, report);
+            written.push_back(report.written);
+        }
+        std::vector<bool> written;
+    } observer;
+    FixedSteps steps(ConversionSettings{{{u"中", u"文"}}, ExportFormat::Keep}, gbk_);
+    {
+        testing::FaultInjector injector({});
+        ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, steps, observer, GetParam());
+        const std::vector<testing::Role> locked = injector.Roles(testing::Call::Flock);
+        EXPECT_EQ(std::count(locked.begin(), locked.end(), testing::Role::Source), 1)
+            << "a file without the text was opened, or the one with it was not";
+    }
+    EXPECT_EQ(observer.written, (std::vector<bool>{true, false}));
+    EXPECT_EQ(Hex(ReadFileBytes(folder + "/1.txt")), Hex("\xFE\xFF\0x\x65\x87"s));
 }
 
 TEST_P(Batch, PreviewTouchesNothing) {

@@ -30,9 +30,10 @@ void PrintTo(const Direction& direction, std::ostream* out) {
 }
 
 const Direction kDirections[] = {
-    {"AnsiToUtf8", ekAnsi, ekUtf8},     {"Utf8ToAnsi", ekUtf8, ekAnsi},
-    {"Utf16ToUtf8", ekUtf16LE, ekUtf8}, {"Utf16ToAnsi", ekUtf16LE, ekAnsi},
-    {"AnsiToUtf16", ekAnsi, ekUtf16LE}, {"Utf8ToUtf16", ekUtf8, ekUtf16LE},
+    {"AnsiToUtf8", ekAnsi, ekUtf8},       {"Utf8ToAnsi", ekUtf8, ekAnsi},
+    {"Utf16ToUtf8", ekUtf16LE, ekUtf8},   {"Utf16ToAnsi", ekUtf16LE, ekAnsi},
+    {"Utf16BEToUtf8", ekUtf16BE, ekUtf8}, {"Utf16BEToAnsi", ekUtf16BE, ekAnsi},
+    {"AnsiToUtf16", ekAnsi, ekUtf16LE},   {"Utf8ToUtf16", ekUtf8, ekUtf16LE},
 };
 
 // ICU's name for the encoding, kept apart from the engine's own mapping on purpose.
@@ -42,6 +43,8 @@ std::string IcuName(EncodingKind kind, const CodePage& page) {
             return page.ConverterName();
         case ekUtf8:
             return "UTF-8";
+        case ekUtf16BE:
+            return "UTF-16BE";
         case ekUtf16LE:
             break;
     }
@@ -229,6 +232,14 @@ TEST(ChunkConverter, CharacterCutAtEveryPlaceIsFinishedByTheNextPiece) {
          "a\0"s,
          "\xF0\x9F\x98\x80"
          "a"},
+        {kDirections[4],
+         "\xD8\x3D\xDE\x00"
+         "\0a"s,
+         "\xF0\x9F\x98\x80"
+         "a"},
+        {kDirections[5], "\x4E\x2D\0a\0b"s,
+         "\xD6\xD0"
+         "ab"},
     };
     for (const Case& c : cases) {
         for (std::size_t cut = 0; cut <= c.content.size(); ++cut) {
@@ -312,14 +323,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "b\0"
                  "c"s,
                  {0, 0, 3}},
+        LossCase{"BigEndianLoneSurrogatesAndOddByte",
+                 "936",
+                 kDirections[4],
+                 "\xDC\x00"
+                 "\0a"
+                 "\xD8\x3D"
+                 "\0b"
+                 "c"s,
+                 {0, 0, 3}},
         LossCase{"FullwidthToLatin1BestFit",
                  "1252",
                  kDirections[3],
                  "\x01\xFF\x2D\x4E"
                  "A\0"s,
                  {1, 1, 0}},
+        LossCase{"BigEndianFullwidthToLatin1BestFit",
+                 "1252",
+                 kDirections[5],
+                 "\xFF\x01\x4E\x2D"
+                 "\0A"s,
+                 {1, 1, 0}},
         LossCase{
-            "UnicodeTargetsLoseNothing", "936", kDirections[2], "\x3D\xD8\x00\xDE"s, {0, 0, 0}}),
+            "UnicodeTargetsLoseNothing", "936", kDirections[2], "\x3D\xD8\x00\xDE"s, {0, 0, 0}},
+        LossCase{"BigEndianUnicodeTargetsLoseNothing",
+                 "936",
+                 kDirections[4],
+                 "\xD8\x3D\xDE\x00"s,
+                 {0, 0, 0}}),
     [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

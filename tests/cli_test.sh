@@ -69,12 +69,14 @@ printf '\xd6\xd0' > k-ansi.txt
 printf 'abc' > k-ascii.txt
 printf '\xef\xbb\xbf\xe4\xb8\xad' > k-bom.txt
 printf '\xff\xfea\0' > k-utf16.txt
-"$cli" --dry-run u8.txt k-ansi.txt k-ascii.txt k-bom.txt k-utf16.txt > out.txt
-check "dry run names the kinds" test "$(cut -f1 out.txt | tr '\n' ' ')" = "utf8 ansi ansi utf8-bom utf16le "
+printf '\xfe\xff\0a' > k-utf16be.txt
+"$cli" --dry-run u8.txt k-ansi.txt k-ascii.txt k-bom.txt k-utf16.txt k-utf16be.txt > out.txt
+check "dry run names the kinds" test "$(cut -f1 out.txt | tr '\n' ' ')" = "utf8 ansi ansi utf8-bom utf16le utf16be "
 "$cli" --dry-run --assume-ansi u8.txt k-bom.txt > out.txt
 check "assume-ansi reads unmarked UTF-8 as ANSI" test "$(cut -f1 out.txt | tr '\n' ' ')" = "ansi utf8-bom "
 "$cli" --help > out.txt
 check "help explains the kinds" grep -q 'utf8-bom' out.txt
+check "help names utf16be" grep -q 'utf16be' out.txt
 check "help names --assume-ansi" grep -q -- '--assume-ansi' out.txt
 check "help names --assume-utf8" grep -q -- '--assume-utf8' out.txt
 
@@ -96,6 +98,24 @@ check "GBK that is valid UTF-8 too is converted" test "$(hex a-lu.c)" = "$(print
 check "UTF-8 that is valid GBK too is left UTF-8" test "$(hex a-cafe.txt)" = "63 61 66 c3 a9 0a"
 "$cli" --dry-run --assume-ansi --assume-utf8 a-cafe.txt > out.txt 2> err.txt
 check "assume-ansi and assume-utf8 exclude each other" test $? -eq 2
+
+# UTF-16BE (FE FF): replaced high byte first and kept byte for byte with its mark (a lone
+# surrogate and an odd last byte included), so that replacing back gives the file again; or
+# exported as UTF-8 without a mark.
+be='\xfe\xff\x4e\x2d\x00\x0a\xdc\x00\x00\x61\x4e\x2d\x00'  # 中, LF, lone surrogate, a中, odd byte
+printf "$be" > be-keep.txt
+"$cli" --find 中 --replace 文 be-keep.txt > /dev/null
+check "UTF-16BE kept with its mark and byte order" test "$(hex be-keep.txt)" = \
+    "fe ff 65 87 00 0a dc 00 00 61 65 87 00"
+"$cli" --find 文 --replace 中 be-keep.txt > /dev/null
+check "UTF-16BE replaced back is the file again" cmp -s be-keep.txt be-keep.txt.bak
+printf '\xfe\xff\x00\x61\x4e\x2d\xd8\x3d\xde\x00\x00\x0a' > be-utf8.txt  # a中😀, LF
+cp be-utf8.txt be-diff.txt
+"$cli" --find a --replace b --export utf8 be-utf8.txt > out.txt
+check "UTF-16BE exported as UTF-8" test "$(hex be-utf8.txt)" = "62 e4 b8 ad f0 9f 98 80 0a"
+"$cli" --diff --find a --replace b be-diff.txt > out.txt
+check "UTF-16BE diff names the encoding and decodes the lines" test "$(cat out.txt)" = \
+    "$(printf -- '--- be-diff.txt\tUTF-16BE\n+++ be-diff.txt\tUTF-16BE\n@@ -1,1 +1,1 @@\n-a中😀\n+b中😀')"
 
 # Characters the code page lacks are reported per file on standard error; the run goes on.
 printf '中😀😀 a' > lossy.txt

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "icu_reference.h"
@@ -191,6 +192,13 @@ TEST_P(TablesAgainstIcu, EncodeEveryCodePointAndLoneSurrogate) {
     const std::vector<std::string> labels = CodePointLabels();
     ExpectSameLines(labels, IcuConvert(utf16, "UTF-16LE", name_),
                     ConvertContent(utf16, utf16_, ansi_));
+    // The same units high byte first.
+    std::string utf16be = utf16;
+    for (std::size_t i = 0; i + 1 < utf16be.size(); i += 2) {
+        std::swap(utf16be[i], utf16be[i + 1]);
+    }
+    ExpectSameLines(labels, IcuConvert(utf16be, "UTF-16BE", name_),
+                    ConvertContent(utf16be, Encoding::Utf16BE(), ansi_));
     // The same through UTF-8, where surrogates cannot be written and ICU's own UTF-8
     // encoder gives the reference.
     const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");

@@ -73,6 +73,10 @@ TEST(DisplayText, ShowsTextAsItIsAndOtherBytesEscapedWhereverThePiecesAreCut) {
          "a\0"s,
          "\\x3D\\xD8a"},
         {"utf16 odd last byte", Encoding::Utf16LE(), "a\0b"s, "a\\x62"},
+        {"utf16be text", Encoding::Utf16BE(), "\x4E\x2D\0\n"s, "中\n"},
+        {"utf16be pair", Encoding::Utf16BE(), "\xD8\x3D\xDE\x00"s, "\xF0\x9F\x98\x80"},
+        {"utf16be lone surrogate", Encoding::Utf16BE(), "\xD8\x3D\0a"s, "\\xD8\\x3Da"},
+        {"utf16be odd last byte", Encoding::Utf16BE(), "\0ab"s, "a\\x62"},
     };
     for (const DisplayCase& c : cases) {
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
@@ -194,6 +198,49 @@ TEST(FileDiff, ShowsChangedLinesInHunksWithThreeLinesOfContext) {
     }
 }
 
+// `text` in UTF-16 units, low byte first or high byte first.
+std::string Utf16Units(std::u16string_view text, bool big_endian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF);
+        const char high = static_cast<char>(unit >> 8);
+        bytes += big_endian ? high : low;
+        bytes += big_endian ? low : high;
+    }
+    return bytes;
+}
+
+// UTF-16 content of either byte order: a line ends at the unit U+000A only (U+0A00 has the
+// same bytes the other way round), lines joined by a replacement change together, and the
+// header names the byte order.
+TEST(FileDiff, ShowsUtf16LinesInEitherByteOrder) {
+    struct Case {
+        const char* mark;
+        bool big_endian;
+        const char* name;
+    };
+    const std::string hunks =
+        "@@ -1,4 +1,3 @@\n \xE7\x94\xB2\n-\xE4\xB9\x99\xE7\x9A\x84\xE0\xA8\x80x\n-\xE4\xB8\x99\n"
+        "+\xE4\xB9\x99\xE4\xB9\x8B\xE0\xA8\x80x\xE4\xB8\x99\n \xE4\xB8\x81\n";
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    for (const Case& c :
+         {Case{"\xFF\xFE", false, "UTF-16LE"}, Case{"\xFE\xFF", true, "UTF-16BE"}}) {
+        // 甲, 乙的\u0A00x, 丙, 丁 with 的 as 之 and the break before 丙 taken out.
+        WriteFileBytes(path, c.mark + Utf16Units(u"甲\n乙的\u0A00x\n丙\n丁\n", c.big_endian));
+        ConversionSettings settings;
+        settings.texts = {{u"的", u"之"}, {u"\n丙", u"丙"}};
+        for (const ExportFormat format : {ExportFormat::Keep, ExportFormat::Utf8}) {
+            settings.format = format;
+            const std::string written = format == ExportFormat::Keep ? c.name : "UTF-8";
+            EXPECT_EQ(
+                DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize),
+                "--- " + path + "\t" + c.name + "\n+++ " + path + "\t" + written + "\n" + hunks)
+                << c.name << " into " << written;
+        }
+    }
+}
+
 // An export that leaves out every character of an unended last line leaves no line (ICU
 // leaves out a default-ignorable character the code page lacks). Found by the fuzzer.
 TEST(FileDiff, ALastLineTheExportEmptiesIsNoLine) {
@@ -215,17 +262,19 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
     std::string gbk;
     std::string utf8;
     std::string utf16 = "\xFF\xFE";
+    std::string utf16be = "\xFE\xFF";
     for (int i = 0; i < 40; ++i) {
         gbk += i % 3 == 0 ? "\xD6\xD0\xCE\xC4 line\n" : "plain\nx";  // 中文
         gbk += i == 20 ? "\xB5:" : "";  // a lead byte without its trail: an export loses it
         utf8 += i % 3 == 0 ? "\xE4\xB8\xAD\xE6\x96\x87 line\n" : "plain\nx";
         utf16 += i % 3 == 0 ? "\x2D\x4E\x87\x65 \0l\0i\0n\0e\0\n\0"s : "p\0l\0a\0i\0n\0\n\0x\0"s;
+        utf16be += Utf16Units(i % 3 == 0 ? u"中文 line\n" : u"plain\nx", true);
     }
     TempDir folder;
     const std::string path = folder.File("text.txt");
     ConversionSettings settings;
     settings.texts = {{u"中", u"长长长\n长"}, {u"\nx", u"X"}, {u"line", u""}};
-    for (const std::string& content : {gbk, utf8, utf16}) {
+    for (const std::string& content : {gbk, utf8, utf16, utf16be}) {
         WriteFileBytes(path, content);
         for (const ExportFormat format :
              {ExportFormat::Keep, ExportFormat::Ansi, ExportFormat::Utf8}) {

@@ -14,10 +14,11 @@ using testing::ExportContent;
 using testing::Hex;
 using testing::OutputBytes;
 
-// "中文" in the three encodings.
+// "中文" in the four encodings.
 const std::string kGbk = "\xD6\xD0\xCE\xC4";
 const std::string kUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";
 const std::string kUtf16 = "\x2D\x4E\x87\x65";
+const std::string kUtf16Be = "\x4E\x2D\x65\x87";
 
 struct ExportCase {
     const char* name;
@@ -56,6 +57,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\0x"s},
         ExportCase{"Utf16ToAnsi", ekUtf16LE, ExportFormat::Ansi, kUtf16, kGbk},
         ExportCase{"Utf16ToUtf8", ekUtf16LE, ExportFormat::Utf8, kUtf16, kUtf8},
+        ExportCase{"Utf16BEKeptWithItsMark", ekUtf16BE, ExportFormat::Keep, kUtf16Be,
+                   "\xFE\xFF" + kUtf16Be},
+        // A lone surrogate too: kept bytes are never decoded.
+        ExportCase{"Utf16BEKeepsLoneSurrogateAndTrailingOddByte", ekUtf16BE, ExportFormat::Keep,
+                   "\xDC\x00\0x"s,
+                   "\xFE\xFF"
+                   "\xDC\x00\0x"s},
+        ExportCase{"Utf16BEToAnsi", ekUtf16BE, ExportFormat::Ansi, kUtf16Be, kGbk},
+        ExportCase{"Utf16BEToUtf8", ekUtf16BE, ExportFormat::Utf8, kUtf16Be, kUtf8},
+        ExportCase{"Utf16BEPairToUtf8", ekUtf16BE, ExportFormat::Utf8, "\xD8\x3D\xDE\x00\0a"s,
+                   "\xF0\x9F\x98\x80"
+                   "a"},
+        ExportCase{"Utf16BEOddLastByteBecomesReplacementCharacter", ekUtf16BE, ExportFormat::Utf8,
+                   "\0a\x4E"s, "a\xEF\xBF\xBD"},
         ExportCase{"EmptyStaysEmpty", ekUtf8, ExportFormat::Ansi, "", ""},
         ExportCase{"FourByteCharacterBecomesDefaultCharacter", ekUtf8, ExportFormat::Ansi,
                    "a\xF0\x9F\x98\x80" + kUtf8, "a?" + kGbk},
@@ -83,16 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // Long enough to be converted in several chunks, with a surrogate pair across every chunk
-// boundary.
+// boundary, in both byte orders.
 TEST(ExportContent, Utf16PairsAcrossChunksStayWhole) {
-    std::string utf16 = "a"s + '\0';
-    std::string utf8 = "a";
-    for (int i = 0; i < 100000; ++i) {
-        utf16 += "\x3D\xD8\x00\xDE"s;  // U+1F600
-        utf8 += "\xF0\x9F\x98\x80";
+    struct Order {
+        EncodingKind kind;
+        std::string a;
+        std::string pair;  // U+1F600
+    };
+    for (const Order& order : {Order{ekUtf16LE, "a\0"s, "\x3D\xD8\x00\xDE"s},
+                               Order{ekUtf16BE, "\0a"s, "\xD8\x3D\xDE\x00"s}}) {
+        std::string utf16 = order.a;
+        std::string utf8 = "a";
+        for (int i = 0; i < 100000; ++i) {
+            utf16 += order.pair;
+            utf8 += "\xF0\x9F\x98\x80";
+        }
+        OutputBytes out =
+            ExportContent(utf16, order.kind, ExportFormat::Utf8, CodePage::Open("936"));
+        EXPECT_TRUE(out.body == utf8)
+            << "the pairs were not carried across chunks whole, kind " << int{order.kind};
     }
-    OutputBytes out = ExportContent(utf16, ekUtf16LE, ExportFormat::Utf8, CodePage::Open("936"));
-    EXPECT_TRUE(out.body == utf8) << "the pairs were not carried across chunks whole";
 }
 
 // Code page 65001 makes ANSI text UTF-8: kept as it is where the export is UTF-8 (bytes
@@ -103,6 +128,8 @@ TEST(ExportContent, CodePage65001IsUtf8) {
     EXPECT_EQ(Hex(out.body), Hex("a\xFF" + kUtf8));
     EXPECT_EQ(out.losses, ConversionLosses{});
     out = ExportContent(kUtf16, ekUtf16LE, ExportFormat::Ansi, utf8_page);
+    EXPECT_EQ(Hex(out.body), Hex(kUtf8));
+    out = ExportContent(kUtf16Be, ekUtf16BE, ExportFormat::Ansi, utf8_page);
     EXPECT_EQ(Hex(out.body), Hex(kUtf8));
     out = ExportContent(kUtf8, ekUtf8, ExportFormat::Ansi, utf8_page);
     EXPECT_EQ(Hex(out.body), Hex(kUtf8));

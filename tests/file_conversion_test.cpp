@@ -159,15 +159,17 @@ INSTANTIATE_TEST_SUITE_P(Formats, UnmarkedUtf8Export,
                                            UnmarkedUtf8Case{ExportFormat::Ansi, kReplacedGbk},
                                            UnmarkedUtf8Case{ExportFormat::Utf8, kReplacedUtf8}));
 
-// The same text as GBK, UTF-8 with and without a mark and UTF-16LE: exported to UTF-8,
-// every file ends up the same, and a second run to UTF-8 changes nothing more.
+// The same text as GBK, UTF-8 with and without a mark, UTF-16LE and UTF-16BE: exported to
+// UTF-8, every file ends up the same, and a second run to UTF-8 changes nothing more.
 TEST_F(FileConversion, MixedBatchToUtf8GivesOneTextAndIsStable) {
     const std::vector<std::string> paths = {dir_.File("gbk.txt"), dir_.File("utf8.txt"),
-                                            dir_.File("bom.txt"), dir_.File("utf16.txt")};
+                                            dir_.File("bom.txt"), dir_.File("utf16.txt"),
+                                            dir_.File("utf16be.txt")};
     WriteFileBytes(paths[0], "\xD6\xD0\xCE\xC4\xB2\xE2\xCA\xD4 hello");
     WriteFileBytes(paths[1], kUnmarkedUtf8);
     WriteFileBytes(paths[2], "\xEF\xBB\xBF" + kUnmarkedUtf8);
     WriteFileBytes(paths[3], "\xFF\xFE\x2D\x4E\x87\x65\x4B\x6D\xD5\x8B \0h\0e\0l\0l\0o\0"s);
+    WriteFileBytes(paths[4], "\xFE\xFF\x4E\x2D\x65\x87\x6D\x4B\x8B\xD5\0 \0h\0e\0l\0l\0o"s);
     const ConversionSettings settings = Settings(u"测试", u"成功", ExportFormat::Utf8);
     for (int run = 0; run < 2; ++run) {
         testing::ConvertAll(paths, settings, gbk_, Unobserved());
@@ -219,6 +221,40 @@ TEST_F(FileConversion, Utf16FileStaysRecognisableWhenKept) {
     EXPECT_EQ(Hex(ReadFileBytes(path_)), Hex("\xFF\xFE"
                                              "a\0\x2D\x4E"s));
     EXPECT_EQ(ReadSourceFile(path_, gbk_).encoding.kind, ekUtf16LE);
+}
+
+// A UTF-16BE file, read in pieces of every size, so that occurrences next to each other
+// and cut by the end of a piece are met: 中 (4E 2D) is replaced by 文😀 written high byte
+// first, on whole units only (its bytes also stand across N and ⴀ, at an odd offset), and
+// not past the zero unit. Kept, the file keeps its mark and is read as UTF-16BE again.
+TEST_F(FileConversion, Utf16BigEndianFileIsReplacedOnWholeUnitsAtEveryPieceSize) {
+    const std::string file =
+        "\xFE\xFF"
+        "\x4E\x2D\0N\x2D\0\x4E\x2D\x4E\x2D\xD8\x3D\xDE\x00\x4E\x2D\0\0\x4E\x2D"s;
+    const std::string kept_with = "\x65\x87\xD8\x3D\xDE\x00"s;  // 文😀
+    const std::string kept = "\xFE\xFF" + kept_with + "\0N\x2D\0"s + kept_with + kept_with +
+                             "\xD8\x3D\xDE\x00"s + kept_with + "\0\0\x4E\x2D"s;
+    const std::string utf8_with = "\xE6\x96\x87\xF0\x9F\x98\x80";
+    const std::string utf8 = utf8_with + "N\xE2\xB4\x80" + utf8_with + utf8_with +
+                             "\xF0\x9F\x98\x80" + utf8_with + "\0\xE4\xB8\xAD"s;
+    for (const auto& [format, written] :
+         {std::pair{ExportFormat::Keep, kept}, std::pair{ExportFormat::Utf8, utf8}}) {
+        for (std::size_t piece = 1; piece <= file.size(); ++piece) {
+            WriteFileBytes(path_, file);
+            std::filesystem::remove(backup_);
+            FixedSteps steps(Settings(u"中", u"文😀", format), gbk_);
+            steps.piece_size = piece;
+            steps.replaced_chunk_size = piece;
+            const FileReport report = ConvertFile(path_, steps);
+            ASSERT_EQ(Hex(ReadFileBytes(path_)), Hex(written))
+                << "pieces of " << piece << ", format " << static_cast<int>(format);
+            ASSERT_EQ(report.kind, ekUtf16BE);
+            ASSERT_EQ(report.replacements, 4u) << "pieces of " << piece;
+            ASSERT_EQ(ReadFileBytes(backup_), file);
+        }
+    }
+    WriteFileBytes(path_, kept);
+    EXPECT_EQ(ReadSourceFile(path_, gbk_).encoding.kind, ekUtf16BE);
 }
 
 TEST_F(FileConversion, EmptySearchTextStillBacksUpAndExports) {
@@ -357,6 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnchangedCase{"Utf16KeepsItsMark",
                       "\xFF\xFE"
                       "a\0b\0"s,
+                      u"x", u"y", ExportFormat::Keep, false},
+        UnchangedCase{"Utf16BEKeepsItsMark",
+                      "\xFE\xFF"
+                      "\0a\0b"s,
                       u"x", u"y", ExportFormat::Keep, false},
         UnchangedCase{"Replaced", kGbkText, u"中", u"之", ExportFormat::Keep, true},
         UnchangedCase{"GbkExportedToUtf8", kGbkText, u"猫", u"狗", ExportFormat::Utf8, true},
@@ -693,6 +733,16 @@ const StrictCase kStrictCases[] = {
      "ab\n\xD6\xD0\x81 c\n",
      {{{u"", u""}}, ExportFormat::Utf8},
      "1 byte sequence is not valid code page 936, the first at line 2"},
+    // a, a lone trail surrogate and b, 😀 in UTF-16BE: lines counted in what is written.
+    {"Utf16BEBytesThatAreNoText",
+     "\xFE\xFF\0a\0\n\xDC\x00\0b\0\n\xD8\x3D\xDE\x00"s,
+     {{{u"", u""}}, ExportFormat::Ansi},
+     "1 byte sequence is not valid UTF-16BE, the first at line 2; 1 character has no equivalent "
+     "in code page 936"},
+    {"Utf16BENoEquivalent",
+     "\xFE\xFF\0a\0\n\0b\xD8\x3D\xDE\x00"s,
+     {{{u"b", u"c"}}, ExportFormat::Ansi},
+     "1 character has no equivalent in code page 936, the first at line 2: \"😀\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Losses, StrictExport,

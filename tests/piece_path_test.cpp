@@ -139,17 +139,16 @@ std::string Replaced(std::string content, const std::string& find, const std::st
     return content;
 }
 
-// The same text in UTF-16LE, ASCII and 中 only.
-std::string Utf16(const std::string& utf8) {
+// The same text in UTF-16LE or UTF-16BE, ASCII and 中 only.
+std::string Utf16(const std::string& utf8, bool big_endian = false) {
     std::string units;
     for (std::size_t at = 0; at < utf8.size(); ++at) {
+        std::string unit = {utf8[at], '\0'};
         if (utf8.compare(at, 3, "\xE4\xB8\xAD") == 0) {
-            units += "\x2D\x4E";
+            unit = "\x2D\x4E";
             at += 2;
-        } else {
-            units += utf8[at];
-            units += '\0';
         }
+        units += big_endian ? std::string{unit[1], unit[0]} : unit;
     }
     return units;
 }
@@ -165,9 +164,11 @@ TEST_F(PiecePath, APieceWithNothingToReplaceIsWrittenFromWhereItWasRead) {
         off_t shift;
     };
     const std::string text = Content();
-    for (const Case& c : {Case{"unmarked", text, text, 0},
-                          Case{"UTF-16LE", "\xFF\xFE" + Utf16(text), "\xFF\xFE" + Utf16(text), 0},
-                          Case{"UTF-8 mark", "\xEF\xBB\xBF" + text, text, 3}}) {
+    for (const Case& c :
+         {Case{"unmarked", text, text, 0},
+          Case{"UTF-16LE", "\xFF\xFE" + Utf16(text), "\xFF\xFE" + Utf16(text), 0},
+          Case{"UTF-16BE", "\xFE\xFF" + Utf16(text, true), "\xFE\xFF" + Utf16(text, true), 0},
+          Case{"UTF-8 mark", "\xEF\xBB\xBF" + text, text, 3}}) {
         transfers_.reads.clear();
         transfers_.writes.clear();
         // A replacement of another length, so that only finding nothing keeps a piece as read.

@@ -19,6 +19,9 @@ Read ReadWhole(const std::string& file) {
     if (file.rfind("\xFF\xFE", 0) == 0) {
         return {ekUtf16LE, file.substr(2)};
     }
+    if (file.rfind("\xFE\xFF", 0) == 0) {
+        return {ekUtf16BE, file.substr(2)};
+    }
     if (file.rfind("\xEF\xBB\xBF", 0) == 0) {
         return {ekUtf8, file.substr(3)};
     }
@@ -35,6 +38,8 @@ std::string IcuNameOf(EncodingKind kind, const CodePage& ansi) {
             return "UTF-8";
         case ekUtf16LE:
             return "UTF-16LE";
+        case ekUtf16BE:
+            return "UTF-16BE";
         case ekAnsi:
             break;
     }
@@ -48,7 +53,8 @@ ReferenceResult ReferenceConvert(const std::string& file, const SearchPairs& pai
     Read read = ReadWhole(file);
     const std::string source = IcuNameOf(read.kind, ansi);
     MatchRule rule;
-    if (read.kind == ekUtf16LE) {
+    const bool utf16 = read.kind == ekUtf16LE || read.kind == ekUtf16BE;
+    if (utf16) {
         rule.units = MatchRule::Units::Utf16Units;
     } else if (read.kind == ekAnsi && ansi.HasLeadBytes()) {
         rule.lead_bytes = &ansi.LeadBytes();
@@ -71,8 +77,8 @@ ReferenceResult ReferenceConvert(const std::string& file, const SearchPairs& pai
     }
     if (target != source) {
         result.output = IcuConvert(result.output, source, target);
-    } else if (read.kind == ekUtf16LE) {
-        result.output = "\xFF\xFE" + result.output;
+    } else if (utf16) {
+        result.output = file.substr(0, 2) + result.output;
     }
     return result;
 }

@@ -45,10 +45,30 @@ TEST_F(ReplaceInContentTest, Utf8ContentMatchedOnUtf8Bytes) {
     EXPECT_EQ(Replace("\xF0\x9F\x98\x80!", ekUtf8, u"😀", u"☺"), "\xE2\x98\xBA!");
 }
 
+// The search and replacement texts are encoded in the content's byte order; a zero unit
+// ends replacing in both.
 TEST_F(ReplaceInContentTest, Utf16ContentMatchedOnWholeUnits) {
-    // Units U+6130 U+4E00 hold the bytes of "a" (61 00) at an odd offset only.
-    EXPECT_EQ(Hex(Replace("\x30\x61\x00\x4E"s, ekUtf16LE, u"a", u"X")), Hex("\x30\x61\x00\x4E"s));
-    EXPECT_EQ(Hex(Replace("a\0b\0\0\0b\0"s, ekUtf16LE, u"b", u"中")), Hex("a\0\x2D\x4E\0\0b\0"s));
+    struct Case {
+        EncodingKind kind;
+        std::string content;
+        std::u16string find;
+        std::u16string replacement;
+        std::string replaced;
+    };
+    const Case cases[] = {
+        // Units U+6130 U+4E00 hold the bytes of "a" (61 00 or 00 61) at an odd offset only.
+        {ekUtf16LE, "\x30\x61\x00\x4E"s, u"a", u"X", "\x30\x61\x00\x4E"s},
+        {ekUtf16BE, "\x61\x30\x4E\x00"s, u"a", u"X", "\x61\x30\x4E\x00"s},
+        {ekUtf16BE, "\x4E\x00\x61\x30"s, u"a", u"X", "\x4E\x00\x61\x30"s},
+        {ekUtf16LE, "a\0b\0\0\0b\0"s, u"b", u"中", "a\0\x2D\x4E\0\0b\0"s},
+        {ekUtf16BE, "\0a\0b\0\0\0b"s, u"b", u"中", "\0a\x4E\x2D\0\0\0b"s},
+        // The little-endian bytes of 中 are no occurrence in big-endian content.
+        {ekUtf16BE, "\x2D\x4E\x4E\x2D"s, u"中", u"😀", "\x2D\x4E\xD8\x3D\xDE\x00"s},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Hex(Replace(c.content, c.kind, c.find, c.replacement)), Hex(c.replaced))
+            << Hex(c.content) << " as " << int{c.kind};
+    }
 }
 
 TEST_F(ReplaceInContentTest, SearchTextTheCodePageLacksNeverMatches) {
@@ -87,6 +107,8 @@ TEST_F(ReplaceInContentTest, OccurrenceFilterNeverMissesWhatReplacingFinds) {
         "\xD6\xD0\xCE\xC4",           // 中文 in GBK; 形 only across its characters
         "\xE4\xB8\xAD\xE6\x96\x87",   // 中文 in UTF-8
         "\xFF\xFE\x2D\x4E\x61\x00"s,  // 中a in UTF-16LE
+        "\xFE\xFF\x4E\x2D\x00\x61"s,  // 中a in UTF-16BE
+        "\xFE\xFF\xD8\x3D\xDE\x00"s,  // 😀 in UTF-16BE
         "\xEF\xBB\xBF\xC3\xA9",       // é in UTF-8 with its mark
         "\xF0\x9F\x98\x80 \xA8\xA6",  // 😀 in UTF-8, é in GBK
         "\x00\xD6\xD0\x00"s,          // a zero byte before 中
@@ -98,7 +120,7 @@ TEST_F(ReplaceInContentTest, OccurrenceFilterNeverMissesWhatReplacingFinds) {
             if (filter.MightOccur(content)) {
                 continue;
             }
-            for (EncodingKind kind : {ekAnsi, ekUtf8, ekUtf16LE}) {
+            for (EncodingKind kind : {ekAnsi, ekUtf8, ekUtf16LE, ekUtf16BE}) {
                 std::size_t count = 0;
                 Replace(content, kind, find, u"x", &count);
                 EXPECT_EQ(count, 0u) << Hex(content) << " as " << kind;

@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"EfBbAloneIsAnsi", "\xEF\xBB", ekAnsi, "\xEF\xBB"},
                       MarkCase{"Utf16LeMark", "\xFF\xFE\x41\x00"s, ekUtf16LE, "\x41\x00"s},
                       MarkCase{"Utf16LeMarkAlone", "\xFF\xFE", ekUtf16LE, ""},
-                      MarkCase{"Utf16BeIsAnsi", "\xFE\xFF\x00\x41"s, ekAnsi, "\xFE\xFF\x00\x41"s},
+                      MarkCase{"Utf16BeMark", "\xFE\xFF\x00\x41"s, ekUtf16BE, "\x00\x41"s},
+                      MarkCase{"Utf16BeMarkAlone", "\xFE\xFF", ekUtf16BE, ""},
+                      // FE FF FE: the first two bytes decide.
+                      MarkCase{"Utf16BeMarkBeforeFe", "\xFE\xFF\xFE", ekUtf16BE, "\xFE"},
+                      MarkCase{"FeAloneIsAnsi", "\xFE", ekAnsi, "\xFE"},
                       MarkCase{"EmptyFile", "", ekAnsi, ""},
                       MarkCase{"OneByte", "\xFF", ekAnsi, "\xFF"},
                       MarkCase{"ZeroBytesKept", "a\0b\0"s, ekAnsi, "a\0b\0"s}),
@@ -130,6 +134,8 @@ TEST(ReadSourceFile, TellsAMarkedFileFromAnUnmarkedOne) {
     WriteFileBytes(path,
                    "\xFF\xFE"
                    "a\0"s);
+    EXPECT_TRUE(ReadSourceFile(path, Gbk()).has_mark);
+    WriteFileBytes(path, "\xFE\xFF\0a"s);
     EXPECT_TRUE(ReadSourceFile(path, Gbk()).has_mark);
 }
 

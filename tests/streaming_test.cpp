@@ -47,14 +47,13 @@ std::string RandomFile(std::mt19937& random, bool gb18030 = false) {
         {"a", "b", "\xD6\xD0", "\xCE\xC4", "\xD6", "\x80", "\0"s, "\xB0\xB0"},
         {"a", "b", "\xE4\xB8\xAD", "\xE6\x96\x87", "\xF0\x9F\x98\x80", "\xE4", "\0"s},
         {"a\0"s, "b\0"s, "\x2D\x4E", "\x87\x65", "\x3D\xD8\x00\xDE"s, "\x3D\xD8", "\0\0"s, "a"},
+        {"\0a"s, "\0b"s, "\x4E\x2D", "\x65\x87", "\xD8\x3D\xDE\x00"s, "\xD8\x3D", "\0\0"s, "a"},
     };
-    static const std::string kMarks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE"};
-    const std::size_t kind = random() % 4;
+    static const std::string kMarks[] = {"", "", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"};
+    static const std::size_t kPiecesOf[] = {0, 1, 1, 2, 3};
+    const std::size_t kind = random() % std::size(kMarks);
     std::string file = kMarks[kind];
-    const auto& pieces = kind == 0 && gb18030 ? kGb18030Pieces
-                                              : kPieces[kind == 3   ? 2
-                                                        : kind == 0 ? 0
-                                                                    : 1];
+    const auto& pieces = kind == 0 && gb18030 ? kGb18030Pieces : kPieces[kPiecesOf[kind]];
     for (int piece = static_cast<int>(random() % 40); piece > 0; --piece) {
         file += pieces[random() % pieces.size()];
     }
@@ -109,7 +108,7 @@ ConversionSettings RandomSettings(std::mt19937& random) {
 }
 
 std::size_t MarkLength(const std::string& file) {
-    if (file.starts_with("\xFF\xFE")) {
+    if (file.starts_with("\xFF\xFE") || file.starts_with("\xFE\xFF")) {
         return 2;
     }
     return file.starts_with("\xEF\xBB\xBF") ? 3 : 0;

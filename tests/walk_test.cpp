@@ -112,12 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                   File("utf8.txt", std::string("\xEF\xBB\xBF"
                                                "a\0",
                                                5)),
-                  File("utf16be.dat", std::string("\xFE\xFF\0a", 4)),
+                  File("utf16be.txt", std::string("\xFE\xFF\0a", 4)),
+                  File("half-utf16-mark.dat", std::string("\xFE"
+                                                          "a\0",
+                                                          3)),
                   File("half-mark.dat", std::string("\xEF\xBB"
                                                     "a\0",
                                                     4))},
                  {},
-                 {"half-mark.dat (binary)", "utf16be.dat (binary)", "utf16le.txt", "utf8.txt"}}),
+                 {"half-mark.dat (binary)", "half-utf16-mark.dat (binary)", "utf16be.txt",
+                  "utf16le.txt", "utf8.txt"}}),
     CaseName());
 
 const std::vector<Node> kGlobTree = {

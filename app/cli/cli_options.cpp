@@ -107,9 +107,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
             ->type_name("CP");
     CLI::Option* dry_run =
         app.add_flag("--dry-run", options.dry_run,
-                     "Print each file's encoding (ansi, utf8, utf8-bom or utf16le), the number of "
-                     "replacements and the number of characters the export could not keep; "
-                     "change nothing");
+                     "Print each file's encoding (ansi, utf8, utf8-bom, utf16le or utf16be), the "
+                     "number of replacements and the number of characters the export could not "
+                     "keep; change nothing");
     CLI::Option* diff =
         app.add_flag("--diff", options.diff,
                      "Print what the conversion would change as a unified diff of each "

@@ -122,7 +122,9 @@ std::size_t DisplayDecoder::DecodeWhole(std::string_view bytes, bool last, char*
         case Encoding::Form::CodePage:
             return DecodeCodePage(bytes, last, to);
         case Encoding::Form::Utf16LE:
-            return DecodeUtf16LE(bytes, last, to);
+            return DecodeUtf16<false>(bytes, last, to);
+        case Encoding::Form::Utf16BE:
+            return DecodeUtf16<true>(bytes, last, to);
     }
     return bytes.size();
 }
@@ -247,11 +249,16 @@ std::size_t DisplayDecoder::DecodeCodePage(std::string_view text, bool last, cha
     return i;
 }
 
-std::size_t DisplayDecoder::DecodeUtf16LE(std::string_view text, bool last, char*& to) const {
+template <bool kBigEndian>
+std::size_t DisplayDecoder::DecodeUtf16(std::string_view text, bool last, char*& to) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     const auto unit_at = [bytes](std::size_t i) -> char16_t {
-        return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if constexpr (kBigEndian) {
+            return static_cast<char16_t>((bytes[i] << 8) | bytes[i + 1]);
+        } else {
+            return static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        }
     };
     std::size_t i = 0;
     while (i + 2 <= size) {

@@ -31,7 +31,8 @@ class DisplayDecoder {
     std::size_t DecodeWhole(std::string_view bytes, bool last, char*& to) const;
     std::size_t DecodeUtf8(std::string_view bytes, bool last, char*& to) const;
     std::size_t DecodeCodePage(std::string_view bytes, bool last, char*& to) const;
-    std::size_t DecodeUtf16LE(std::string_view bytes, bool last, char*& to) const;
+    template <bool kBigEndian>
+    std::size_t DecodeUtf16(std::string_view bytes, bool last, char*& to) const;
 
     Encoding::Form form_;
     const CodePageTables* tables_ = nullptr;

@@ -20,6 +20,8 @@ std::string EncodingName(const Encoding& encoding, bool has_mark) {
             return has_mark ? "UTF-8 with BOM" : "UTF-8";
         case ekUtf16LE:
             return "UTF-16LE";
+        case ekUtf16BE:
+            return "UTF-16BE";
         case ekAnsi:
             break;
     }

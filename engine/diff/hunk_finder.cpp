@@ -30,7 +30,7 @@ void HunkFinder::Take(std::string_view chunk, bool last) {
 void HunkFinder::SettleChunk(bool last) {
     const ConversionLosses before = exporter_.Losses();
     if (exporting_) {
-        export_changes_ = export_changes_ || form_ == Encoding::Form::Utf16LE ||
+        export_changes_ = export_changes_ || IsUtf16(form_) ||
                           std::any_of(chunk_new_.begin(), chunk_new_.end(),
                                       [](char byte) { return (byte & 0x80) != 0; });
         exported_.clear();
@@ -94,7 +94,7 @@ void HunkFinder::Between(std::string_view bytes) {
         LookForCutOff(bytes);
     }
     std::size_t from = 0;
-    if (form_ != Encoding::Form::Utf16LE) {
+    if (!IsUtf16(form_)) {
         for (const char* line_break; (line_break = static_cast<const char*>(std::memchr(
                                           bytes.data() + from, '\n', bytes.size() - from)));) {
             const std::size_t end = static_cast<std::size_t>(line_break - bytes.data()) + 1;
@@ -104,8 +104,8 @@ void HunkFinder::Between(std::string_view bytes) {
             from = end;
         }
     } else {
-        ForEachUnitEnd(bytes, position_, unit_start_, [&](std::size_t i, char low, char high) {
-            if (low == '\n' && high == '\0') {
+        ForEachUnitEnd(bytes, position_, unit_start_, [&](std::size_t i, char first, char second) {
+            if (UnitIs(form_, first, second, '\n')) {
                 const std::string_view line = bytes.substr(from, i + 1 - from);
                 AddPart(line, line);
                 EndGroup();
@@ -148,14 +148,14 @@ void HunkFinder::AddPart(std::string_view old_bytes, std::string_view new_bytes)
 
 // `odd`: the bytes begin in the middle of a UTF-16 unit, whose first byte is unit_start_.
 bool HunkFinder::EndsWithBreak(std::string_view bytes, bool odd) const {
-    if (form_ != Encoding::Form::Utf16LE) {
+    if (!IsUtf16(form_)) {
         return bytes.back() == '\n';
     }
     if ((odd ? 1 : 0) + bytes.size() < 2 || (bytes.size() + (odd ? 1 : 0)) % 2 != 0) {
         return false;
     }
     const char first = bytes.size() >= 2 ? bytes[bytes.size() - 2] : unit_start_;
-    return first == '\n' && bytes.back() == '\0';
+    return UnitIs(form_, first, bytes.back(), '\n');
 }
 
 // Ends the group at a line break of bytes alike: its old lines end there, and so do its new.
@@ -180,15 +180,15 @@ void HunkFinder::EndContent() {
 
 void HunkFinder::LookForCutOff(std::string_view bytes) {
     const std::uint64_t base = position_;
-    if (form_ != Encoding::Form::Utf16LE) {
+    if (!IsUtf16(form_)) {
         if (const void* zero = std::memchr(bytes.data(), '\0', bytes.size())) {
             cut_off_ =
                 base + static_cast<std::uint64_t>(static_cast<const char*>(zero) - bytes.data());
         }
         return;
     }
-    ForEachUnitEnd(bytes, base, unit_start_, [&](std::size_t i, char low, char high) {
-        if (low == '\0' && high == '\0') {
+    ForEachUnitEnd(bytes, base, unit_start_, [&](std::size_t i, char first, char second) {
+        if (first == '\0' && second == '\0') {
             cut_off_ = base + i - 1;
         }
         return cut_off_.has_value();

@@ -40,12 +40,12 @@ std::uint64_t CountByte(std::string_view bytes, char wanted) {
 
 std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, std::uint64_t offset,
                          char unit_start) {
-    if (form != Encoding::Form::Utf16LE) {
+    if (!IsUtf16(form)) {
         return CountByte(bytes, '\n');
     }
     std::uint64_t breaks = 0;
-    ForEachUnitEnd(bytes, offset, unit_start, [&breaks](std::size_t, char low, char high) {
-        breaks += low == '\n' && high == '\0' ? 1 : 0;
+    ForEachUnitEnd(bytes, offset, unit_start, [&](std::size_t, char first, char second) {
+        breaks += UnitIs(form, first, second, '\n') ? 1 : 0;
         return false;
     });
     return breaks;

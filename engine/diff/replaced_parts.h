@@ -9,9 +9,10 @@
 
 namespace quorvex {
 
-// Calls `each(i, low, high)` for every UTF-16 unit of a content that ends in `bytes`, its
-// high byte at bytes[i], until `each` returns true. `offset` is where the bytes begin in the
-// content; `unit_start` is the low byte of a unit they begin inside of.
+// Calls `each(i, first, second)` for every UTF-16 unit of a content that ends in `bytes`,
+// with its two bytes in the order they stand, the second at bytes[i], until `each` returns
+// true. `offset` is where the bytes begin in the content; `unit_start` is the first byte of a
+// unit they begin inside of.
 template <typename Each>
 void ForEachUnitEnd(std::string_view bytes, std::uint64_t offset, char unit_start, Each each) {
     for (std::size_t i = offset % 2 == 0 ? 1 : 0; i < bytes.size(); i += 2) {
@@ -21,8 +22,16 @@ void ForEachUnitEnd(std::string_view bytes, std::uint64_t offset, char unit_star
     }
 }
 
-// Line breaks in bytes of content of `form` that begin at `offset` in it; in UTF-16LE a unit
-// they begin inside of counts when its low byte, `unit_start`, and their first byte make one.
+// True when the UTF-16 unit of content of `form` whose bytes stand as `first`, `second` is
+// the ASCII character `ascii`.
+inline bool UnitIs(Encoding::Form form, char first, char second, char ascii) {
+    return form == Encoding::Form::Utf16BE ? first == '\0' && second == ascii
+                                           : first == ascii && second == '\0';
+}
+
+// Line breaks in bytes of content of `form` that begin at `offset` in it; in UTF-16 a unit
+// they begin inside of counts when its first byte, `unit_start`, and their first byte make
+// one.
 std::uint64_t LineBreaks(std::string_view bytes, Encoding::Form form, std::uint64_t offset = 0,
                          char unit_start = '\0');
 

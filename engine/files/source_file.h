@@ -152,14 +152,13 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi,
                        std::size_t piece_size = kPieceSize,
                        Recognition recognition = Recognition::WholeFile);
 
-// Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, EF BB BF is UTF-8. A
-// file without a mark (files shorter than the mark included) is UTF-8 with all its bytes
-// when they are well-formed UTF-8 with at least one non-ASCII byte, and ANSI text in `ansi`
-// otherwise, save that content valid in both goes to the likelier reading
-// (UnmarkedRecognition); with `AssumeAnsi` it is always ANSI text. Where the recognition
-// reads the first piece only, that piece decides. Throws EFOpenError when the file
-// cannot be opened or is no regular file, and EReadError when reading fails or the file
-// ends before its size.
+// Opens a file and recognises its byte-order mark: FF FE is UTF-16LE, FE FF is UTF-16BE,
+// EF BB BF is UTF-8. A file without a mark (files shorter than the mark included) is UTF-8
+// with all its bytes when they are well-formed UTF-8 with at least one non-ASCII byte, and
+// ANSI text in `ansi` otherwise, save that content valid in both goes to the likelier
+// reading (UnmarkedRecognition); with `AssumeAnsi` it is always ANSI text. Throws
+// EFOpenError when the file cannot be opened or is no regular file, and EReadError when
+// reading fails or the file ends before its size.
 // The file stays locked (flock) while it is open, so that two runs of the program convert
 // it one after the other; the second then reads what the first wrote. While someone else
 // holds the lock, `keep_waiting` is asked whether to go on waiting.

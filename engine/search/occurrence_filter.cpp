@@ -11,7 +11,7 @@ OccurrenceFilter::OccurrenceFilter(const SearchPairs& pairs, const CodePage& ans
             continue;  // never replaced
         }
         for (const Encoding& encoding :
-             {Encoding::Ansi(ansi), Encoding::Utf8(), Encoding::Utf16LE()}) {
+             {Encoding::Ansi(ansi), Encoding::Utf8(), Encoding::Utf16LE(), Encoding::Utf16BE()}) {
             StrictEncoding find = EncodeExactly(texts.find, encoding.IcuName());
             if (find.complete) {  // a text the encoding cannot hold cannot occur
                 encodings_.push_back(std::move(find.bytes));

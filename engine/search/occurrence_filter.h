@@ -10,9 +10,10 @@
 namespace quorvex {
 
 // Tells, from a file's bytes alone, that replacing in it replaces nothing, whatever its
-// encoding turns out to be: each search text is looked for as the code page, UTF-8 and
-// UTF-16LE encode it, as plain bytes. Looking for the bytes finds at least every occurrence
-// the replacer would (the double-byte rule only rejects some), so "none" is certain.
+// encoding turns out to be: each search text is looked for as the code page, UTF-8,
+// UTF-16LE and UTF-16BE encode it, as plain bytes. Looking for the bytes finds at least every
+// occurrence the replacer would (the double-byte rule only rejects some), so "none" is
+// certain.
 class OccurrenceFilter {
   public:
     OccurrenceFilter(const SearchPairs& pairs, const CodePage& ansi);

@@ -25,6 +25,7 @@ MatchRule RuleFor(const Encoding& encoding) {
     MatchRule rule;
     switch (encoding.BytesForm()) {
         case Encoding::Form::Utf16LE:
+        case Encoding::Form::Utf16BE:
             rule.units = MatchRule::Units::Utf16Units;
             break;
         case Encoding::Form::CodePage:

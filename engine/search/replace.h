@@ -22,10 +22,10 @@ using SearchPairs = std::vector<SearchTexts>;
 // The replacing stage for content in `encoding`: replaces every occurrence of each search
 // text in the content fed to it, in one pass (see PairsReplacer for which text wins where
 // several occur). The texts are first encoded as the content is: in the code page for ANSI
-// text (with the double-byte check), in UTF-8 for UTF-8 content, in UTF-16LE for UTF-16LE
-// content (whole code units only). A search text the encoding cannot hold cannot occur; a
-// replacement text it cannot hold, of a search text it can, throws EEncodingError, before
-// any content is read.
+// text (with the double-byte check), in UTF-8 for UTF-8 content, in UTF-16LE or UTF-16BE for
+// UTF-16 content of that byte order (whole code units only). A search text the encoding
+// cannot hold cannot occur; a replacement text it cannot hold, of a search text it can,
+// throws EEncodingError, before any content is read.
 std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
                                                   const SearchPairs& pairs);
 

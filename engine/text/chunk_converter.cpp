@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/stream_errors.h"
 #include "text/code_page.h"
 
 namespace quorvex {
@@ -507,11 +508,13 @@ class Utf8Source {
     }
 };
 
-// Unpaired surrogates and an odd byte at the end become U+FFFD, as ICU's UTF-16LE
-// converter reports them.
+// Unpaired surrogates and an odd byte at the end become U+FFFD, as ICU's UTF-16LE and
+// UTF-16BE converters report them.
+template <bool kBigEndian>
 class Utf16Source {
   public:
     static constexpr int kUnit = 2;
+    static constexpr bool kHighByteFirst = kBigEndian;
 
     template <class Target>
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
@@ -542,7 +545,13 @@ class Utf16Source {
     }
 
   private:
-    static char32_t UnitAt(const Byte* p) { return static_cast<char32_t>(p[0] | p[1] << 8); }
+    static char32_t UnitAt(const Byte* p) {
+        if constexpr (kBigEndian) {
+            return static_cast<char32_t>(p[0] << 8 | p[1]);
+        } else {
+            return static_cast<char32_t>(p[0] | p[1] << 8);
+        }
+    }
 
     template <class Target>
     static std::size_t Cut(std::size_t available, bool last, Target& target) {
@@ -556,12 +565,18 @@ class Utf16Source {
 
 // ----- ASCII runs, copied 16 bytes at a time.
 
+// The byte of a UTF-16 unit that holds an ASCII character, and the one that is then zero.
+template <class Source>
+constexpr int kAsciiByte = Source::kHighByteFirst ? 1 : 0;
+template <class Source>
+constexpr int kZeroByte = 1 - kAsciiByte<Source>;
+
 template <class Source>
 bool AsciiAt(const Byte* p, const Byte* end) {
     if constexpr (Source::kUnit == 1) {
         return *p < 0x80;
     } else {
-        return end - p >= 2 && p[0] < 0x80 && p[1] == 0;
+        return end - p >= 2 && p[kAsciiByte<Source>] < 0x80 && p[kZeroByte<Source>] == 0;
     }
 }
 
@@ -573,9 +588,9 @@ struct Copied {
 // Copies the ASCII run at p (at least its first character), no further than `stop`, into
 // one-byte output (a code page or UTF-8). Takes and returns the output position by value,
 // so the caller can keep it in a register. kVector copies 16 bytes at a time.
-template <int kFrom, bool kVector>
+template <class Source, bool kVector>
 Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
-    if constexpr (kFrom == 1) {
+    if constexpr (Source::kUnit == 1) {
 #ifdef __SSE2__
         while (kVector && stop - p >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -598,7 +613,11 @@ Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
 #ifdef __SSE2__
         const __m128i not_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
         while (kVector && stop - p >= 16) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if constexpr (Source::kHighByteFirst) {
+                // Into the order of the lanes, so that one test and one pack serve both.
+                units = _mm_or_si128(_mm_srli_epi16(units, 8), _mm_slli_epi16(units, 8));
+            }
             const __m128i ascii_units =
                 _mm_cmpeq_epi16(_mm_and_si128(units, not_ascii), _mm_setzero_si128());
             const unsigned ascii_bytes = static_cast<unsigned>(_mm_movemask_epi8(ascii_units));
@@ -612,8 +631,8 @@ Copied CopyAscii(const Byte* p, const Byte* stop, const Byte* end, char* out) {
             }
         }
 #endif
-        for (; p < stop && end - p >= 2 && p[0] < 0x80 && p[1] == 0; p += 2) {
-            *out++ = static_cast<char>(*p);
+        for (; p < stop && AsciiAt<Source>(p, end); p += 2) {
+            *out++ = static_cast<char>(p[kAsciiByte<Source>]);
         }
         return {p, out};
     }
@@ -627,7 +646,7 @@ const Byte* Run(const Source& source, Target& target, const Byte* p, const Byte*
     while (p < stop) {
         // ASCII runs are copied as they are into one-byte output only.
         if (Target::kUnit == 1 && ascii_as_is && AsciiAt<Source>(p, end)) {
-            const Copied copied = CopyAscii<Source::kUnit, kVector>(p, stop, end, target.out());
+            const Copied copied = CopyAscii<Source, kVector>(p, stop, end, target.out());
             p = copied.in;
             target.out() = copied.out;
             continue;
@@ -732,8 +751,10 @@ struct ChunkConverter::State {
                 return ChooseTarget<Utf8Source, kVector>(to);
             case Encoding::Form::Utf16LE:
                 break;
+            case Encoding::Form::Utf16BE:
+                return ChooseTarget<Utf16Source<true>, kVector>(to);
         }
-        return ChooseTarget<Utf16Source, kVector>(to);
+        return ChooseTarget<Utf16Source<false>, kVector>(to);
     }
 
     // Where a block's output is written: a string's output goes through the scratch buffer
@@ -801,6 +822,9 @@ ChunkConverter::ChunkConverter(const Encoding& from, const Encoding& to, Kernel 
     : state_(std::make_unique<State>()) {
     const Encoding::Form from_form = from.BytesForm();
     const Encoding::Form to_form = to.BytesForm();
+    if (to_form == Encoding::Form::Utf16BE) {
+        throw EEncodingError("Content is not converted into " + to.Label());
+    }
     if (from_form == Encoding::Form::CodePage) {
         state_->source_page = &from.page->Tables();
     }

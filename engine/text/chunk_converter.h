@@ -48,7 +48,7 @@ class ChunkConverter {
     enum class Kernel : std::uint8_t { Best, Scalar };
 
     // From content in `from` into `to`, which is a code page or UTF-8 (content is never
-    // exported as UTF-16LE). A code page on either side must outlive the converter.
+    // exported as UTF-16). A code page on either side must outlive the converter.
     ChunkConverter(const Encoding& from, const Encoding& to, Kernel kernel = Kernel::Best);
     ~ChunkConverter();
     ChunkConverter(ChunkConverter&&) noexcept;

@@ -8,6 +8,9 @@ ByteOrderMark ByteOrderMarkAt(std::string_view start) {
     if (start.starts_with("\xFF\xFE")) {
         return {ekUtf16LE, 2};
     }
+    if (start.starts_with("\xFE\xFF")) {
+        return {ekUtf16BE, 2};
+    }
     if (start.starts_with("\xEF\xBB\xBF")) {
         return {ekUtf8, 3};
     }
@@ -20,6 +23,8 @@ std::string_view EncodingKindName(EncodingKind kind, bool has_mark) {
             return "ansi";
         case ekUtf16LE:
             return "utf16le";
+        case ekUtf16BE:
+            return "utf16be";
         case ekUtf8:
             return has_mark ? "utf8-bom" : "utf8";
     }
@@ -38,6 +43,8 @@ Encoding::Form Encoding::BytesForm() const {
             return Form::Utf8;
         case ekUtf16LE:
             return Form::Utf16LE;
+        case ekUtf16BE:
+            return Form::Utf16BE;
     }
     return page->IsUtf8() ? Form::Utf8 : Form::CodePage;
 }
@@ -62,6 +69,8 @@ std::string Encoding::IcuName() const {
             return "UTF-8";
         case ekUtf16LE:
             return "UTF-16LE";
+        case ekUtf16BE:
+            return "UTF-16BE";
     }
     return page->ConverterName();
 }

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
 
 }  // namespace
 
@@ -17,6 +18,8 @@ ContentExporter::ContentExporter(const Encoding& source, const Encoding& target,
     if (target.kind == ekUtf16LE) {
         mark_ = kUtf16LeMark;
         utf16_ = true;
+    } else if (target.kind == ekUtf16BE) {
+        mark_ = kUtf16BeMark;
     } else if (mark && target.BytesForm() == Encoding::Form::Utf8) {
         mark_ = kUtf8Mark;
     }

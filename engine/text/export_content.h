@@ -10,9 +10,9 @@
 namespace quorvex {
 
 // Converts content from the encoding it was read in to the one it is exported in, piece by
-// piece (see ExportEncoding): unchanged when the two are the same bytes. UTF-16LE output
-// begins with its FF FE mark so that it is recognised again, UTF-8 output with EF BB BF
-// when the export asks for it. Bytes the source does not
+// piece (see ExportEncoding): unchanged when the two are the same bytes. UTF-16 output
+// begins with its mark (FF FE, FE FF) so that it is recognised again, UTF-8 output with
+// EF BB BF when the export asks for it. Bytes the source does not
 // define become U+FFFD; characters the target lacks become "?" or ICU's best-fit mapping.
 class ContentExporter {
   public:

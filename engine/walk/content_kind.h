@@ -14,8 +14,8 @@ namespace quorvex {
 inline constexpr std::size_t kBinaryTestLength = 8000;
 
 // git's test of a file's start (at most kBinaryTestLength bytes of it): binary when it
-// holds a zero byte, unless it begins with a byte-order mark (EF BB BF, or FF FE: UTF-16LE
-// text is full of zero bytes).
+// holds a zero byte, unless it begins with a byte-order mark (EF BB BF, or FF FE and FE FF:
+// UTF-16 text is full of zero bytes).
 ContentKind KindOfStart(std::string_view start);
 
 // How much of a file's start the walk reads: its kind needs kBinaryTestLength bytes, and a

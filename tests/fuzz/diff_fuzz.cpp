@@ -1,9 +1,10 @@
 // libFuzzer target: a file's diff on arbitrary content. The hunks' headers must count the
 // lines under them and come in order, and the diff must not depend on the sizes the file is
 // read and replaced in. Layout of the input: a byte choosing the byte-order mark and the
-// export format, the piece and chunk sizes, the lengths of two search texts and their
-// replacements, then the texts (each byte one character: a line break, 中, or a to d) and
-// the content, taken as it is.
+// export format (its top bit makes a UTF-16 file UTF-16BE, so that the corpus's inputs, which
+// have it clear, keep their meaning), the piece and chunk sizes, the lengths of two search
+// texts and their replacements, then the texts (each byte one character: a line break, 中,
+// or a to d) and the content, taken as it is.
 
 #include <unistd.h>
 
@@ -98,10 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         close(fd);
         return std::string(name);
     }();
-    const char* marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE"};
-    const std::string mark = marks[data[0] % 3];
+    const bool big_endian = (data[0] & 0x80) != 0;
+    const char* marks[] = {"", "\xEF\xBB\xBF", big_endian ? "\xFE\xFF" : "\xFF\xFE"};
+    const unsigned choice = data[0] & 0x7F;
+    const std::string mark = marks[choice % 3];
     quorvex::ConversionSettings settings;
-    settings.format = static_cast<quorvex::ExportFormat>((data[0] / 3) % 3);
+    settings.format = static_cast<quorvex::ExportFormat>((choice / 3) % 3);
     const std::size_t piece = 1 + data[1] % 16;
     const std::size_t chunk = 1 + data[2] % 16;
     std::size_t lengths[4] = {1 + data[3] % 4u, data[4] % 4u, 1 + data[5] % 4u, data[6] % 4u};

@@ -1,10 +1,11 @@
-// libFuzzer target: well-formed UTF-8 survives the trip through UTF-16LE and back, and the
-// ANSI code page's own text (GBK's, GB18030's) survives the trip through UTF-8 and back; and any
-// content, in any direction and handed over in pieces of the sizes the input names, converts as
-// ICU's converter converts it whole.
+// libFuzzer target: well-formed UTF-8 survives the trip through UTF-16LE and UTF-16BE and
+// back, and the ANSI code page's own text (GBK's, GB18030's) survives the trip through UTF-8
+// and back; and any content, in any direction and handed over in pieces of the sizes the
+// input names, converts as ICU's converter converts it whole.
 //
-// Input: byte 0 picks the direction and the code page (936, 932, 54936), bytes 1 and 2 the two
-// piece sizes the content is cut into by turns; the rest is the content.
+// Input: byte 0 picks the direction and the code page (936, 932, 54936), and with its top bit
+// UTF-16 content is UTF-16BE; bytes 1 and 2 the two piece sizes the content is cut into by
+// turns; the rest is the content.
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,10 +40,11 @@ constexpr Direction kDirections[] = {
 void CheckRoundTrips(const std::string& bytes, const quorvex::CodePage& page) {
     const Encoding ansi = Encoding::Ansi(page);
     if (quorvex::DecodeExactly(bytes, "UTF-8")) {
-        const std::string utf16 = quorvex::IcuConvert(bytes, "UTF-8", "UTF-16LE");
-        if (quorvex::testing::ConvertContent(utf16, Encoding::Utf16LE(), Encoding::Utf8()) !=
-            bytes) {
-            std::abort();
+        for (const Encoding& utf16 : {Encoding::Utf16LE(), Encoding::Utf16BE()}) {
+            const std::string units = quorvex::IcuConvert(bytes, "UTF-8", utf16.IcuName());
+            if (quorvex::testing::ConvertContent(units, utf16, Encoding::Utf8()) != bytes) {
+                std::abort();
+            }
         }
     }
     if (quorvex::DecodeExactly(bytes, page.ConverterName())) {
@@ -60,7 +62,11 @@ void CheckPiecesAgainstIcu(const std::uint8_t* data, std::size_t size) {
     if (size < 3) {
         return;
     }
-    const Direction& direction = kDirections[data[0] % std::size(kDirections)];
+    Direction direction = kDirections[data[0] % std::size(kDirections)];
+    if (direction.from == quorvex::ekUtf16LE && (data[0] & 0x80) != 0) {
+        direction.from = quorvex::ekUtf16BE;
+        direction.from_name = "UTF-16BE";
+    }
     const quorvex::CodePage& page = kPages[data[0] / std::size(kDirections) % std::size(kPages)];
     const std::size_t piece_sizes[2] = {data[1] % 8 + 1u, data[2] + 1u};
     const std::string_view content(reinterpret_cast<const char*>(data + 3), size - 3);
