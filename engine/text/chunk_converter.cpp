@@ -734,6 +734,7 @@ struct ChunkConverter::State {
             case Encoding::Form::Utf16LE:
                 return &RunWith<Source, Utf16Target, kVector>;
             case Encoding::Form::Utf8:
+            case Encoding::Form::Utf16BE:  // no export writes it; refused as the converter is made
                 break;
         }
         return &RunWith<Source, Utf8Target, kVector>;
