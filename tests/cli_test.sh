@@ -46,6 +46,14 @@ mkdir bom-tree && printf '\xef\xbb\xbf\xe4\xb8\xad' > bom-tree/done.txt
 check "utf8-bom leaves a file that has it alone" test ! -e bom-tree/done.txt.bak -a ! -s out.txt
 "$cli" --diff --color never --export utf8-bom three.txt > out.txt
 check "diff names the mark it adds" grep -q 'UTF-8 with BOM, text unchanged' out.txt
+# gb18030 keeps every character: what GBK writes as "?" is a four-byte sequence there.
+printf '\xe4\xb8\xad\xf0\x9f\x98\x80\n' > gb.txt
+"$cli" --export gb18030 gb.txt > /dev/null 2> err.txt
+check "gb18030 export" test "$(hex gb.txt)" = "d6 d0 94 39 fc 36 0a"
+check "gb18030 export loses nothing" test ! -s err.txt
+"$cli" --diff --color never --codepage gb18030 --export utf8 gb.txt > out.txt
+check "diff names GB18030" grep -q 'GB18030 → UTF-8, text unchanged' out.txt
+rm -f gb.txt gb.txt.bak
 # 上 is 0A 4E in UTF-16LE: a line is ended by the whole unit 0A 00 only.
 printf '\xc9\xcf\xd6\n' > strict16.txt
 "$cli" --strict --export utf16le strict16.txt > /dev/null 2> err.txt

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "icu_reference.h"
 #include "test_files.h"
 #include "text/code_page.h"
+#include "text/transcode.h"
 #include "whole_content.h"
 
 namespace quorvex {
@@ -94,7 +96,25 @@ INSTANTIATE_TEST_SUITE_P(
                        return euros;
                    }()},
         ExportCase{"ZeroBytesConverted", ekAnsi, ExportFormat::Utf8, kGbk + "\0"s + kGbk,
-                   kUtf8 + "\0"s + kUtf8}),
+                   kUtf8 + "\0"s + kUtf8},
+        // One mark, whatever the file had; UTF-16LE always with its own.
+        ExportCase{"AnsiToUtf8WithMark", ekAnsi, ExportFormat::Utf8Bom, kGbk,
+                   "\xEF\xBB\xBF" + kUtf8},
+        ExportCase{"Utf8ToUtf8WithMark", ekUtf8, ExportFormat::Utf8Bom, kUtf8,
+                   "\xEF\xBB\xBF" + kUtf8},
+        ExportCase{"Utf16BEToUtf8WithMark", ekUtf16BE, ExportFormat::Utf8Bom, kUtf16Be,
+                   "\xEF\xBB\xBF" + kUtf8},
+        ExportCase{"AnsiToUtf16", ekAnsi, ExportFormat::Utf16LE, kGbk, "\xFF\xFE" + kUtf16},
+        ExportCase{"Utf16KeptAsUtf16", ekUtf16LE, ExportFormat::Utf16LE, kUtf16,
+                   "\xFF\xFE" + kUtf16},
+        ExportCase{"Utf16BEToUtf16", ekUtf16BE, ExportFormat::Utf16LE, kUtf16Be,
+                   "\xFF\xFE" + kUtf16},
+        ExportCase{"Utf8PairToUtf16", ekUtf8, ExportFormat::Utf16LE, "\xF0\x9F\x98\x80",
+                   "\xFF\xFE\x3D\xD8\x00\xDE"s},
+        ExportCase{"Utf8ToGb18030KeepsEveryCharacter", ekUtf8, ExportFormat::Gb18030,
+                   kUtf8 + "\xF0\x9F\x98\x80\xE2\x9C\x93",
+                   kGbk + "\x94\x39\xFC\x36\x81\x37\xBD\x37"},
+        ExportCase{"AnsiToGb18030", ekAnsi, ExportFormat::Gb18030, kGbk, kGbk}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // Long enough to be converted in several chunks, with a surrogate pair across every chunk
@@ -141,6 +161,22 @@ TEST(ExportContent, FollowsTheConfiguredCodePage) {
     EXPECT_EQ(Hex(out.body), Hex("caf\xC3\xA9"));
     out = ExportContent(kUtf8, ekUtf8, ExportFormat::Ansi, latin);
     EXPECT_EQ(out.body, "??");
+}
+
+// The GB18030 export writes what ICU's gb18030 converter writes, for every character of the
+// planes people write in and beyond.
+TEST(ExportContent, Gb18030IsIcusGb18030) {
+    std::string utf8;
+    for (char32_t c = 0x20; c < 0x30000; c += c < 0x3000 ? 1 : 37) {
+        if (c >= 0xD800 && c < 0xE000) {
+            continue;
+        }
+        utf8 += Utf8FromCodePoint(c);
+    }
+    const CodePage gbk = CodePage::Open("936");
+    const OutputBytes out = ExportContent(utf8, ekUtf8, ExportFormat::Gb18030, gbk);
+    EXPECT_EQ(out.mark, "");
+    EXPECT_TRUE(out.body == IcuConvert(utf8, "UTF-8", "gb18030")) << "differs from ICU";
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ ExportFormat ExportFormatNamed(const std::string& checked_name) {
     if (name == "utf8-bom") {
         return ExportFormat::Utf8Bom;
     }
+    if (name == "gb18030") {
+        return ExportFormat::Gb18030;
+    }
     return name == "utf16le" ? ExportFormat::Utf16LE : ExportFormat::Keep;
 }
 
@@ -85,9 +88,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     CLI::Option* format =
         app.add_option("--export", format_name,
                        "Encoding to write: the file's own (keep), the ANSI code page (ansi, also "
-                       "gbk), UTF-8 (utf8), UTF-8 with a byte-order mark (utf8-bom) or UTF-16LE "
-                       "with its mark (utf16le)")
-            ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8", "utf8-bom", "utf16le"},
+                       "gbk), UTF-8 (utf8), UTF-8 with a byte-order mark (utf8-bom), UTF-16LE "
+                       "with its mark (utf16le) or GB18030, which keeps every character "
+                       "(gb18030)")
+            ->check(CLI::IsMember({"keep", "ansi", "gbk", "utf8", "utf8-bom", "utf16le", "gb18030"},
                                   CLI::ignore_case))
             ->type_name("FORMAT")
             ->capture_default_str();

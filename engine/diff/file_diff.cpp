@@ -29,6 +29,9 @@ std::string EncodingName(const Encoding& encoding, bool has_mark) {
     if (label == "code page 936") {
         return "GBK";
     }
+    if (label == "code page 54936") {
+        return "GB18030";
+    }
     constexpr std::string_view kPrefix = "code page ";
     return label.starts_with(kPrefix) ? "CP" + label.substr(kPrefix.size()) : label;
 }

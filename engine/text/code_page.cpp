@@ -137,6 +137,11 @@ const CodePageTables& CodePage::Tables() const {
     return *tables_->tables;
 }
 
+const CodePage& CodePage::Gb18030() {
+    static const CodePage page = Open("54936");
+    return page;
+}
+
 CodePage CodePage::FromEnvironment() {
     const char* configured = std::getenv(std::string(kCodePageVariable).c_str());
     if (configured == nullptr || *configured == '\0') {

@@ -22,6 +22,9 @@ class CodePage {
     static CodePage Open(std::string_view name);
     // The code page named by QUORVEX_CODEPAGE, or 936 when it is unset or empty.
     static CodePage FromEnvironment();
+    // GB18030 (54936), the export that keeps every Unicode character; opened on first use
+    // and kept for the program's life.
+    static const CodePage& Gb18030();
 
     // The ICU converter name, for opening converters.
     const std::string& ConverterName() const { return converter_name_; }

@@ -86,6 +86,8 @@ Encoding ExportEncoding(const Encoding& source, ExportFormat format, const CodeP
             return Encoding::Utf8();
         case ExportFormat::Utf16LE:
             return Encoding::Utf16LE();
+        case ExportFormat::Gb18030:
+            return Encoding::Ansi(CodePage::Gb18030());
     }
     return source;
 }

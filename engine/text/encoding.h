@@ -36,6 +36,7 @@ enum class ExportFormat : std::uint8_t {
     Utf8 = 2,     // "全部导出UTF-8"
     Utf8Bom = 3,  // "全部导出UTF-8（带BOM）": UTF-8 with its byte-order mark
     Utf16LE = 4,  // "全部导出UTF-16LE": with its byte-order mark
+    Gb18030 = 5,  // "全部导出GB18030": every Unicode character kept
 };
 
 // The byte-order mark bytes begin with: FF FE for UTF-16LE, FE FF for UTF-16BE, EF BB BF for

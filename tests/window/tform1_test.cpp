@@ -76,12 +76,13 @@ TEST_F(Window, ControlsHaveTheirSettings) {
     EXPECT_EQ(form->font().pointSize(), 8);
 
     auto* format = Find<QComboBox>(*form, "ComboBox1");
-    ASSERT_EQ(format->count(), 5);
+    ASSERT_EQ(format->count(), 6);
     EXPECT_EQ(format->itemText(0), QStringLiteral("原有格式"));
     EXPECT_EQ(format->itemText(1), QStringLiteral("全部导出GBK"));
     EXPECT_EQ(format->itemText(2), QStringLiteral("全部导出UTF-8"));
     EXPECT_EQ(format->itemText(3), QStringLiteral("全部导出UTF-8（带BOM）"));
     EXPECT_EQ(format->itemText(4), QStringLiteral("全部导出UTF-16LE"));
+    EXPECT_EQ(format->itemText(5), QStringLiteral("全部导出GB18030"));
     EXPECT_EQ(format->currentIndex(), 0);
     EXPECT_FALSE(format->isEditable());
     for (const char* name : {"Edit1", "Edit2", "ComboBox1"}) {
