@@ -380,7 +380,27 @@ struct ListedLinkCase {
     bool followed;
 };
 
-class ListedLink : public ::testing::TestWithParam<ListedLinkCase> {};
+// Root runs the program; the link and what it leads to belong to root or to an ordinary
+// user, as the case says.
+class ListedLink : public ::testing::TestWithParam<ListedLinkCase> {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to give the link and its target to two different users";
+        }
+    }
+    // Makes `link`, leading to `target`, and gives each its owner.
+    static void Link(const std::string& target, const std::string& link) {
+        constexpr uid_t kUser = 65534;
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+        if (GetParam().link_is_users) {
+            ASSERT_EQ(::lchown(link.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+        }
+        if (GetParam().target_is_users) {
+            ASSERT_EQ(::chown(target.c_str(), kUser, static_cast<gid_t>(-1)), 0);
+        }
+    }
+};
 
 // Root lists a folder of a user's with a shell glob, and one of the names is the user's link
 // to a file of root's: as the kernel's rule for sticky folders does, the link is followed
@@ -388,22 +408,12 @@ class ListedLink : public ::testing::TestWithParam<ListedLinkCase> {};
 // same rule, so a user's link cannot have root put a backup back over root's file.
 TEST_P(ListedLink, IsFollowedOnlyWhereItsOwnerOwnsTheTargetOrRunsTheProgram) {
     const ListedLinkCase& link_case = GetParam();
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give the link and its target to two different users";
-    }
-    constexpr uid_t kUser = 65534;
     TempDir dir;
     const std::string target = dir.File("target.txt");
     const std::string link = dir.File("link.txt");
     WriteFileBytes(target, kOld);
     WriteFileBytes(target + ".bak", kSecret);
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    if (link_case.link_is_users) {
-        ASSERT_EQ(::lchown(link.c_str(), kUser, static_cast<gid_t>(-1)), 0);
-    }
-    if (link_case.target_is_users) {
-        ASSERT_EQ(::chown(target.c_str(), kUser, static_cast<gid_t>(-1)), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(Link(target, link));
     std::string failure;
     try {
         ConvertFile(link, Settings(), CodePage::Open("936"));
@@ -430,10 +440,6 @@ TEST_P(ListedLink, IsFollowedOnlyWhereItsOwnerOwnsTheTargetOrRunsTheProgram) {
 // link into a folder of root's, whether it converts, looks or restores.
 TEST_P(ListedLink, ToAFolderIsWalkedOnlyWhereItsOwnerOwnsTheFolderOrRunsTheProgram) {
     const ListedLinkCase& link_case = GetParam();
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give the link and its target to two different users";
-    }
-    constexpr uid_t kUser = 65534;
     TempDir dir;
     const std::string folder = dir.File("folder");
     const std::string link = dir.File("link");
@@ -441,13 +447,7 @@ TEST_P(ListedLink, ToAFolderIsWalkedOnlyWhereItsOwnerOwnsTheFolderOrRunsTheProgr
     const std::string target = folder + "/target.txt";
     WriteFileBytes(target, kOld);
     WriteFileBytes(target + ".bak", kSecret);
-    ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
-    if (link_case.link_is_users) {
-        ASSERT_EQ(::lchown(link.c_str(), kUser, static_cast<gid_t>(-1)), 0);
-    }
-    if (link_case.target_is_users) {
-        ASSERT_EQ(::chown(folder.c_str(), kUser, static_cast<gid_t>(-1)), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(Link(folder, link));
     const std::vector<std::string> listed{link + "/"};
     const CodePage gbk = CodePage::Open("936");
     FixedSteps steps(Settings(), gbk);
