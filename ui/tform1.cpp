@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -252,6 +253,10 @@ void TForm1::UpdateBannerTabStop() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The export list opens as wide as its longest entry ("全部导出UTF-8（带BOM）"), in the
+    // font the skin gives it, though the closed list keeps the layout's width.
+    QAbstractItemView& formats = *ui_->ComboBox1->view();
+    formats.setMinimumWidth(formats.sizeHintForColumn(0) + 2 * formats.frameWidth());
     // The window manager's frame is known only once the window is shown.
     QTimer::singleShot(0, this, [this] {
         if (frameGeometry().size() != placed_frame_) {

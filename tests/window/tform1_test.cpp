@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 
 #include "import_dialog.h"
 #include "test_files.h"
@@ -101,6 +103,27 @@ TEST_F(Window, ControlsHaveTheirSettings) {
     EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(list->palette().color(QPalette::Inactive, QPalette::Highlight),
               list->palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+// The export list opens wide enough for every entry whole, though the closed list keeps the
+// layout's width: "全部导出UTF-8（带BOM）" is wider than it.
+TEST_F(Window, ExportListShowsEveryEntryWhole) {
+    auto form = Open();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto* format = Find<QComboBox>(*form, "ComboBox1");
+    format->showPopup();
+    QAbstractItemView* view = format->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    int widest = 0;
+    for (int row = 0; row < format->count(); ++row) {
+        const QModelIndex item = view->model()->index(row, 0);
+        EXPECT_GE(view->viewport()->width(), view->sizeHintForIndex(item).width())
+            << format->itemText(row).toStdString();
+        widest = std::max(widest, view->fontMetrics().horizontalAdvance(format->itemText(row)));
+    }
+    EXPECT_GT(widest, format->width()) << "no entry is wider than the closed list";
+    format->hidePopup();
 }
 
 TEST_F(Window, SelectionStaysHighlightedWithoutFocus) {
