@@ -169,10 +169,6 @@ UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
     }
 }
 
-void SwapBytes(std::uint16_t& word) {
-    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
-}
-
 SourceFile::SourceFile(FileLocation location, UniqueFd file, std::uint64_t size,
                        std::uint64_t content_start)
     : location_(std::move(location)),

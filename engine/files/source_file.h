@@ -20,9 +20,6 @@
 
 namespace quorvex {
 
-// Exchanges the two bytes of a 16-bit value in place.
-void SwapBytes(std::uint16_t& word);
-
 // How much of an unmarked file is read to tell UTF-8 from ANSI text before its conversion.
 enum class Recognition : std::uint8_t {
     WholeFile,  // all of it, unless it shows itself as ANSI text earlier

@@ -5,16 +5,28 @@
 namespace quorvex {
 
 ByteOrderMark ByteOrderMarkAt(std::string_view start) {
-    if (start.starts_with("\xFF\xFE")) {
-        return {ekUtf16LE, 2};
+    if (start.size() < 2) {
+        return {};
     }
-    if (start.starts_with("\xFE\xFF")) {
-        return {ekUtf16BE, 2};
+    // The first two bytes as a little-endian word, swapped: the first byte * 256 + the second.
+    std::uint16_t word = static_cast<std::uint16_t>(static_cast<unsigned char>(start[0]) |
+                                                    static_cast<unsigned char>(start[1]) << 8);
+    SwapBytes(word);
+    switch (word) {
+        case 0xFFFE:
+            return {ekUtf16LE, 2};
+        case 0xFEFF:
+            return {ekUtf16BE, 2};
+        case 0xEFBB:
+            return start.size() >= 3 && start[2] == '\xBF' ? ByteOrderMark{ekUtf8, 3}
+                                                           : ByteOrderMark{};
+        default:
+            return {};
     }
-    if (start.starts_with("\xEF\xBB\xBF")) {
-        return {ekUtf8, 3};
-    }
-    return {};
+}
+
+void SwapBytes(std::uint16_t& word) {
+    word = static_cast<std::uint16_t>(word << 8 | word >> 8);
 }
 
 std::string_view EncodingKindName(EncodingKind kind, bool has_mark) {

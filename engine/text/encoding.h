@@ -47,6 +47,9 @@ struct ByteOrderMark {
 };
 ByteOrderMark ByteOrderMarkAt(std::string_view start);
 
+// Exchanges the two bytes of a 16-bit value in place.
+void SwapBytes(std::uint16_t& word);
+
 // How reports name what was read: "ansi", "utf16le", "utf16be", "utf8" (no mark) or
 // "utf8-bom".
 std::string_view EncodingKindName(EncodingKind kind, bool has_mark);
