@@ -1,5 +1,6 @@
 #include "run/batch.h"
 
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <new>
@@ -131,15 +132,18 @@ void SearchListed(std::span<const std::string> listed, const WalkOptions& walk,
                     } catch (const EConversionStopped&) {
                         throw;
                     } catch (const std::bad_alloc&) {
-                        throw;
+                        // A line too long to hold: this file cannot be searched, and its
+                        // line is freed for the next file. Nothing is written, so it is
+                        // told as a read, not as the failed write a conversion reports.
+                        failed(file, ReadError(file.path, ENOMEM));
                     } catch (const std::exception& error) {
                         // Whatever the file printed before it failed stays printed: a
                         // search's lines are no promise about the rest of the file.
                         failed(file, error);
-                        FileReport report;
-                        report.written = false;
-                        return report;
                     }
+                    FileReport report;
+                    report.written = false;
+                    return report;
                 });
 }
 
