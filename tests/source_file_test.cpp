@@ -1,7 +1,10 @@
 #include "files/source_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/stream_errors.h"
 #include "test_files.h"
@@ -174,6 +177,26 @@ TEST(ReadSourceFile, OpenFailuresNameTheFullPath) {
     const std::string fifo = folder + "/pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_EQ(OpenFailure(fifo), "Cannot open file \"" + fifo + "\". Not a regular file");
+}
+
+// A reader that leaves the lock opens a file someone holds locked at once; one that takes it
+// waits, and here gives up at the first ask.
+TEST(SourceFile, OpensALockedFileAtOnceOnlyWhenItLeavesTheLock) {
+    TempDir dir;
+    const std::string path = dir.File("locked.txt");
+    WriteFileBytes(path, "text");
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    const KeepWaiting give_up = [] { return false; };
+    struct stat status {};
+    EXPECT_THROW(OpenLockedFile(FileLocation::Resolve(path), status, give_up, FileLock::Take),
+                 EConversionStopped);
+    const UniqueFd left =
+        OpenLockedFile(FileLocation::Resolve(path), status, give_up, FileLock::Leave);
+    EXPECT_GE(left.get(), 0);
+    EXPECT_EQ(status.st_size, 4);
+    ::close(holder);
 }
 
 }  // namespace

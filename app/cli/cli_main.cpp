@@ -61,7 +61,7 @@ std::optional<int> CollectPairs(const cli::Options& options, SearchPairs& pairs)
 }
 
 const char* DoneVerb(const cli::Options& options) {
-    if (options.dry_run || options.diff) {
+    if (options.dry_run || options.diff || options.search) {
         return "examined";
     }
     return options.restore ? "restored" : "converted";
@@ -277,6 +277,115 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
     });
 }
 
+// --search: the lines found (or with -l the files' paths) on standard output as they come;
+// a file that cannot be read on standard error, and the search goes on.
+class SearchPrinter final : public PrintingObserver {
+  public:
+    SearchPrinter(const cli::Options& options, bool color)
+        : PrintingObserver(options), color_(color) {}
+
+    void FileDone(std::size_t, const FileReport& report) override {
+        ++done_;
+        if (report.replacements == 0) {
+            return;
+        }
+        found_ = true;
+        if (options_.files_with_matches) {
+            Write(Path(path_) + (options_.null_ended ? '\0' : '\n'));
+        }
+    }
+    void Line(const RunFile& file, const FoundLine& line) {
+        found_ = true;
+        if (options_.files_with_matches) {
+            return;
+        }
+        std::string out = Path(file.path);
+        out += options_.null_ended ? '\0' : ':';
+        out += std::to_string(line.number);
+        out += ':';
+        std::size_t from = 0;
+        for (const TextRange& range : line.occurrences) {
+            out += ShownLine(line.text.substr(from, range.begin - from));
+            if (color_) {
+                out += kMarkStart;
+            }
+            out += ShownLine(line.text.substr(range.begin, range.end - range.begin));
+            if (color_) {
+                out += kMarkEnd;
+            }
+            from = range.end;
+        }
+        out += ShownLine(line.text.substr(from));
+        out += '\n';
+        Write(out);
+    }
+    void Failed(const std::exception& error) {
+        failed_ = true;
+        progress_.Print([&] {
+            // The lines before the message, as they came.
+            std::fflush(stdout);
+            std::cerr << ShownName(ErrorBoxText(error.what())) << "\n";
+        });
+    }
+
+    bool Found() const { return found_; }
+    bool AnyFailed() const { return failed_; }
+
+  private:
+    static constexpr std::string_view kMarkStart = "\x1b[1;31m";
+    static constexpr std::string_view kMarkEnd = "\x1b[0m";
+
+    // Escaped as a record's path is, or as it is where records end with NUL.
+    std::string Path(const std::string& path) const {
+        return options_.null_ended ? path : ShownName(path, true);
+    }
+    void Write(std::string_view text) {
+        if (!to_terminal_) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return;
+        }
+        progress_.Print([&] { std::fwrite(text.data(), 1, text.size(), stdout); });
+    }
+
+    const bool color_;
+    const bool to_terminal_ = isatty(STDOUT_FILENO) != 0;
+    bool found_ = false;
+    bool failed_ = false;
+};
+
+// As grep ends: 0 when something was found, 1 when nothing was, 2 after any error, the
+// code of a stop signal after a stop.
+int Search(const cli::Options& options, const CodePage& ansi) {
+    constexpr int kNothingFound = 1;
+    constexpr int kSearchError = 2;
+    ConversionSettings settings;
+    settings.unmarked = options.assume_ansi   ? UnmarkedText::AssumeAnsi
+                        : options.assume_utf8 ? UnmarkedText::AssumeUtf8
+                                              : UnmarkedText::Detect;
+    if (const std::optional<int> refused = CollectPairs(options, settings.texts)) {
+        return *refused;
+    }
+    static char output_buffer[1 << 20];
+    if (isatty(STDOUT_FILENO) == 0) {
+        std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+    }
+    SearchPrinter printer(options, WantsColor(options.color));
+    const int code = RunToEnd(options, printer, [&] {
+        SearchListed(
+            options.files, options.walk, settings, ansi, SearchOptions{},
+            [&printer](const RunFile& file, const FoundLine& line) { printer.Line(file, line); },
+            [&printer](const RunFile&, const std::exception& error) { printer.Failed(error); },
+            printer);
+    });
+    if (code == kFailed) {
+        return kSearchError;
+    }
+    if (code != 0 || printer.AnyFailed()) {
+        return code != 0 ? code : kSearchError;
+    }
+    return printer.Found() ? 0 : kNothingFound;
+}
+
 int Restore(const cli::Options& options) {
     RestorePrinter printer(options);
     return RunToEnd(options, printer, [&] {
@@ -304,6 +413,9 @@ int main(int argc, char** argv) {
         if (options->files.empty()) {
             std::cerr << "请导入文件\n";
             return kBadUsage;
+        }
+        if (options->search) {
+            return Search(*options, ansi);
         }
         return options->restore ? Restore(*options) : Convert(*options, ansi);
     } catch (const std::exception& error) {

@@ -121,18 +121,34 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                      "the encodings in its header, or one line for a file whose encoding alone "
                      "would change; write nothing")
             ->excludes(dry_run);
+    CLI::Option* search =
+        app.add_flag("--search", options.search,
+                     "Find the texts of --find and --pairs (their replacements are not looked "
+                     "at) and print each line holding one as PATH:LINE:TEXT, the line decoded "
+                     "to UTF-8; write nothing and take no lock. Exit status 0 when something "
+                     "was found, 1 when nothing was, 2 after an error (the other files are "
+                     "still searched)")
+            ->excludes(replace)
+            ->excludes(format)
+            ->excludes(diff)
+            ->excludes(dry_run);
+    app.add_flag("-l,--files-with-matches", options.files_with_matches,
+                 "With --search: print only the path of each file holding a text, one a line")
+        ->needs(search);
     std::string color_name = "auto";
-    app.add_option("--color", color_name,
-                   "Colour the diff: auto (when standard output is a terminal), always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}))
-        ->type_name("WHEN")
-        ->capture_default_str()
-        ->needs(diff);
+    CLI::Option* color =
+        app.add_option("--color", color_name,
+                       "Colour the diff, or mark what --search found: auto (when standard "
+                       "output is a terminal and NO_COLOR is not set), always or never")
+            ->check(CLI::IsMember({"auto", "always", "never"}))
+            ->type_name("WHEN")
+            ->capture_default_str();
     CLI::Option* strict = app.add_flag(
         "--strict", options.strict,
         "Refuse a file whose export would lose anything (a character the code page "
         "lacks, written as \"?\" or a similar one, or bytes that are no text): the run "
         "stops there with exit status 1 and the file is left as it was");
+    strict->excludes(search);
     CLI::Option* assume_ansi = app.add_flag(
         "--assume-ansi", options.assume_ansi,
         "Read every file without a byte-order mark as the ANSI code page, even when it "
@@ -184,7 +200,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(assume_utf8)
         ->excludes(strict)
         ->excludes(threads)
-        ->excludes(diff);
+        ->excludes(diff)
+        ->excludes(search);
     app.add_option(
         "files", options.files,
         "Files to convert (or restore), in this order; a folder (or a link to one) is walked");
@@ -218,6 +235,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     } catch (const CLI::ParseError& error) {
         // It may quote an argument, and arguments may be file names someone else chose.
         std::cerr << "quorvex-cli: " << ShownName(error.what()) << "\n" << kUsage << "\n";
+        exit_code = 2;
+        return std::nullopt;
+    }
+    // Checked here: CLI11's needs() would ask for both.
+    if (color->count() > 0 && !options.diff && !options.search) {
+        std::cerr << "quorvex-cli: --color needs --diff or --search\n" << kUsage << "\n";
         exit_code = 2;
         return std::nullopt;
     }

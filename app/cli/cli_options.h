@@ -20,6 +20,9 @@ struct Options {
     std::string codepage;
     bool dry_run = false;
     bool diff = false;  // print what would change, as a unified diff, instead of converting
+    // Print the lines that hold the texts to find instead of converting; write nothing.
+    bool search = false;
+    bool files_with_matches = false;  // -l: with --search, the files' paths alone
     enum class Color : std::uint8_t { Auto, Always, Never } color = Color::Auto;
     bool restore = false;  // put each file's backup back instead of converting
     bool assume_ansi = false;
@@ -36,6 +39,9 @@ inline constexpr const char* kUsage =
     "[--export FORMAT] [--codepage CP] [--dry-run | --diff [--color auto|always|never]] "
     "[--strict] [--assume-ansi | --assume-utf8] [-z] [--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
+    "       quorvex-cli --search [-l] [--find TEXT]... [--pairs FILE] [--codepage CP] "
+    "[--color auto|always|never] [--assume-ansi | --assume-utf8] [-z] [--hidden] [--no-ignore] "
+    "[-g GLOB]... [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
 

@@ -154,10 +154,12 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
 }  // namespace
 
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting) {
+                        const KeepWaiting& keep_waiting, FileLock lock) {
     for (bool first = true;; first = false) {
         UniqueFd file = OpenRegularFile(location);
-        LockFile(file.get(), keep_waiting);
+        if (lock == FileLock::Take) {
+            LockFile(file.get(), keep_waiting);
+        }
         RequireRegularFile(location.Listed(), file.get(), status);
         if (first) {
             RefuseOtherThanSeen(location, status);
@@ -307,9 +309,9 @@ SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiti
     return OpenSourceFile(FileLocation::Resolve(path), keep_waiting);
 }
 
-SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting) {
+SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting, FileLock lock) {
     struct stat status {};
-    UniqueFd file = OpenLockedFile(location, status, keep_waiting);
+    UniqueFd file = OpenLockedFile(location, status, keep_waiting, lock);
     SourceFile source(std::move(location), std::move(file),
                       static_cast<std::uint64_t>(status.st_size), 0);
     source.status_ = status;

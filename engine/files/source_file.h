@@ -32,6 +32,11 @@ enum class Recognition : std::uint8_t {
 // (EConversionStopped).
 using KeepWaiting = std::function<bool()>;
 
+// Whether opening a file takes its lock. A run that only reads (a search) leaves it: the
+// lock orders writers, and an editor or a conversion holding it must not hold up a reader,
+// which sees the file either as it was or as it is after its replacement.
+enum class FileLock : std::uint8_t { Take, Leave };
+
 // An open file whose byte-order mark has been recognised; its content (the bytes after the
 // mark) is read piece by piece.
 class SourceFile {
@@ -90,7 +95,7 @@ class SourceFile {
     void RestartAsAnsi();
 
   private:
-    friend SourceFile OpenSourceFile(FileLocation, const KeepWaiting&);
+    friend SourceFile OpenSourceFile(FileLocation, const KeepWaiting&, FileLock);
     friend void RecogniseEncoding(SourceFile&, const CodePage&, UnmarkedText, std::size_t,
                                   Recognition);
 
@@ -134,14 +139,16 @@ class SourceFile {
 // is opened instead. `status` is the file's as opened, once locked. A file first opened that
 // is not the one a walk saw under the name (FileLocation::Seen) is refused as changed, and
 // a listed link as RefuseForeignLink says.
+// With FileLock::Leave nothing is waited for, and the checks for a swapped file are the same.
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting = {});
+                        const KeepWaiting& keep_waiting = {}, FileLock lock = FileLock::Take);
 
 // Opens a file and takes its lock, as ReadSourceFile does; what its content is, is not
 // known until RecogniseEncoding.
 SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiting = {});
 // The same for a file whose folder is already open (a walk's, or a path resolved earlier).
-SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting = {});
+SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting = {},
+                          FileLock lock = FileLock::Take);
 
 // Recognises the encoding of a file OpenSourceFile opened, as ReadSourceFile does.
 void RecogniseEncoding(SourceFile& source, const CodePage& ansi,

@@ -1,6 +1,9 @@
 #include "run/batch.h"
 
+#include <cerrno>
+#include <exception>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -113,6 +116,35 @@ void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
         listed, walk, observer, [&](const RunFile& file, std::size_t index, const FoundFile&) {
             return DiffFile(file.Location(), settings, ansi, options, sink, observer, index);
         });
+}
+
+void SearchListed(std::span<const std::string> listed, const WalkOptions& walk,
+                  const ConversionSettings& settings, const CodePage& ansi,
+                  const SearchOptions& options,
+                  const std::function<void(const RunFile& file, const FoundLine& line)>& found,
+                  const SearchFailure& failed, RunObserver& observer) {
+    ForEachFile(listed, walk, observer,
+                [&](const RunFile& file, std::size_t index, const FoundFile&) -> FileReport {
+                    try {
+                        return SearchFile(
+                            file.Location(), settings, ansi, options,
+                            [&](const FoundLine& line) { found(file, line); }, observer, index);
+                    } catch (const EConversionStopped&) {
+                        throw;
+                    } catch (const std::bad_alloc&) {
+                        // A line too long to hold: this file cannot be searched, and its
+                        // line is freed for the next file. Nothing is written, so it is
+                        // told as a read, not as the failed write a conversion reports.
+                        failed(file, ReadError(file.path, ENOMEM));
+                    } catch (const std::exception& error) {
+                        // Whatever the file printed before it failed stays printed: a
+                        // search's lines are no promise about the rest of the file.
+                        failed(file, error);
+                    }
+                    FileReport report;
+                    report.written = false;
+                    return report;
+                });
 }
 
 }  // namespace quorvex

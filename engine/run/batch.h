@@ -1,10 +1,13 @@
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <span>
 #include <string>
 
-#include "pump/file_conversion.h"
 #include "diff/file_diff.h"
+#include "diff/line_search.h"
+#include "pump/file_conversion.h"
 #include "pump/file_steps.h"
 #include "pump/run_observer.h"
 #include "text/code_page.h"
@@ -40,5 +43,18 @@ void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
 void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
                 const ConversionSettings& settings, const CodePage& ansi,
                 const DiffOptions& options, const DiffSink& sink, RunObserver& observer);
+
+// Tells of a file a search could not read: the reason, as the exception says it.
+using SearchFailure = std::function<void(const RunFile& file, const std::exception& error)>;
+
+// Searches the files, listed folders walked, in list order (SearchFile for each), telling
+// `found` the lines of each and then the observer of the file done. A file that cannot be
+// read is told to `failed` and the search goes on with the next; a stop, or a walk that
+// fails, ends it there.
+void SearchListed(std::span<const std::string> listed, const WalkOptions& walk,
+                  const ConversionSettings& settings, const CodePage& ansi,
+                  const SearchOptions& options,
+                  const std::function<void(const RunFile& file, const FoundLine& line)>& found,
+                  const SearchFailure& failed, RunObserver& observer);
 
 }  // namespace quorvex
