@@ -47,19 +47,7 @@ cp "$gbk" "$target" && $quorvex --export utf8 "$target" > /dev/null
 iconv -f GBK -t UTF-8 "$reference" | cmp - "$target" || { echo "quorvex-cli and iconv disagree" >&2; exit 1; }
 rm -f "$target" "$target.bak"
 
-timed() {  # timed TITLE PREPARE NAME COMMAND [NAME COMMAND]...; the first is the baseline
-    local title=$1 prepare=$2
-    shift 2
-    local args=()
-    while (($#)); do
-        args+=(-n "$1" "$2")
-        shift 2
-    done
-    hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-json "$work/part.json" \
-        "${args[@]}" > /dev/null
-    printf '\n### %s\n\n' "$title" >> "$result"
-    python3 "$root/bench/ratio_table.py" "$work/part.json" >> "$result"
-}
+source "$root/bench/timed.sh"
 
 : > "$result"
 # The copy made by cp and iconv is removed first, so that each writes a new file as a

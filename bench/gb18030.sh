@@ -36,19 +36,7 @@ cp "$utf8" "$target" && rm -f "$target.bak" && $cli --export ansi "$target" > /d
 cmp "$gb18030" "$target" || { echo "quorvex-cli and iconv disagree on UTF-8 to GB18030" >&2; exit 1; }
 rm -f "$target" "$target.bak"
 
-timed() {  # timed TITLE PREPARE NAME COMMAND [NAME COMMAND]...; the first is the baseline
-    local title=$1 prepare=$2
-    shift 2
-    local args=()
-    while (($#)); do
-        args+=(-n "$1" "$2")
-        shift 2
-    done
-    hyperfine --warmup 1 --runs "$runs" --prepare "$prepare" --export-json "$work/part.json" \
-        "${args[@]}" > /dev/null
-    printf '\n### %s\n\n' "$title" >> "$result"
-    python3 "$root/bench/ratio_table.py" "$work/part.json" >> "$result"
-}
+source "$root/bench/timed.sh"
 
 : > "$result"
 # iconv's copy is removed first, so that it writes a new file as a conversion does.

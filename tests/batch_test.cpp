@@ -338,6 +338,15 @@ TEST_P(Batch, StopEndsTheRunAfterTheFilesToldDone) {
     EXPECT_EQ(FolderNames(dir_.path()).size(), 40 + observer.done.size());
 }
 
+// Also notes, file by file, whether each was written.
+struct WrittenRecorder : Recorder {
+    void FileDone(std::size_t index, const FileReport& report) override {
+        Recorder::FileDone(index, report);
+        written.push_back(report.written);
+    }
+    std::vector<bool> written;
+};
+
 // A walked file that the walk read whole, and that holds no search text, would come out the
 // same: it is told unchanged without being opened again, and so never locked. One that
 // changes is converted, so is a UTF-8 file whose mark is not written back; a replacement
@@ -349,13 +358,7 @@ TEST_P(Batch, WalkLeavesFilesWithoutTheTextUnopened) {
     WriteFileBytes(folder + "/2.txt", "a");
     WriteFileBytes(folder + "/3.txt", "\xD6\xD0");
     WriteFileBytes(folder + "/4.txt", "\xEF\xBB\xBFxyz");
-    struct Written : Recorder {
-        void FileDone(std::size_t index, const FileReport& report) override {
-            Recorder::FileDone(index, report);
-            written.push_back(report.written);
-        }
-        std::vector<bool> written;
-    } observer;
+    WrittenRecorder observer;
     FixedSteps steps(settings_, gbk_);
     {
         testing::FaultInjector injector({});
@@ -384,13 +387,7 @@ TEST_P(Batch, WalkConvertsAUtf16BEFileWithTheText) {
     std::filesystem::create_directory(folder);
     WriteFileBytes(folder + "/1.txt", "\xFE\xFF\0x\x4E\x2D"s);  // x中
     WriteFileBytes(folder + "/2.txt", "\xFE\xFF\0x\x65\x87"s);  // x文
-    struct Written : Recorder {
-        void FileDone(std::size_t index, const FileReport& report) override {
-            Recorder::FileDone(index, report);
-            written.push_back(report.written);
-        }
-        std::vector<bool> written;
-    } observer;
+    WrittenRecorder observer;
     FixedSteps steps(ConversionSettings{{{u"中", u"文"}}, ExportFormat::Keep}, gbk_);
     {
         testing::FaultInjector injector({});
