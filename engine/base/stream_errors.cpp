@@ -53,6 +53,10 @@ ELossError LossError(std::string_view path, std::string_view reason) {
     return ELossError(FileMessage("convert", path, reason));
 }
 
+EMatchError MatchError(std::string_view path, std::string_view reason) {
+    return EMatchError(FileMessage("convert", path, reason));
+}
+
 EWriteError ChangedError(std::string_view path) {
     return WriteError(path, "The file was changed while it was converted");
 }

@@ -52,6 +52,13 @@ class ELossError : public EStreamError {
     using EStreamError::EStreamError;
 };
 
+// A file whose content the texts to find could not be applied to as asked (a pattern's
+// limit reached); the file is left as it was.
+class EMatchError : public EStreamError {
+  public:
+    using EStreamError::EStreamError;
+};
+
 // The user stopped a run while a file was converted; that file is left as it was.
 class EConversionStopped : public std::runtime_error {
   public:
@@ -76,6 +83,7 @@ EWriteError ChangedError(std::string_view path);
 
 // "Cannot convert file "<full path>". <reason>"
 ELossError LossError(std::string_view path, std::string_view reason);
+EMatchError MatchError(std::string_view path, std::string_view reason);
 
 // "Cannot restore file "<full path>". <reason>": a file's backup could not be put back.
 EFCreateError RestoreError(std::string_view path, std::string_view reason);

@@ -5,6 +5,7 @@
 #include "base/shown_name.h"
 #include "base/stream_errors.h"
 #include "diff/hunk_finder.h"
+#include "diff/replaced_parts.h"
 #include "diff/shown_texts.h"
 #include "files/source_file.h"
 #include "pump/pump.h"
@@ -81,10 +82,13 @@ class HunkWriter {
         printer.Restart();
         texts.Restart(hunk.loses);
         // Past the cut-off nothing was replaced.
-        ContentReplacer& replacer = cut_off && *cut_off < hunk.content_begin
-                                        ? Replacer(none_, {})
-                                        : Replacer(all_, settings_.texts);
-        replacer.Restart();
+        const bool past_cut_off = cut_off && *cut_off < hunk.content_begin;
+        ContentReplacer& replacer = past_cut_off ? Nothing() : All();
+        if (past_cut_off || settings_.match.OnBytes()) {
+            replacer.Restart();
+        } else {
+            replacer.RestartAfter(LeadIn(hunk.content_begin));
+        }
         replaced_.clear();
         ReplacedOutput out(replaced_, options_.replaced_chunk_size,
                            [&texts](ByteBuffer& chunk) { texts.Take(chunk.view(), false); });
@@ -124,11 +128,39 @@ class HunkWriter {
         return std::string_view(window_).substr(static_cast<std::size_t>(at - window_at_), size);
     }
 
-    ContentReplacer& Replacer(std::unique_ptr<ContentReplacer>& kept, const SearchPairs& pairs) {
-        if (!kept) {
-            kept = ReplaceInContent(source_.encoding, pairs);
+    ContentReplacer& All() {
+        if (!all_) {
+            all_ = ReplaceInContent(source_.encoding, settings_);
         }
-        return *kept;
+        return *all_;
+    }
+    ContentReplacer& Nothing() {
+        if (!none_) {
+            none_ = ReplaceInContent(source_.encoding, SearchPairs{});
+        }
+        return *none_;
+    }
+
+    // What a pattern may look back at before a hunk, which begins a line: up to
+    // kLeadIn bytes before it, from the first line's start among them, so that they are
+    // whole characters.
+    std::string LeadIn(std::uint64_t begin) {
+        constexpr std::size_t kLeadIn = 1024;
+        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(begin, kLeadIn));
+        std::string before(Read(begin - size, size));
+        if (size == begin) {
+            return before;
+        }
+        const bool units = IsUtf16(source_.encoding.BytesForm());
+        for (std::size_t i = 0; i + (units ? 1 : 0) < before.size(); i += units ? 2 : 1) {
+            const bool feed =
+                units ? UnitIs(source_.encoding.BytesForm(), before[i], before[i + 1], '\n')
+                      : before[i] == '\n';
+            if (feed) {
+                return before.substr(i + (units ? 2 : 1));
+            }
+        }
+        return {};
     }
 
     SourceFile& source_;
@@ -178,7 +210,7 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
     HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); });
     finder = std::make_unique<HunkFinder>(source.encoding, target, new_mark, planner);
 
-    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
+    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings);
     HunkFinderSink first_pass(*finder);
     PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size}, watch,
                 &first_pass);

@@ -111,11 +111,8 @@ FileReport SearchFile(FileLocation location, const ConversionSettings& settings,
     RecogniseEncoding(source, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile);
     // Each text in its own place: the content comes through as it is, and the marks of the
     // "replacements" are where the texts occur, found by the very rules a conversion uses.
-    SearchPairs pairs = settings.texts;
-    for (SearchTexts& texts : pairs) {
-        texts.replacement = texts.find;
-    }
-    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, pairs);
+    std::unique_ptr<ContentReplacer> replacer =
+        ReplaceInContent(source.encoding, settings, /*find_only=*/true);
     LineSearchSink sink(source.encoding, found);
     PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size}, watch, &sink);
     FileReport report{

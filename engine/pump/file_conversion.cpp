@@ -147,7 +147,7 @@ FileReport PreviewFile(FileLocation location, const ConversionSettings& settings
     const FileWatch watch{observer, index};
     SourceFile source = ReadSourceFile(std::move(location), ansi, settings.unmarked, kPieceSize,
                                        Recognition::WholeFile, watch.WhileLocked());
-    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings.texts);
+    std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings);
     ContentExporter exporter(source.encoding, settings.format, ansi);
     // Bytes kept as they are lose nothing: then only the occurrences need counting.
     ExportCountSink counter(exporter);

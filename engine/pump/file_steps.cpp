@@ -2,14 +2,41 @@
 
 namespace quorvex {
 
+ConversionSettings WithPatterns(ConversionSettings settings) {
+    if (!settings.patterns) {
+        settings.patterns = CompilePatterns(settings.texts, settings.match);
+    }
+    return settings;
+}
+
+std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
+                                                  const ConversionSettings& settings,
+                                                  bool find_only) {
+    if (settings.match.OnBytes()) {
+        if (!find_only) {
+            return ReplaceInContent(encoding, settings.texts);
+        }
+        SearchPairs pairs = settings.texts;
+        for (SearchTexts& texts : pairs) {
+            texts.replacement = texts.find;
+        }
+        return ReplaceInContent(encoding, pairs);
+    }
+    std::shared_ptr<const PatternSet> patterns = settings.patterns;
+    if (!patterns) {
+        patterns = CompilePatterns(settings.texts, settings.match);
+    }
+    return ReplaceInContent(encoding, std::move(patterns), find_only);
+}
+
 FixedSteps::FixedSteps(const ConversionSettings& settings, const CodePage& ansi)
-    : FileSteps(ansi), settings_(settings), filter_(settings.texts, ansi) {
+    : FileSteps(ansi), settings_(WithPatterns(settings)), filter_(settings.texts, ansi) {
     unmarked = settings.unmarked;
     strict = settings.strict;
 }
 
 std::unique_ptr<ContentReplacer> FixedSteps::ReplaceInContent(const Encoding& encoding) {
-    return quorvex::ReplaceInContent(encoding, settings_.texts);
+    return quorvex::ReplaceInContent(encoding, settings_);
 }
 
 std::unique_ptr<ExportedOutput> FixedSteps::WriteOutput(const std::string& path,
@@ -20,7 +47,7 @@ std::unique_ptr<ExportedOutput> FixedSteps::WriteOutput(const std::string& path,
 // The UTF-8 byte-order mark is not written back, so such a file always changes.
 bool FixedSteps::LeavesAlone(std::string_view content) const {
     return settings_.format == ExportFormat::Keep && ByteOrderMarkAt(content).kind != ekUtf8 &&
-           filter_.Usable() && !filter_.MightOccur(content);
+           settings_.match.OnBytes() && filter_.Usable() && !filter_.MightOccur(content);
 }
 
 }  // namespace quorvex

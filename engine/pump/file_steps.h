@@ -8,7 +8,9 @@
 #include "base/piece_size.h"
 #include "files/source_file.h"
 #include "pump/write_output.h"
+#include "search/match_options.h"
 #include "search/occurrence_filter.h"
+#include "search/pattern_set.h"
 #include "search/replace.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
@@ -53,7 +55,22 @@ struct ConversionSettings {
     ExportFormat format = ExportFormat::Keep;
     UnmarkedText unmarked = UnmarkedText::Detect;
     bool strict = false;  // see FileSteps::strict
+    MatchOptions match;
+    // The texts compiled as patterns, where `match` asks for patterns: made once for a run
+    // by WithPatterns, else for each file anew.
+    std::shared_ptr<const PatternSet> patterns;
 };
+
+// The settings with their patterns compiled, where they have patterns. Throws
+// EPatternError, naming the pattern, for one that cannot be used.
+ConversionSettings WithPatterns(ConversionSettings settings);
+
+// The replacing stage of `settings` for content in `encoding`: the texts matched on bytes
+// or as patterns, as `settings.match` says. With `find_only` every occurrence is "replaced"
+// by itself, for a search that wants only where they are.
+std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
+                                                  const ConversionSettings& settings,
+                                                  bool find_only = false);
 
 // The stages for settings fixed for the whole run.
 class FixedSteps final : public FileSteps {

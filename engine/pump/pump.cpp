@@ -1,6 +1,7 @@
 #include "pump/pump.h"
 
 #include "base/stream_errors.h"
+#include "search/pattern_errors.h"
 
 namespace quorvex {
 
@@ -33,8 +34,10 @@ ReplacedOutput OutputFor(ContentSink* sink, ByteBuffer& replaced, std::size_t ch
 
 }  // namespace
 
-bool PumpContent(SourceFile& source, ContentReplacer& replacer, const PumpSizes& sizes,
-                 const FileWatch& watch, ContentSink* sink) {
+namespace {
+
+bool PumpPieces(SourceFile& source, ContentReplacer& replacer, const PumpSizes& sizes,
+                const FileWatch& watch, ContentSink* sink) {
     const std::function<void()> stop_if_asked = [&] { watch.Progress(source); };
     // Noted replacements count every byte the output is given: such a sink takes the
     // output's own chunks only.
@@ -70,6 +73,18 @@ bool PumpContent(SourceFile& source, ContentReplacer& replacer, const PumpSizes&
             return true;
         }
         stop_if_asked();
+    }
+}
+
+}  // namespace
+
+// A pattern that could not be applied fails this file, named in the message.
+bool PumpContent(SourceFile& source, ContentReplacer& replacer, const PumpSizes& sizes,
+                 const FileWatch& watch, ContentSink* sink) {
+    try {
+        return PumpPieces(source, replacer, sizes, watch, sink);
+    } catch (const EPatternFailure& failure) {
+        throw MatchError(source.Location().Listed(), failure.what());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,13 @@ namespace quorvex {
 
 // Where one replacement landed in a replacer's result, for a caller that shows the changes:
 // `replacement`, from `at` (counted from the start of the whole result), took the place of
-// `found`. The replacer keeps both texts for as long as it lives.
+// `found`. The replacer keeps both texts for as long as it lives, or they are in `held`,
+// where each match has texts of its own.
 struct ReplacementMark {
     std::uint64_t at = 0;
     std::string_view found;
     std::string_view replacement;
+    std::shared_ptr<const std::string> held;
 };
 
 // Where a replacer's result goes. A replacement far longer than its search text can make the
@@ -47,6 +50,9 @@ class ReplacedOutput {
     // takes them. Their places count every byte appended, so such a caller takes the result
     // through `flush` and HandOn() only, never out of the buffer itself.
     void NoteReplacementsIn(std::vector<ReplacementMark>* marks) { marks_ = marks; }
+    bool NotesReplacements() const { return marks_ != nullptr; }
+    // Nothing appended is kept: only the count matters.
+    bool Discards() const { return buffer_ == nullptr; }
 
     // The next piece fed to the replacer is `piece` itself, which may be written over: its
     // result is made there as far as it can be. TakeWorked() ends the piece.
@@ -84,10 +90,19 @@ class ReplacedOutput {
     // Appends the text that took the place of `found`.
     void AppendReplacement(std::string_view found, std::string_view replacement) {
         if (marks_ != nullptr) [[unlikely]] {
-            marks_->push_back({Produced(), found, replacement});
+            marks_->push_back({Produced(), found, replacement, nullptr});
         }
         if (cursor_ != nullptr && found.size() != replacement.size()) [[unlikely]] {
             LeavePiece();
+        }
+        Append(replacement);
+    }
+    // The same, for texts of this one replacement alone, which the mark keeps: `found` and
+    // `replacement` lie in `held`.
+    void AppendReplacement(std::string_view found, std::string_view replacement,
+                           std::shared_ptr<const std::string> held) {
+        if (marks_ != nullptr) {
+            marks_->push_back({Produced(), found, replacement, std::move(held)});
         }
         Append(replacement);
     }
@@ -141,6 +156,10 @@ class ContentReplacer {
     // texts would be, keeping what it built from them (a caller that replaces in several
     // stretches of one file; the counts go on).
     virtual void Restart() = 0;
+    // The same for a stretch that begins just after `before`, the content's bytes up to
+    // it (whole characters from their first byte), for a replacer whose matches may look
+    // back past where they start.
+    virtual void RestartAfter(std::string_view /*before*/) { Restart(); }
     // Occurrences replaced so far.
     virtual std::size_t Count() const = 0;
     // Bytes looked at so far: the measure of the linear bound that does not depend on the

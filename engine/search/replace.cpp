@@ -5,6 +5,7 @@
 #include "base/stream_errors.h"
 #include "search/matcher.h"
 #include "search/pairs_replacer.h"
+#include "search/pattern_replacer.h"
 #include "text/code_page.h"
 #include "text/transcode.h"
 
@@ -79,6 +80,13 @@ std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
         default:
             return std::make_unique<PairsReplacer>(encoded, rule);
     }
+}
+
+std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
+                                                  std::shared_ptr<const PatternSet> patterns,
+                                                  bool find_only) {
+    return std::make_unique<PatternReplacer>(std::move(patterns), encoding, RuleFor(encoding),
+                                             find_only);
 }
 
 }  // namespace quorvex

@@ -29,4 +29,12 @@ using SearchPairs = std::vector<SearchTexts>;
 std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
                                                   const SearchPairs& pairs);
 
+class PatternSet;
+
+// The replacing stage for content in `encoding` that matches `patterns` on its decoded
+// text (see PatternReplacer); with `find_only` each match is "replaced" by itself.
+std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
+                                                  std::shared_ptr<const PatternSet> patterns,
+                                                  bool find_only = false);
+
 }  // namespace quorvex

@@ -1,0 +1,267 @@
+#include "search/replacement_template.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdlib>
+
+#include "search/pattern_errors.h"
+
+namespace quorvex {
+namespace {
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+void AppendCodePoint(char32_t code_point, std::string& out) {
+    char bytes[U8_MAX_LENGTH];
+    std::int32_t length = 0;
+    UBool failed = false;
+    U8_APPEND(bytes, length, U8_MAX_LENGTH, code_point, failed);
+    if (!failed) {
+        out.append(bytes, static_cast<std::size_t>(length));
+    }
+}
+
+}  // namespace
+
+class ReplacementTemplate::Parser {
+  public:
+    Parser(std::string_view text, const pcre2_code* code) : text_(text), code_(code) {
+        pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups_);
+    }
+
+    std::vector<Piece> Parts() {
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '$') {
+                Dollar();
+            } else if (c == '\\') {
+                Backslash();
+            } else {
+                Text().push_back(c);
+            }
+        }
+        return std::move(parts_);
+    }
+
+  private:
+    std::string& Text() {
+        if (parts_.empty() || parts_.back().part != Part::Text) {
+            parts_.push_back({Part::Text, {}, 0});
+        }
+        return parts_.back().text;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw EPatternError("The replacement \"" + std::string(text_) + "\" " + what);
+    }
+
+    void Dollar() {
+        if (at_ < text_.size() && text_[at_] == '$') {
+            ++at_;
+            Text().push_back('$');
+            return;
+        }
+        const bool braced = at_ < text_.size() && text_[at_] == '{';
+        if (braced) {
+            ++at_;
+        }
+        // A number is digits only; a name may hold digits after its first character.
+        const bool number = at_ < text_.size() && IsDigit(text_[at_]);
+        std::size_t end = at_;
+        while (end < text_.size() && (number ? IsDigit(text_[end]) : IsNameCharacter(text_[end]))) {
+            ++end;
+        }
+        const std::string name(text_.substr(at_, end - at_));
+        if (name.empty() || (braced && (end >= text_.size() || text_[end] != '}'))) {
+            Fail("has a $ that names no group (write $$ for a dollar)");
+        }
+        at_ = braced ? end + 1 : end;
+        parts_.push_back({Part::Group, {}, Group(name)});
+    }
+
+    std::uint32_t Group(const std::string& name) const {
+        if (IsDigit(name.front())) {
+            const unsigned long number = std::strtoul(name.c_str(), nullptr, 10);
+            if (number > groups_) {
+                Fail("names group " + name + ", which the pattern does not have");
+            }
+            return static_cast<std::uint32_t>(number);
+        }
+        const int number =
+            pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
+        if (number < 0) {
+            Fail("names group \"" + name + "\", which the pattern does not have");
+        }
+        return static_cast<std::uint32_t>(number);
+    }
+
+    void Backslash() {
+        if (at_ >= text_.size()) {
+            Fail("ends with a lone backslash (write \\\\ for one)");
+        }
+        const char c = text_[at_++];
+        switch (c) {
+            case 'n':
+                Text().push_back('\n');
+                return;
+            case 't':
+                Text().push_back('\t');
+                return;
+            case 'r':
+                Text().push_back('\r');
+                return;
+            case 'U':
+                parts_.push_back({Part::Upper, {}, 0});
+                return;
+            case 'L':
+                parts_.push_back({Part::Lower, {}, 0});
+                return;
+            case 'u':
+                parts_.push_back({Part::UpperNext, {}, 0});
+                return;
+            case 'l':
+                parts_.push_back({Part::LowerNext, {}, 0});
+                return;
+            case 'E':
+                parts_.push_back({Part::EndCase, {}, 0});
+                return;
+            case 'x':
+                Hex();
+                return;
+            default:
+                break;
+        }
+        if (IsNameCharacter(c)) {
+            Fail(std::string("has \\") + c + ", which stands for nothing here");
+        }
+        Text().push_back(c);
+    }
+
+    void Hex() {
+        const std::size_t close = text_.find('}', at_);
+        if (at_ >= text_.size() || text_[at_] != '{' || close == std::string_view::npos ||
+            close == at_ + 1) {
+            Fail("has a \\x that is not of the form \\x{hex}");
+        }
+        const std::string digits(text_.substr(at_ + 1, close - at_ - 1));
+        char* end = nullptr;
+        const unsigned long code_point = std::strtoul(digits.c_str(), &end, 16);
+        if (*end != '\0' || code_point > 0x10FFFF ||
+            (code_point >= 0xD800 && code_point <= 0xDFFF)) {
+            Fail("has \\x{" + digits + "}, which is no character");
+        }
+        at_ = close + 1;
+        AppendCodePoint(static_cast<char32_t>(code_point), Text());
+    }
+
+    std::string_view text_;
+    const pcre2_code* code_;
+    std::uint32_t groups_ = 0;
+    std::size_t at_ = 0;
+    std::vector<Piece> parts_;
+};
+
+ReplacementTemplate ReplacementTemplate::Plain(std::string text) {
+    ReplacementTemplate made;
+    made.parts_.push_back({Part::Text, std::move(text), 0});
+    return made;
+}
+
+ReplacementTemplate ReplacementTemplate::Parse(std::string_view text, const pcre2_code* code) {
+    ReplacementTemplate made;
+    made.parts_ = Parser(text, code).Parts();
+    made.plain_ =
+        made.parts_.empty() || (made.parts_.size() == 1 && made.parts_.front().part == Part::Text);
+    if (made.parts_.empty()) {
+        made.parts_.push_back({Part::Text, {}, 0});
+    }
+    for (const Piece& piece : made.parts_) {
+        made.cased_ = made.cased_ || (piece.part != Part::Text && piece.part != Part::Group);
+    }
+    return made;
+}
+
+std::string ReplacementTemplate::OwnText() const {
+    std::string text;
+    for (const Piece& piece : parts_) {
+        text += piece.text;
+    }
+    return text;
+}
+
+namespace {
+
+enum class Case : std::uint8_t { Keep, Upper, Lower };
+
+// Appends text in the case asked for: `next` for its first character, `mode` for the rest.
+void AppendCased(std::string_view text, Case mode, Case& next, std::string& out) {
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (at < length) {
+        UChar32 c = 0;
+        const std::int32_t start = at;
+        U8_NEXT(text.data(), at, length, c);
+        const Case wanted = next != Case::Keep ? next : mode;
+        next = Case::Keep;
+        if (c < 0 || wanted == Case::Keep) {
+            out.append(
+                text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+            continue;
+        }
+        AppendCodePoint(static_cast<char32_t>(wanted == Case::Upper ? u_toupper(c) : u_tolower(c)),
+                        out);
+    }
+}
+
+}  // namespace
+
+void ReplacementTemplate::Expand(std::string_view subject, const PCRE2_SIZE* ovector,
+                                 std::uint32_t pairs, std::string& out) const {
+    Case mode = Case::Keep;
+    Case next = Case::Keep;
+    for (const Piece& piece : parts_) {
+        std::string_view text = piece.text;
+        switch (piece.part) {
+            case Part::Text:
+                break;
+            case Part::Group: {
+                text = {};
+                if (piece.group < pairs && ovector[2 * piece.group] != PCRE2_UNSET) {
+                    const PCRE2_SIZE begin = ovector[2 * piece.group];
+                    text = subject.substr(begin, ovector[2 * piece.group + 1] - begin);
+                }
+                break;
+            }
+            case Part::Upper:
+                mode = Case::Upper;
+                continue;
+            case Part::Lower:
+                mode = Case::Lower;
+                continue;
+            case Part::UpperNext:
+                next = Case::Upper;
+                continue;
+            case Part::LowerNext:
+                next = Case::Lower;
+                continue;
+            case Part::EndCase:
+                mode = Case::Keep;
+                next = Case::Keep;
+                continue;
+        }
+        if (!cased_ || (mode == Case::Keep && next == Case::Keep)) {
+            out.append(text);
+        } else {
+            AppendCased(text, mode, next, out);
+        }
+    }
+}
+
+}  // namespace quorvex
