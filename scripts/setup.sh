@@ -14,7 +14,7 @@ esac
 
 packages=(
     g++ cmake ninja-build pkg-config
-    libicu-dev libcli11-dev
+    libicu-dev libcli11-dev libpcre2-dev
     libgtest-dev libbenchmark-dev hyperfine ripgrep
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev qt6-translations-l10n
     fonts-wine fonts-wqy-microhei
