@@ -25,6 +25,7 @@
 #include "progress_bar.h"
 #include "run/batch.h"
 #include "run/restore_listed.h"
+#include "search/pattern_errors.h"
 #include "search_pairs.h"
 #include "text/code_page.h"
 
@@ -57,6 +58,19 @@ std::optional<int> CollectPairs(const cli::Options& options, SearchPairs& pairs)
         std::cerr << "quorvex-cli: stopped by " << StopSignalName(signal)
                   << " while reading the pairs\n";
         return StopSignalExitCode(signal);
+    }
+}
+
+// Nothing when the texts can be used, compiled once for the whole run where they are
+// patterns; otherwise the exit code of bad usage, before any file is touched.
+std::optional<int> CompileTexts(const cli::Options& options, ConversionSettings& settings) {
+    settings.match = options.match;
+    try {
+        settings = WithPatterns(std::move(settings));
+        return std::nullopt;
+    } catch (const EPatternError& error) {
+        std::cerr << "quorvex-cli: " << ShownName(error.what()) << "\n";
+        return kBadUsage;
     }
 }
 
@@ -248,6 +262,9 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
     if (const std::optional<int> refused = CollectPairs(options, settings.texts)) {
         return *refused;
     }
+    if (const std::optional<int> refused = CompileTexts(options, settings)) {
+        return *refused;
+    }
     if (options.diff) {
         // A diff is written in many small parts; into a file or a pipe they go in large
         // writes.
@@ -363,6 +380,9 @@ int Search(const cli::Options& options, const CodePage& ansi) {
                         : options.assume_utf8 ? UnmarkedText::AssumeUtf8
                                               : UnmarkedText::Detect;
     if (const std::optional<int> refused = CollectPairs(options, settings.texts)) {
+        return *refused;
+    }
+    if (const std::optional<int> refused = CompileTexts(options, settings)) {
         return *refused;
     }
     static char output_buffer[1 << 20];

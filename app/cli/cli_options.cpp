@@ -63,9 +63,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
     app.set_version_flag("--version", "1.0.0.0");
     CLI::Option* find =
         app.add_option("--find", options.finds,
-                       "Text to search for (case-sensitive, not empty). Repeatable: all the texts "
-                       "are replaced in one pass; where several start at one place the longest "
-                       "wins, and replaced text is not searched again")
+                       "Text to search for (not empty; case-sensitive unless -i). Repeatable: all "
+                       "the texts are replaced in one pass; where several start at one place the "
+                       "longest wins (with --regex the first given), and replaced text is not "
+                       "searched again")
             ->type_name("TEXT")
             ->take_all()
             ->allow_extra_args(false);
@@ -84,6 +85,21 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                        "and a backslash; empty lines are passed over. The texts to find must all "
                        "differ")
             ->type_name("FILE");
+    CLI::Option* regex = app.add_flag(
+        "--regex", options.match.regex,
+        "Every text to find is a PCRE2 pattern (Perl syntax) matched on each file's decoded "
+        "text, in every encoding, so a match is always whole characters; its replacement may "
+        "hold $1, ${1}, ${name}, $0 for the match, $$ for a dollar, \\n \\t \\\\, and "
+        "\\U \\L \\u \\l \\E to change case. ^ and $ match at line starts and ends, . "
+        "matches no line break, \\n in a pattern matches one");
+    CLI::Option* ignore_case = app.add_flag(
+        "-i,--ignore-case", options.match.ignore_case,
+        "Match letters whatever their case (Unicode's simple case folding: accented and "
+        "full-width letters too)");
+    CLI::Option* word = app.add_flag(
+        "-w,--word", options.match.whole_word,
+        "Match only where no letter, digit or underscore (of any script, hanzi included) is "
+        "just before or after");
     std::string format_name = "keep";
     CLI::Option* format =
         app.add_option("--export", format_name,
@@ -201,7 +217,10 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(strict)
         ->excludes(threads)
         ->excludes(diff)
-        ->excludes(search);
+        ->excludes(search)
+        ->excludes(regex)
+        ->excludes(ignore_case)
+        ->excludes(word);
     app.add_option(
         "files", options.files,
         "Files to convert (or restore), in this order; a folder (or a link to one) is walked");
@@ -222,7 +241,15 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "standard error counts the files converted, left unchanged and skipped as binary.\n"
         "With --restore a folder is walked for FILE.bak backups instead, the rules above "
         "applied to the FILE each one restores; a listed symbolic link restores the file it "
-        "leads to.\n");
+        "leads to.\n"
+        "Patterns (--regex, and -i or -w on plain text) are matched on the decoded text, "
+        "streamed: a match may span pieces and lines but must be decided within 8 MiB of "
+        "text, and PCRE2's match limit (10,000,000 steps) stops a pattern that backtracks "
+        "without end; either fails the file (exit status 1, the file left as it was). Bytes "
+        "that are no text match nothing and are written back as they were. Matching stops "
+        "at a file's first NUL, as for plain text. Examples: --regex --find "
+        "'[\\x{4e00}-\\x{9fa5}]+' matches a run of hanzi; --regex --find '(\\d+) 元' "
+        "--replace '$1 yuan' turns \"12 元\" into \"12 yuan\".\n");
 
     try {
         app.parse(argc, argv);

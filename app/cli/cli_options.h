@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/match_options.h"
 #include "text/encoding.h"
 #include "walk/walk.h"
 
@@ -14,6 +15,7 @@ struct Options {
     std::vector<std::string> finds;     // in the locale's encoding, in order
     std::vector<std::string> replaces;  // in the locale's encoding, in order
     std::string pairs_file;             // UTF-8 pairs, after those above
+    MatchOptions match;                 // --regex, -i, -w
     ExportFormat format = ExportFormat::Keep;
     // --codepage as a Windows code page number ("936", "54936"); empty: QUORVEX_CODEPAGE's
     // or 936.
@@ -37,9 +39,10 @@ struct Options {
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
     "[--export FORMAT] [--codepage CP] [--dry-run | --diff [--color auto|always|never]] "
-    "[--strict] [--assume-ansi | --assume-utf8] [-z] [--hidden] "
+    "[--regex] [-i] [-w] [--strict] [--assume-ansi | --assume-utf8] [-z] [--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
-    "       quorvex-cli --search [-l] [--find TEXT]... [--pairs FILE] [--codepage CP] "
+    "       quorvex-cli --search [-l] [--find TEXT]... [--pairs FILE] [--regex] [-i] [-w] "
+    "[--codepage CP] "
     "[--color auto|always|never] [--assume-ansi | --assume-utf8] [-z] [--hidden] [--no-ignore] "
     "[-g GLOB]... [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "

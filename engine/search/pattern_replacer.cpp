@@ -371,14 +371,22 @@ void PatternReplacer::KeepOnlyLookBehind() {
 }
 
 void PatternReplacer::MatchFailed(std::size_t index, int code) const {
-    PCRE2_UCHAR message[256];
-    pcre2_get_error_message(code, message, sizeof message);
-    const std::string reason = reinterpret_cast<const char*>(message);
     if (code == PCRE2_ERROR_NOMEMORY) {
         throw std::bad_alloc();
     }
-    throw EPatternFailure("The pattern \"" + patterns_->Patterns()[index]->Text() +
-                          "\" could not be matched: " + reason);
+    std::string reason;
+    if (code == PCRE2_ERROR_MATCHLIMIT) {
+        reason = "reached the match limit: it backtracks too much (PCRE2 stops after " +
+                 std::to_string(kMatchLimit) + " steps)";
+    } else if (code == PCRE2_ERROR_DEPTHLIMIT || code == PCRE2_ERROR_HEAPLIMIT ||
+               code == PCRE2_ERROR_JIT_STACKLIMIT) {
+        reason = "needs more memory to match than PCRE2 is given";
+    } else {
+        PCRE2_UCHAR message[256];
+        pcre2_get_error_message(code, message, sizeof message);
+        reason = std::string("could not be matched: ") + reinterpret_cast<const char*>(message);
+    }
+    throw EPatternFailure("The pattern \"" + patterns_->Patterns()[index]->Text() + "\" " + reason);
 }
 
 }  // namespace quorvex
