@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for a while from its corpus in
 # tests/fuzz/corpus/NAME/; any crash, leak, hang or sanitizer report fails the run.
-#     scripts/fuzz.sh [SECONDS_EACH [NAME...]]     (default 25 s; names: matcher transcode utf8 diff)
+#     scripts/fuzz.sh [SECONDS_EACH [NAME...]]     (default 25 s; names: matcher transcode utf8 diff pattern)
 # What a run finds stays in build-fuzz/found/NAME/ (kept between runs, so runs by hand build
 # on each other); the repository's corpus only changes by an explicit merge, as the README says.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-25}
 shift || true
 names=("$@")
-((${#names[@]})) || names=(matcher transcode utf8 diff)
+((${#names[@]})) || names=(matcher transcode utf8 diff pattern)
 # libFuzzer reads a total time of 0 as "run forever", which would hang CI.
 [[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "seconds must be a whole number above 0" >&2; exit 2; }
 command -v clang++ > /dev/null ||

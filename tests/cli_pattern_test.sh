@@ -60,6 +60,15 @@ check "search: nothing found, exit 1" test $? -eq 1
 "$cli" --search -w --find b22 many.txt > out.txt
 check "search -w" test "$(cat out.txt)" = "many.txt:1:a1 b22"
 
+# The diff shows a hunk as the conversion makes it, though it reads the hunk again from its
+# first line: \A stays the start of the file there.
+printf 'a\nb\nc\nd\ne\nf\ng\nh\nq\n' > anchor.txt
+"$cli" --diff --regex --find '\A.|q' --replace X anchor.txt > out.txt
+check "diff: both matches" test "$(grep -c '^+X$' out.txt)" = 2
+check "diff: what each replaced" test "$(grep '^-[a-z]$' out.txt | tr '\n' ' ')" = "-a -q "
+cp anchor.txt anchor.converted && "$cli" --regex --find '\A.|q' --replace X anchor.converted > /dev/null
+check "diff: as the conversion" sh -c "patch -s -o patched.txt anchor.txt < out.txt && cmp -s patched.txt anchor.converted"
+
 # A folder on several threads, with the records in order.
 mkdir tree
 for n in 1 2 3 4 5 6 7 8; do printf 'v1.2.%s\n' "$n" > "tree/f$n.txt"; done

@@ -204,6 +204,9 @@ TEST(PatternReplacer, BytesThatAreNoTextPassUnchangedAndMatchNothing) {
          "<\xD6\xD0>\x81<\x7F><\xCE\xC4>\x81< ><z>"},
         // A broken sequence and a lone continuation byte.
         {"UTF-8", Encoding::Utf8(), "a\xC3(\x80\xE4\xB8\xAD", "<a>\xC3<(>\x80<\xE4\xB8\xAD>"},
+        // An empty match beside such bytes: once at every place between characters.
+        {"GBK, empty matches", Encoding::Ansi(Gbk()), "\xD6\x3A\xDF\x9E\x9B\r\n",
+         "-\xD6-\x3A-\xDF\x9E-\x9B-\r\n-"},
         // A lone surrogate, and an odd byte at the end.
         {"UTF-16LE", Encoding::Utf16LE(),
          std::string("a\0\x00\xD8"
@@ -212,7 +215,8 @@ TEST(PatternReplacer, BytesThatAreNoTextPassUnchangedAndMatchNothing) {
          std::string("<\0a\0>\0\x00\xD8<\0b\0>\0\x01", 15)},
     };
     for (const Case& c : cases) {
-        const SearchPairs pairs = {{u".|[^a]", u"<$0>"}};
+        const bool empty = std::string_view(c.name).ends_with("empty matches");
+        const SearchPairs pairs = {{empty ? u"x*" : u".|[^a]", empty ? u"-" : u"<$0>"}};
         const auto patterns = Patterns(pairs, Regex());
         for (const std::size_t piece : {1, 2, 3, 64}) {
             EXPECT_EQ(Streamed(patterns, c.encoding, c.content, piece), c.expected)

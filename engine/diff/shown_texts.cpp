@@ -57,8 +57,8 @@ void ShownTexts::TakeShared(std::string_view chunk, bool last) {
             }
             NoteReplacement(mark);
             CountOld(mark.found);
-            printer_.OldText().Append(Shown(mark.found));
-            printer_.NewText().Append(Shown(mark.replacement));
+            printer_.OldText().Append(Shown(mark.found, mark.held != nullptr));
+            printer_.NewText().Append(Shown(mark.replacement, mark.held != nullptr));
         });
     if (last) {
         DecodeShared({}, true);
@@ -101,7 +101,15 @@ void ShownTexts::Export(std::string_view chunk, bool last) {
     exporter_.Convert(chunk, last, exported_);
 }
 
-std::string_view ShownTexts::Shown(std::string_view text) {
+std::string_view ShownTexts::Shown(std::string_view text, bool one_match_only) {
+    if (one_match_only) {
+        // Held by its mark alone: its address may be another text's once it is gone.
+        DisplayDecoder decoder(source_);
+        TextBuffer decoded;
+        decoder.Decode(text, true, decoded);
+        match_shown_.assign(decoded.View());
+        return match_shown_;
+    }
     for (const auto& [bytes, shown] : last_shown_) {
         if (bytes == text.data()) {
             return shown;

@@ -43,7 +43,8 @@ class ShownTexts {
     // The export of the chunk, into exported_.
     void Export(std::string_view chunk, bool last);
     // A found or replacement text as shown.
-    std::string_view Shown(std::string_view text);
+    // `one_match_only`: the text of one pattern match, not a pair's, so not kept.
+    std::string_view Shown(std::string_view text, bool one_match_only);
     // Counts the line breaks of the old text's next bytes.
     void CountOld(std::string_view bytes);
     // Marks a replacement's line, and makes the lines it touches one group when it takes or
@@ -63,6 +64,7 @@ class ShownTexts {
     // The texts asked for last: runs of the same pair are the rule.
     std::array<std::pair<const char*, std::string_view>, 2> last_shown_{};
     std::size_t next_shown_ = 0;
+    std::string match_shown_;        // the last text of one match shown
     std::uint64_t old_size_ = 0;     // old bytes counted so far
     std::uint64_t old_lines_ = 0;    // line breaks in them
     char unit_start_ = 0;            // the first byte of a UTF-16 unit they cut

@@ -173,7 +173,10 @@ void PatternReplacer::Search(std::size_t index, bool last) {
     const std::uint32_t partial = last ? 0 : PCRE2_PARTIAL_HARD;
     next.text_size = text.size();
     if (after_empty_ && from == position_) {
-        if (Try(index, from, partial | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED)) {
+        // Next to bytes that are no text PCRE2 may answer an anchored search with a match
+        // further on: only one at this very place counts.
+        if (Try(index, from, partial | PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) &&
+            next.start == from) {
             return;
         }
         if (!last && text.size() - from < 2 && text.substr(from).starts_with('\r')) {
