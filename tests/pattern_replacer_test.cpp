@@ -226,10 +226,27 @@ TEST(PatternReplacer, BytesThatAreNoTextPassUnchangedAndMatchNothing) {
 }
 
 TEST(PatternReplacer, MatchingStopsAtTheFirstNulAsForLiteralText) {
+    struct Case {
+        const char* name;
+        Encoding encoding;
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"UTF-8", Encoding::Utf8(), std::string("ab\0ab", 5), std::string("aX\0ab", 5)},
+        // A lead byte just before the NUL is a byte that is no text.
+        {"GBK", Encoding::Ansi(Gbk()), std::string("b\x81\0b", 4), std::string("X\x81\0b", 4)},
+        // The NUL unit at the start, cut in two by the pieces.
+        {"UTF-16LE", Encoding::Utf16LE(), std::string("\0\0b\0", 4), std::string("\0\0b\0", 4)},
+        {"UTF-16BE", Encoding::Utf16BE(), std::string("\0b\0\0\0b", 6),
+         std::string("\0X\0\0\0b", 6)},
+    };
     const auto patterns = Patterns({{u"b", u"X"}}, Regex());
-    const std::string content("ab\0ab", 5);
-    for (const std::size_t piece : {1, 2, 64}) {
-        EXPECT_EQ(Streamed(patterns, Encoding::Utf8(), content, piece), std::string("aX\0ab", 5));
+    for (const Case& c : cases) {
+        for (const std::size_t piece : {1, 2, 3, 64}) {
+            EXPECT_EQ(Streamed(patterns, c.encoding, c.content, piece), c.expected)
+                << c.name << " in pieces of " << piece;
+        }
     }
 }
 

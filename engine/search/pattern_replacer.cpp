@@ -49,12 +49,8 @@ std::size_t CharacterAfter(std::string_view text, std::size_t at) {
 }  // namespace
 
 PatternReplacer::PatternReplacer(std::shared_ptr<const PatternSet> patterns,
-                                 const Encoding& encoding, const MatchRule& rule, bool find_only)
-    : patterns_(std::move(patterns)),
-      encoding_(encoding),
-      rule_(rule),
-      find_only_(find_only),
-      text_(encoding) {
+                                 const Encoding& encoding, bool find_only)
+    : patterns_(std::move(patterns)), encoding_(encoding), find_only_(find_only), text_(encoding) {
     const std::size_t count = patterns_->Patterns().size();
     next_.resize(count);
     plain_.resize(count);
@@ -90,15 +86,6 @@ void PatternReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
     examined_ += piece.size();
     if (stopped_) {
         out.Append(piece);
-        offset_ += piece.size();
-        return;
-    }
-    const std::size_t cut = CutOffIn(piece, offset_, rule_);
-    offset_ += piece.size();
-    if (cut < piece.size()) {
-        Decode(piece.substr(0, cut), true, out);
-        stopped_ = true;
-        out.Append(piece.substr(cut));
         return;
     }
     Decode(piece, false, out);
@@ -120,7 +107,6 @@ void PatternReplacer::Restart() {
     after_empty_ = false;
     wait_until_ = 0;
     stopped_ = false;
-    offset_ = 0;
 }
 
 // What comes before is only looked back at: settled as it is decoded, never replaced.
@@ -135,7 +121,12 @@ void PatternReplacer::RestartAfter(std::string_view before) {
 // A match left undecided is tried again only once the text held has doubled, so that one
 // growing towards the window is searched a few times, not once for every piece.
 void PatternReplacer::Decode(std::string_view bytes, bool last, ReplacedOutput& out) {
-    text_.Add(bytes, last);
+    if (const std::optional<std::string> rest = text_.Add(bytes, last)) {
+        Match(true, out);
+        out.Append(*rest);
+        stopped_ = true;
+        return;
+    }
     if (!last && text_.Text().size() < wait_until_) {
         return;
     }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "search/content_replacer.h"
-#include "search/match_rule.h"
 #include "search/pattern_set.h"
 #include "search/pattern_text.h"
 #include "text/encoding.h"
@@ -28,13 +27,13 @@ namespace quorvex {
 // only the last few characters before the settled part are kept for a pattern to look
 // back at. A match that stays undecided past kPatternWindow of text, or a PCRE2 limit
 // reached, throws EPatternFailure: never a result that differs from the whole-text one.
-// Matching stops where the rule says (the first NUL); the rest passes unchanged.
+// Matching stops at the first NUL character, as on bytes; the rest passes unchanged.
 class PatternReplacer final : public ContentReplacer {
   public:
     // `encoding`'s code page must outlive the replacer. With `find_only` each match is
     // "replaced" by itself, for a search that wants only where the matches are.
     PatternReplacer(std::shared_ptr<const PatternSet> patterns, const Encoding& encoding,
-                    const MatchRule& rule, bool find_only = false);
+                    bool find_only = false);
     ~PatternReplacer() override;
 
     void Feed(std::string_view piece, ReplacedOutput& out) override;
@@ -69,7 +68,6 @@ class PatternReplacer final : public ContentReplacer {
 
     std::shared_ptr<const PatternSet> patterns_;
     Encoding encoding_;
-    MatchRule rule_;
     bool find_only_;
     PatternText text_;
     std::vector<NextMatch> next_;
@@ -85,8 +83,7 @@ class PatternReplacer final : public ContentReplacer {
     std::size_t position_ = 0;    // where in the text the next match may start
     bool after_empty_ = false;    // an empty match ended at position_
     std::size_t wait_until_ = 0;  // text held before an undecided match is tried again
-    bool stopped_ = false;        // matching has reached where the rule stops it
-    std::uint64_t offset_ = 0;    // content fed so far
+    bool stopped_ = false;        // matching has reached a NUL
     std::size_t count_ = 0;
     std::size_t examined_ = 0;
 };

@@ -57,7 +57,7 @@ PatternText::PatternText(const Encoding& encoding) : form_(encoding.BytesForm())
     }
 }
 
-void PatternText::Add(std::string_view bytes, bool last) {
+std::optional<std::string> PatternText::Add(std::string_view bytes, bool last) {
     std::string joined;
     if (!waiting_.empty()) {
         joined = std::move(waiting_);
@@ -65,25 +65,37 @@ void PatternText::Add(std::string_view bytes, bool last) {
         waiting_.clear();
         bytes = joined;
     }
+    std::size_t stop = std::string_view::npos;
     switch (form_) {
         case Encoding::Form::Utf8:
-            AddUtf8(bytes, last);
+            stop = AddUtf8(bytes, last);
             break;
         case Encoding::Form::CodePage:
-            AddCodePage(bytes, last);
+            stop = AddCodePage(bytes, last);
             break;
         case Encoding::Form::Utf16LE:
         case Encoding::Form::Utf16BE:
-            AddUtf16(bytes, last);
+            stop = AddUtf16(bytes, last);
             break;
     }
+    if (stop == std::string_view::npos) {
+        return std::nullopt;
+    }
+    waiting_.clear();
+    return std::string(bytes.substr(stop));
 }
 
 // A sequence cut off waits, so that the character it begins can still be matched whole.
-void PatternText::AddUtf8(std::string_view bytes, bool last) {
+std::size_t PatternText::AddUtf8(std::string_view bytes, bool last) {
+    const std::size_t stop = bytes.find('\0');
+    if (stop != std::string_view::npos) {
+        text_.append(bytes.substr(0, stop));
+        return stop;
+    }
     const std::size_t cut = last ? 0 : CutSequenceLength(bytes);
     text_.append(bytes.substr(0, bytes.size() - cut));
     waiting_.assign(bytes.substr(bytes.size() - cut));
+    return std::string_view::npos;
 }
 
 // Room for the most `bytes` of content can decode to: five bytes of text and one length a
@@ -114,7 +126,7 @@ void PatternText::PutCodePoint(char32_t code_point, std::size_t source_length) {
     Put(utf8, static_cast<std::size_t>(length), source_length);
 }
 
-void PatternText::AddCodePage(std::string_view bytes, bool last) {
+std::size_t PatternText::AddCodePage(std::string_view bytes, bool last) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     const DecodedChar* singles = tables_->Singles();
@@ -123,7 +135,12 @@ void PatternText::AddCodePage(std::string_view bytes, bool last) {
     source_.append(bytes);
     MakeRoom(size);
     std::size_t i = 0;
+    std::size_t stop = std::string_view::npos;
     while (i < size) {
+        if (p[i] == 0) {
+            stop = i;
+            break;
+        }
         const std::uint8_t slot = lead_slots[p[i]];
         if (slot == CodePageTables::kNotLead || (i + 1 == size && last)) {
             const DecodedChar& single = singles[p[i]];
@@ -151,15 +168,21 @@ void PatternText::AddCodePage(std::string_view bytes, bool last) {
     CountWritten();
     waiting_.assign(bytes.substr(i));
     source_.resize(source_.size() - (size - i));
+    return stop;
 }
 
-void PatternText::AddUtf16(std::string_view bytes, bool last) {
+std::size_t PatternText::AddUtf16(std::string_view bytes, bool last) {
     const bool big_endian = form_ == Encoding::Form::Utf16BE;
     source_.append(bytes);
     MakeRoom(bytes.size());
     std::size_t i = 0;
+    std::size_t stop = std::string_view::npos;
     while (i + 2 <= bytes.size()) {
         const std::uint16_t unit = UnitAt(bytes.data() + i, big_endian);
+        if (unit == 0) {
+            stop = i;
+            break;
+        }
         if (unit < 0xD800 || unit > 0xDFFF) {
             PutCodePoint(unit, 2);
             i += 2;
@@ -178,13 +201,14 @@ void PatternText::AddUtf16(std::string_view bytes, bool last) {
         PutNoText(2);
         i += 2;
     }
-    if (last && i < bytes.size()) {
+    if (last && stop == std::string_view::npos && i < bytes.size()) {
         PutNoText(1);
         ++i;
     }
     CountWritten();
     waiting_.assign(bytes.substr(i));
     source_.resize(source_.size() - (bytes.size() - i));
+    return stop;
 }
 
 std::string_view PatternText::Settle(std::size_t to) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,9 @@ class PatternText {
     explicit PatternText(const Encoding& encoding);
 
     // Decodes `bytes` onto the end of the text. A character cut off by their end waits for
-    // the next bytes, unless they are the `last`.
-    void Add(std::string_view bytes, bool last);
+    // the next bytes, unless they are the `last`. The text ends at the first NUL, where
+    // matching stops: then the bytes from it on are returned, to go on as they are.
+    std::optional<std::string> Add(std::string_view bytes, bool last);
 
     // The text held: some already handed on (before Settled()), kept for matching to look
     // back at, then the rest.
@@ -46,9 +48,10 @@ class PatternText {
     bool Encode(std::string_view utf8, std::string& out, char32_t& missing) const;
 
   private:
-    void AddUtf8(std::string_view bytes, bool last);
-    void AddCodePage(std::string_view bytes, bool last);
-    void AddUtf16(std::string_view bytes, bool last);
+    // Each returns where a NUL stopped it, or npos.
+    std::size_t AddUtf8(std::string_view bytes, bool last);
+    std::size_t AddCodePage(std::string_view bytes, bool last);
+    std::size_t AddUtf16(std::string_view bytes, bool last);
     void MakeRoom(std::size_t bytes);
     void CountWritten();
     // One character's text, taking `source_length` bytes of the content.

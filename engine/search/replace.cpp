@@ -85,8 +85,7 @@ std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
 std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
                                                   std::shared_ptr<const PatternSet> patterns,
                                                   bool find_only) {
-    return std::make_unique<PatternReplacer>(std::move(patterns), encoding, RuleFor(encoding),
-                                             find_only);
+    return std::make_unique<PatternReplacer>(std::move(patterns), encoding, find_only);
 }
 
 }  // namespace quorvex
