@@ -121,8 +121,8 @@ void PatternText::PutNoText(std::size_t source_length) {
 void PatternText::PutCodePoint(char32_t code_point, std::size_t source_length) {
     char utf8[U8_MAX_LENGTH];
     std::int32_t length = 0;
-    UBool failed = false;
-    U8_APPEND(utf8, length, U8_MAX_LENGTH, code_point, failed);
+    // Decoded code points are never surrogates or past U+10FFFF: U8_APPEND_UNSAFE is safe.
+    U8_APPEND_UNSAFE(utf8, length, code_point);
     Put(utf8, static_cast<std::size_t>(length), source_length);
 }
 
