@@ -92,7 +92,11 @@ std::size_t PatternText::AddUtf8(std::string_view bytes, bool last) {
         text_.append(bytes.substr(0, stop));
         return stop;
     }
-    const std::size_t cut = last ? 0 : CutSequenceLength(bytes);
+    std::size_t cut = last ? 0 : CutSequenceLength(bytes);
+    // A carriage return at the end may be half of a line break (see HoldBackCarriageReturn).
+    if (!last && bytes.size() > cut && bytes[bytes.size() - cut - 1] == '\r') {
+        ++cut;
+    }
     text_.append(bytes.substr(0, bytes.size() - cut));
     waiting_.assign(bytes.substr(bytes.size() - cut));
     return std::string_view::npos;
@@ -165,6 +169,9 @@ std::size_t PatternText::AddCodePage(std::string_view bytes, bool last) {
         pair.undecodable ? PutNoText(pair.consumed) : Put(pair.utf8, pair.length, pair.consumed);
         i += pair.consumed;
     }
+    if (!last && stop == std::string_view::npos) {
+        i -= HoldBackCarriageReturn();
+    }
     CountWritten();
     waiting_.assign(bytes.substr(i));
     source_.resize(source_.size() - (size - i));
@@ -205,10 +212,26 @@ std::size_t PatternText::AddUtf16(std::string_view bytes, bool last) {
         PutNoText(1);
         ++i;
     }
+    if (!last && stop == std::string_view::npos) {
+        i -= HoldBackCarriageReturn();
+    }
     CountWritten();
     waiting_.assign(bytes.substr(i));
     source_.resize(source_.size() - (bytes.size() - i));
     return stop;
+}
+
+// A carriage return that ends the text held may be the first half of a CR LF, which is one
+// line break: ^ matches after it only where no line feed follows. PCRE2 cannot know that at
+// the end of a subject, so it waits for the bytes after it. Returns its length in the
+// content, to be given back to what waits.
+std::size_t PatternText::HoldBackCarriageReturn() {
+    if (text_end_ == text_begin_ || text_end_[-1] != '\r') {
+        return 0;
+    }
+    --text_end_;
+    --lengths_end_;
+    return static_cast<unsigned char>(*lengths_end_) >> 4;
 }
 
 std::string_view PatternText::Settle(std::size_t to) {

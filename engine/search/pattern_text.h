@@ -53,6 +53,7 @@ class PatternText {
     std::size_t AddCodePage(std::string_view bytes, bool last);
     std::size_t AddUtf16(std::string_view bytes, bool last);
     void MakeRoom(std::size_t bytes);
+    std::size_t HoldBackCarriageReturn();
     void CountWritten();
     // One character's text, taking `source_length` bytes of the content.
     void Put(const char* utf8, std::size_t length, std::size_t source_length) {
