@@ -116,7 +116,7 @@ struct SubstitutionCase {
 // letters in several scripts; each is used in the encodings that hold it.
 const char* const kTexts[] = {
     "价格是 100 元，的确的好的中文。  \r\n第二行 25 元 ok   \n2024-05-06 日期\n"
-    "hello wörld ÀÉÎ ａｂｃ ＡＢＣ foo foobar\nab\nabc aab abcd\n的\n",
+    "hello wörld ÀÉÎ ａｂｃ ＡＢＣ foo foobar\nab\nabc aab abcd\n的\nⅱⅰ ǅ\n",
     "繁體中文的字，價格 300 元。\n  空白行  \n結尾的字",
 };
 

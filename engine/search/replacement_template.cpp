@@ -200,6 +200,22 @@ namespace {
 
 enum class Case : std::uint8_t { Keep, Upper, Lower };
 
+// As PCRE2's substitution changes case: a letter not yet in the case wanted becomes its
+// other case, which for a titlecase letter (U+01C5) is its lowercase; anything else, a
+// letter number such as U+2171 among them, stays as it is.
+UChar32 InCase(UChar32 c, Case wanted) {
+    switch (static_cast<UCharCategory>(u_charType(c))) {
+        case U_UPPERCASE_LETTER:
+            return wanted == Case::Upper ? c : u_tolower(c);
+        case U_LOWERCASE_LETTER:
+            return wanted == Case::Lower ? c : u_toupper(c);
+        case U_TITLECASE_LETTER:
+            return u_tolower(c);
+        default:
+            return c;
+    }
+}
+
 // Appends text in the case asked for: `next` for its first character, `mode` for the rest.
 void AppendCased(std::string_view text, Case mode, Case& next, std::string& out) {
     std::int32_t at = 0;
@@ -215,8 +231,7 @@ void AppendCased(std::string_view text, Case mode, Case& next, std::string& out)
                 text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
             continue;
         }
-        AppendCodePoint(static_cast<char32_t>(wanted == Case::Upper ? u_toupper(c) : u_tolower(c)),
-                        out);
+        AppendCodePoint(static_cast<char32_t>(InCase(c, wanted)), out);
     }
 }
 
