@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
+#include <QShortcut>
 #include <QStringList>
 #include <QWidget>
 
@@ -43,6 +44,13 @@ void MatchOptionActions::AddToContextMenu(QLineEdit& edit) {
         QMenu* menu = CreateContextMenu(edit);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(edit.mapToGlobal(at));
+    });
+    // Many keyboards have no menu key; Shift+F10 is the other key desktops open a menu with.
+    auto* open = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), &edit);
+    open->setContext(Qt::WidgetShortcut);
+    connect(open, &QShortcut::activated, &edit, [&edit] {
+        emit edit.customContextMenuRequested(
+            edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
     });
 }
 

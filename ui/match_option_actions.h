@@ -13,8 +13,8 @@ class QWidget;
 // The window's three ways of matching the texts to find, as checkable actions: "正则表达式"
 // (Alt+R), "区分大小写" (Alt+C, checked by default) and "全字匹配" (Alt+W). The window has
 // no room for more controls, so they sit at the end of the text boxes' context menus (the
-// menu key opens them from the keyboard) and their keys work anywhere in the window; the
-// find box's grey placeholder names those that differ from the defaults.
+// menu key or Shift+F10 opens them from the keyboard) and their keys work anywhere in the
+// window; the find box's grey placeholder names those that differ from the defaults.
 class MatchOptionActions final : public QObject {
     Q_OBJECT
   public:

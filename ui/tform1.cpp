@@ -35,7 +35,6 @@
 #include "run_input_guard.h"
 #include "run_relay.h"
 #include "run_view.h"
-#include "search/pattern_errors.h"
 #include "skin_data.h"
 #include "status_column_keeper.h"
 #include "ui_tform1.h"
@@ -374,7 +373,7 @@ std::optional<quorvex::ConversionSettings> TForm1::SettingsToRun() {
     try {
         return quorvex::WithPatterns(
             ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1, match_options_->Options()));
-    } catch (const quorvex::EPatternError& error) {
+    } catch (const std::exception& error) {  // EPatternError, or memory running out
         ShowError(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
         return std::nullopt;
     }

@@ -307,34 +307,37 @@ TEST_F(WindowOptionKeys, AltLettersToggleTheOptionsFromAnyControl) {
     ExpectOptions(Shown(*form), {false, true, false});
 }
 
-// The menu key in a text box opens its menu with the options at the end, checked as they
-// are; the arrow keys and Enter toggle one.
-TEST_F(WindowOptionKeys, TheMenuKeyReachesTheOptions) {
+// Shift+F10 in a text box opens its menu with the options at the end, checked as they are;
+// the arrow keys and Enter toggle one. (The menu key does the same where the platform sends
+// it as a context menu request: X does, the offscreen platform does not; the test under
+// openbox presses it.)
+TEST_F(WindowOptionKeys, ShiftF10ReachesTheOptions) {
     auto form = OpenActive();
+    bool regex = false;
     for (const char* box : {"Edit1", "Edit2"}) {
+        SCOPED_TRACE(box);
         Find<QLineEdit>(*form, box)->setFocus();
-        QTest::keyClick(form->windowHandle(), Qt::Key_Menu);
-        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTest::keyClick(form->windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
         const QList<QAction*> actions = menu->actions();
         ASSERT_GE(actions.size(), 3);
         QStringList shown;
         for (QAction* action : actions.mid(actions.size() - 3)) {
-            shown << action->text() + (action->isChecked() ? QStringLiteral("[x]") : QString());
+            shown << action->text() + (action->isChecked() ? QStringLiteral("[x]") : "");
         }
-        const QString regex_mark = QString::fromUtf8(box) == "Edit1" ? "" : "[x]";
-        EXPECT_EQ(shown.join(' '),
-                  QStringLiteral("正则表达式%1 区分大小写[x] 全字匹配").arg(regex_mark))
-            << box;
+        EXPECT_EQ(shown.join(' '), QStringLiteral("正则表达式%1 区分大小写[x] 全字匹配")
+                                       .arg(regex ? QStringLiteral("[x]") : ""));
         // From no entry, Up reaches the last entry, and the two before it.
         for (int i = 0; i < 3; ++i) {
             QTest::keyClick(menu, Qt::Key_Up);
         }
         QTest::keyClick(menu, Qt::Key_Return);
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+        regex = !regex;
+        EXPECT_EQ(Option(*form, "RegexOption")->isChecked(), regex);
     }
-    // Regex was toggled on, then off.
-    ExpectOptions(Shown(*form), {false, true, false});
 }
 
 }  // namespace
