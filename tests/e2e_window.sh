@@ -118,11 +118,15 @@ xdotool type --delay 30 xyz
 xdotool key --delay 80 Tab Return            # "开始转换", pressed with Enter
 finish_run "$work/keys"
 
-# type_texts FIND REPLACEMENT: from "开始转换", where the focus starts, into the two text
-# boxes, and the focus back on "开始转换".
-type_texts() {
+# to_find_box: from "开始转换", where the focus starts, to the text to find.
+to_find_box() {
     xdotool windowfocus --sync "$window"
-    xdotool key --delay 80 Tab Tab Tab Tab Tab Tab   # Edit1
+    xdotool key --delay 80 Tab Tab Tab Tab Tab Tab
+}
+
+# type_texts FIND REPLACEMENT: typed into the find box, where the focus is, and the
+# replacement box; the focus then moves on to "开始转换".
+type_texts() {
     xdotool type --delay 30 "$1"
     xdotool key --delay 80 Tab                       # Edit2
     xdotool type --delay 30 "$2"
@@ -150,14 +154,19 @@ end_window() {
     app_pid=
 }
 
-# Alt+R makes the text to find a pattern and its replacement a template, for the preview and
-# the run; the choice is in the configuration folder and the next start has it: there a
-# pattern that does not compile is the run's error (a box, no preview), and the file is left
-# as it was.
+# "正则表达式" in the find box's menu, opened with the menu key (the last entry but two),
+# makes the text to find a pattern and its replacement a template, for the preview and the
+# run; the choice is in the configuration folder and the next start has it: there a pattern
+# that does not compile is the run's error, and the file is left as it was. Alt+W there
+# turns "全字匹配" on, and that is remembered too.
 mkdir "$work/options"
 printf 'a1 b22 c333\n' > "$work/options/groups.txt"
 launch "$work/options/groups.txt"
-xdotool windowfocus --sync "$window" key alt+r
+to_find_box
+xdotool key Menu
+until_within 5 list_open || fail "the menu key opened no menu in the find box"
+xdotool key --delay 80 Up Up Up Return
+until_within 5 list_closed || fail "the find box's menu did not close"
 type_texts '([a-z])(\d+)' '$2$1'
 preview_shows '+1a 22b 333c' || fail "the preview did not show the pattern's replacement"
 xdotool windowfocus --sync "$window"
@@ -172,11 +181,17 @@ grep -qx 'regex=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf" ||
 end_window
 printf 'a(b\n' > "$work/options/literal.txt"
 launch "$work/options/literal.txt"
+to_find_box
 type_texts 'a(b' 'x'
 xdotool key Return                                        # "开始转换"
 box=$(x11_window '^Quorvex$') || fail "a pattern that does not compile showed no error"
 [ "$(cat "$work/options/literal.txt")" = "a(b" ] && [ ! -e "$work/options/literal.txt.bak" ] ||
     fail "a pattern that does not compile touched the file (or the next start took it as text)"
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the error box did not close on Enter"
+xdotool windowfocus --sync "$window" key alt+w
+until_within 5 grep -qx 'whole_word=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf" ||
+    fail "Alt+W did not turn 全字匹配 on"
 end_window
 passed=$((passed + 1))
 
