@@ -9,6 +9,8 @@ window_bench_begin() {
     trap window_bench_end EXIT
     export LC_ALL=C.UTF-8
     unset QUORVEX_CODEPAGE
+    # The options the user's window remembers stay out of the timings.
+    export XDG_CONFIG_HOME=$work/config
     banner=${BANNER_URL:-http://127.0.0.1:9/}
 }
 

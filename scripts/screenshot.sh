@@ -9,6 +9,7 @@ command -v import > /dev/null || {
     $sudo apt-get install -y -qq --no-install-recommends imagemagick
 }
 work=$(mktemp -d)
+export XDG_CONFIG_HOME=$work/config  # the window as a first start shows it
 trap 'kill "${app_pid:-}" 2> /dev/null; x11_stop; rm -rf "$work"' EXIT
 printf '\xd6\xd0\xce\xc4' > "$work/报告.txt"
 printf 'abc' > "$work/notes.txt"

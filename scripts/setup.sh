@@ -18,7 +18,7 @@ packages=(
     libgtest-dev libbenchmark-dev hyperfine ripgrep
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev qt6-translations-l10n
     fonts-wine fonts-wqy-microhei
-    xvfb xauth xdotool openbox libgl1-mesa-dri
+    xvfb xauth xdotool xclip openbox libgl1-mesa-dri
     desktop-file-utils git
     # The hanzi frequencies are made at build time from jieba's dictionary and Unihan; the
     # tests of the recognition read Chinese fortunes and European word lists.

@@ -2,7 +2,8 @@
 # End to end with a real X server, a real window manager (openbox) and real input: start the
 # window program with two files, type the texts, choose the export format, press "开始转换",
 # answer the information box, and check the files and their backups; once with the mouse and
-# once with the keyboard alone. Then stop runs: by a signal, by closing the window through
+# once with the keyboard alone. Then the matching options, set with their key and
+# remembered for the next start, with the preview's text read back. Then stop runs: by a signal, by closing the window through
 # the window manager, and by Esc. (Drops are tested offscreen: xdotool has no way to start a
 # drag of files.)
 set -u
@@ -19,6 +20,8 @@ cleanup() {
 trap cleanup EXIT
 export LC_ALL=C.UTF-8
 unset QUORVEX_CODEPAGE
+# What the program remembers goes here, not to the user's configuration, and starts empty.
+export XDG_CONFIG_HOME=$work/config
 
 fail() {
     echo "FAILED: $*" >&2
@@ -114,6 +117,83 @@ xdotool key --delay 80 Tab                   # Edit2
 xdotool type --delay 30 xyz
 xdotool key --delay 80 Tab Return            # "开始转换", pressed with Enter
 finish_run "$work/keys"
+
+# to_find_box: from "开始转换", where the focus starts, to the text to find.
+to_find_box() {
+    xdotool windowfocus --sync "$window"
+    xdotool key --delay 80 Tab Tab Tab Tab Tab Tab
+}
+
+# type_texts FIND REPLACEMENT: typed into the find box, where the focus is, and the
+# replacement box; the focus then moves on to "开始转换".
+type_texts() {
+    xdotool type --delay 30 "$1"
+    xdotool key --delay 80 Tab                       # Edit2
+    xdotool type --delay 30 "$2"
+    xdotool key --delay 80 Tab
+}
+
+# preview_shows TEXT: "预览更改" from the first row's menu shows TEXT, read as it is shown:
+# selected in the preview's text and copied to the clipboard. The preview is closed again.
+clipboard_has() { xclip -selection clipboard -t UTF8_STRING -o 2> /dev/null | grep -qF -- "$1"; }
+preview_shows() {
+    local preview
+    xdotool mousemove --window "$window" 200 55 click 3   # the first row's menu
+    until_within 5 list_open || return 1
+    xdotool key --delay 80 Down Return                   # "预览更改"
+    preview=$(x11_window '^预览更改$') || return 1
+    xdotool mousemove --window "$preview" 100 100 click 1 key --delay 80 ctrl+a ctrl+c
+    until_within 5 clipboard_has "$1" || return 1
+    xdotool windowfocus --sync "$preview" key Escape
+    until_within 5 hidden '^预览更改$'
+}
+
+end_window() {
+    kill "$app_pid" 2> /dev/null
+    wait "$app_pid" 2> /dev/null
+    app_pid=
+}
+
+# "正则表达式" in the find box's menu, opened with the menu key (the last entry but two),
+# makes the text to find a pattern and its replacement a template, for the preview and the
+# run; the choice is in the configuration folder and the next start has it: there a pattern
+# that does not compile is the run's error, and the file is left as it was. Alt+W there
+# turns "全字匹配" on, and that is remembered too.
+mkdir "$work/options"
+printf 'a1 b22 c333\n' > "$work/options/groups.txt"
+launch "$work/options/groups.txt"
+to_find_box
+xdotool key Menu
+until_within 5 list_open || fail "the menu key opened no menu in the find box"
+xdotool key --delay 80 Up Up Up Return
+until_within 5 list_closed || fail "the find box's menu did not close"
+type_texts '([a-z])(\d+)' '$2$1'
+preview_shows '+1a 22b 333c' || fail "the preview did not show the pattern's replacement"
+xdotool windowfocus --sync "$window"
+click 400 284                                             # "开始转换"
+box=$(x11_window '^Quorvex$') || fail "no box after the pattern run"
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the box did not close on Enter"
+[ "$(cat "$work/options/groups.txt")" = "1a 22b 333c" ] ||
+    fail "the pattern did not replace: $(cat "$work/options/groups.txt")"
+grep -qx 'regex=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf" ||
+    fail "the option was not remembered in $XDG_CONFIG_HOME"
+end_window
+printf 'a(b\n' > "$work/options/literal.txt"
+launch "$work/options/literal.txt"
+to_find_box
+type_texts 'a(b' 'x'
+xdotool key Return                                        # "开始转换"
+box=$(x11_window '^Quorvex$') || fail "a pattern that does not compile showed no error"
+[ "$(cat "$work/options/literal.txt")" = "a(b" ] && [ ! -e "$work/options/literal.txt.bak" ] ||
+    fail "a pattern that does not compile touched the file (or the next start took it as text)"
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the error box did not close on Enter"
+xdotool windowfocus --sync "$window" key alt+w
+until_within 5 grep -qx 'whole_word=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf" ||
+    fail "Alt+W did not turn 全字匹配 on"
+end_window
+passed=$((passed + 1))
 
 # start_held_run DIR: the program with DIR's files first, held and last listed, replacing
 # abc by xyz, and a run started that waits at "held": the test holds its lock, as another
@@ -217,7 +297,7 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 700 "$home/run"
     chown -R nobody: "$home"
     quiet_start setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env HOME="$home" XDG_RUNTIME_DIR="$home/run" "$app"
+        env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/config" "$app"
     [ "$(cat "$work/start.err")" = "quorvex: stopped by SIGTERM" ] ||
         fail "standard error at an ordinary user's start: $(cat "$work/start.err")"
     QUORVEX_DEBUG=1 quiet_start "$app"

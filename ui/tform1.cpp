@@ -28,6 +28,7 @@
 #include "drop_refuser.h"
 #include "file_drop.h"
 #include "import_dialog.h"
+#include "match_option_actions.h"
 #include "message_box_fit.h"
 #include "run/batch.h"
 #include "run/restore_listed.h"
@@ -38,6 +39,7 @@
 #include "status_column_keeper.h"
 #include "ui_tform1.h"
 #include "window_placement.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -87,6 +89,7 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
     SetUpList();
     SetUpKeys();
+    SetUpMatchOptions();
     // Edit1, Edit2 and ComboBox1 carry their preferred input method's name ("imeName").
     // Linux gives a program no way to switch the user's input method, so the name is kept
     // and nothing more is done with it.
@@ -163,6 +166,15 @@ void TForm1::SetUpKeys() {
     auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), ui_->m_list);
     remove->setContext(Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this, &TForm1::m_delClick);
+}
+
+void TForm1::SetUpMatchOptions() {
+    match_options_ = new MatchOptionActions(*this, WindowSettings().Match());
+    match_options_->AddToContextMenu(*ui_->Edit1);
+    match_options_->AddToContextMenu(*ui_->Edit2);
+    match_options_->ShowIn(*ui_->Edit1);
+    connect(match_options_, &MatchOptionActions::changed, this,
+            [](const quorvex::MatchOptions& options) { WindowSettings().SetMatch(options); });
 }
 
 std::unique_ptr<ImportDialog> TForm1::CreateOpenDialog1() {
@@ -328,12 +340,16 @@ void TForm1::Button1Click() {
     if (list_.Count() < 1) {
         message = kNoFiles;
     } else {
+        const std::optional<quorvex::ConversionSettings> settings = SettingsToRun();
+        if (!settings) {
+            return;
+        }
         const std::optional<std::vector<quorvex::RunFile>> files = FilesToConvert();
         if (!files) {
             return;
         }
         try {
-            ConvertAll(*files);
+            ConvertAll(*files, *settings);
         } catch (const quorvex::EConversionStopped&) {
             message.clear();
         } catch (const std::exception& error) {
@@ -348,6 +364,18 @@ void TForm1::Button1Click() {
     }
     if (!message.isEmpty()) {
         ShowInformation(message);
+    }
+}
+
+// The settings of the controls with their patterns compiled, before any file is touched: a
+// pattern that cannot be used is shown as the run's error, and nothing runs.
+std::optional<quorvex::ConversionSettings> TForm1::SettingsToRun() {
+    try {
+        return quorvex::WithPatterns(
+            ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1, match_options_->Options()));
+    } catch (const std::exception& error) {  // EPatternError, or memory running out
+        ShowError(QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+        return std::nullopt;
     }
 }
 
@@ -379,12 +407,13 @@ std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
     }
 }
 
-void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files) {
+void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
+                        const quorvex::ConversionSettings& settings) {
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
     emit runStarted();
     const auto finished = qScopeGuard([this] { emit runFinished(); });
-    quorvex::FixedSteps steps(ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1), ansi_);
+    quorvex::FixedSteps steps(settings, ansi_);
     RunView view(list_);
     RunRelay relay(view);
     std::exception_ptr failure;
@@ -450,11 +479,13 @@ void TForm1::PreviewSelectedRow() {
         return;
     }
     const std::string path = list_.Path(row);
-    const quorvex::ConversionSettings settings =
-        ControlSettings(*ui_->Edit1, *ui_->Edit2, *ui_->ComboBox1);
+    const std::optional<quorvex::ConversionSettings> settings = SettingsToRun();
+    if (!settings) {
+        return;
+    }
     QString text;
     if (!RunOneAside([&](const std::atomic<bool>& stop) {
-            text = PreviewText(path, settings, ansi_, stop);
+            text = PreviewText(path, *settings, ansi_, stop);
         })) {
         return;
     }

@@ -11,12 +11,14 @@
 
 #include "dialog_runner.h"
 #include "file_list.h"
+#include "pump/file_steps.h"
 #include "text/code_page.h"
 
 namespace Ui {
 class TForm1;
 }
 class ImportDialog;
+class MatchOptionActions;
 class QWebEngineView;
 class RunRelay;
 class SkinData;
@@ -78,6 +80,7 @@ class TForm1 : public QWidget {
     void SetUpFrame();
     void SetUpList();
     void SetUpKeys();
+    void SetUpMatchOptions();
     void ShowRowMenu(const QPoint& position);
     std::unique_ptr<ImportDialog> CreateOpenDialog1();
     void FormCreate(const std::vector<std::string>& arguments);
@@ -86,8 +89,10 @@ class TForm1 : public QWidget {
     void RestoreTabOrder();
     void UpdateBannerTabStop();
 
+    std::optional<quorvex::ConversionSettings> SettingsToRun();
     std::optional<std::vector<quorvex::RunFile>> FilesToConvert();
-    void ConvertAll(const std::vector<quorvex::RunFile>& files);
+    void ConvertAll(const std::vector<quorvex::RunFile>& files,
+                    const quorvex::ConversionSettings& settings);
     enum class AfterStop { kStayOpen, kClose };
     void AskToStopRun(AfterStop after);
     void RequestStop(AfterStop after);
@@ -103,6 +108,7 @@ class TForm1 : public QWidget {
     const QUrl banner_address_;
     FileList list_;
     SkinData* SkinData1 = nullptr;
+    MatchOptionActions* match_options_ = nullptr;
     ImportDialog* OpenDialog1_ = nullptr;
     // Where "导入" last chose files; it starts there next time (empty: the current folder).
     std::string import_folder_;

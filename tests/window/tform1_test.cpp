@@ -490,7 +490,7 @@ TEST_F(Window, StatusColumnStaysInViewWhenRowsOutgrowTheList) {
 
     form->Files().Clear();
     form->AddFile("/d/only.txt");
-    QTRY_VERIFY(!list->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->verticalScrollBar()->isVisible(); }));
     EXPECT_EQ(list->columnWidth(0), 380) << "the path column is whole again";
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -10,8 +11,27 @@
 #include <vector>
 
 #include "fake_dialogs.h"
+#include "test_files.h"
 #include "text/code_page.h"
 #include "tform1.h"
+
+// Points what the window remembers at a configuration folder of the test's own, for as long
+// as it lives, so that no test sees another's options (or the user's).
+class PrivateConfig {
+  public:
+    PrivateConfig() : previous_(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder_.path().string()));
+    }
+    PrivateConfig(const PrivateConfig&) = delete;
+    PrivateConfig& operator=(const PrivateConfig&) = delete;
+    ~PrivateConfig() { qputenv("XDG_CONFIG_HOME", previous_); }
+
+    const std::filesystem::path& Folder() const { return folder_.path(); }
+
+  private:
+    quorvex::testing::TempDir folder_;
+    QByteArray previous_;
+};
 
 // A main window under test, with its dialogs answered by FakeDialogs. Its banner loads from
 // a loopback port where nothing listens: nothing here reaches beyond the machine.
@@ -42,6 +62,7 @@ class Window : public ::testing::Test {
         QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton);
     }
 
+    PrivateConfig config_;
     const quorvex::CodePage gbk_ = quorvex::CodePage::Open("936");
     FakeDialogs dialogs_;
 };

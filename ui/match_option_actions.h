@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "search/match_options.h"
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QWidget;
+
+// The window's three ways of matching the texts to find, as checkable actions: "正则表达式"
+// (Alt+R), "区分大小写" (Alt+C, checked by default) and "全字匹配" (Alt+W). The window has
+// no room for more controls, so they sit at the end of the text boxes' context menus (the
+// menu key or Shift+F10 opens them from the keyboard) and their keys work anywhere in the
+// window; the find box's grey placeholder names those that differ from the defaults.
+class MatchOptionActions final : public QObject {
+    Q_OBJECT
+  public:
+    MatchOptionActions(QWidget& window, const quorvex::MatchOptions& options);
+
+    quorvex::MatchOptions Options() const;
+
+    // `edit`'s context menu gets the options after its own entries.
+    void AddToContextMenu(QLineEdit& edit);
+    // The menu the context menu of `edit` shows; the caller owns it.
+    QMenu* CreateContextMenu(QLineEdit& edit) const;
+    // Keeps `find`'s placeholder naming the options that are not the defaults.
+    void ShowIn(QLineEdit& find);
+
+    // The options that differ from the defaults, for the find box: "正则·不区分大小写".
+    static QString Summary(const quorvex::MatchOptions& options);
+
+  signals:
+    void changed(const quorvex::MatchOptions& options);
+
+  private:
+    QAction* AddOption(QWidget& window, const char* name, const QString& text, Qt::Key key,
+                       bool checked);
+
+    QAction* regex_;
+    QAction* case_sensitive_;
+    QAction* whole_word_;
+};

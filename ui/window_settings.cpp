@@ -1,0 +1,36 @@
+#include "window_settings.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+const QString kRegex = QStringLiteral("match/regex");
+// Stored as the window shows it: checked is the default, and means case matters.
+const QString kCaseSensitive = QStringLiteral("match/case_sensitive");
+const QString kWholeWord = QStringLiteral("match/whole_word");
+
+}  // namespace
+
+WindowSettings::WindowSettings() : store_(FilePath(), QSettings::IniFormat) {}
+
+// The file Qt's native format names for organisation and application "Quorvex", spelled
+// out so that QSettings' once-per-process cache of the folder cannot keep a stale one.
+QString WindowSettings::FilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Quorvex/Quorvex.conf");
+}
+
+quorvex::MatchOptions WindowSettings::Match() const {
+    quorvex::MatchOptions options;
+    options.regex = store_.value(kRegex, false).toBool();
+    options.ignore_case = !store_.value(kCaseSensitive, true).toBool();
+    options.whole_word = store_.value(kWholeWord, false).toBool();
+    return options;
+}
+
+void WindowSettings::SetMatch(const quorvex::MatchOptions& options) {
+    store_.setValue(kRegex, options.regex);
+    store_.setValue(kCaseSensitive, !options.ignore_case);
+    store_.setValue(kWholeWord, options.whole_word);
+    store_.sync();
+}
