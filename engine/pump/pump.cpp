@@ -66,7 +66,7 @@ bool PumpContent(SourceFile& source, ContentReplacer& replacer, const PumpSizes&
                 sink->Take(replaced, true);
             }
         }
-        if (last) {
+        if (last || (sink != nullptr && sink->Enough())) {
             return true;
         }
         stop_if_asked();
