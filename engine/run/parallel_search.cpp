@@ -106,7 +106,11 @@ void ParallelSearch::Wait(std::unique_lock<std::mutex>& lock, Job& job, std::siz
                         [this] { Stop(); });
 }
 
+// A stop is looked for before each file, as a search of one file after another does.
 void ParallelSearch::TellHead() {
+    if (observer_.StopWanted()) {
+        Stop();
+    }
     if (!batch_.empty()) {
         HandBatch();  // the file waited for may be in it
     }
