@@ -207,8 +207,10 @@ void ParallelSearch::Work(Job& job) {
     std::lock_guard lock(mutex_);
     job.text = text;
     job.done = true;
-    job.finished.store(true, std::memory_order_release);
     job.changed.notify_one();
+    // The last of the job the worker touches: once the caller's thread sees it, it may let
+    // the job go without the lock.
+    job.finished.store(true, std::memory_order_release);
 }
 
 void ParallelSearch::Hold(Job& job, const FoundLine& line) {
