@@ -244,6 +244,9 @@ TEST_P(HeldLinesBound, WorkerWaitsWhileItsFileHoldsTooManyLines) {
     const std::filesystem::path folder = dir.path() / "tree";
     std::filesystem::create_directories(folder);
     WriteFileBytes((folder / "many.txt").string(), content);
+    WatchedReads::fd = -1;
+    WatchedReads::opener = 0;
+    WatchedReads::furthest = 0;
     SystemCalls calls = RealSystemCalls();
     calls.pread = &WatchedReads::Pread;
     calls.openat = &WatchedReads::Openat;
