@@ -155,6 +155,33 @@ if [ "$code_one" != 77 ]; then
 fi
 chmod 700 "$work"
 
+# A stop signal ends the search: the lines out stay out, and they are the first lines of
+# what the whole search prints. The output is far more than the pipe and the output buffer
+# hold, so the search is still at work when the reader, having read the first line, stops
+# it.
+mkdir stop
+for file in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
+    awk -v f="$file" 'BEGIN { for (i = 0; i < 4000; i++) print "中文 line " i " of file " f }' \
+        > "stop/$file.txt"
+done
+"$cli" -j 1 --search --find 中文 stop > whole.txt
+mkfifo out.fifo
+"$cli" -j 8 --search --find 中文 stop > out.fifo 2> err.txt &
+searcher=$!
+{
+    IFS= read -r first
+    kill -TERM "$searcher"
+    printf '%s\n' "$first"
+    cat
+} < out.fifo > part.txt
+wait "$searcher"
+check "a stopped search exits 143" test $? -eq 143
+check "it says it was stopped" grep -q "stopped by SIGTERM" err.txt
+check "it stopped before the end" test "$(stat -c %s part.txt)" -lt "$(stat -c %s whole.txt)"
+check "what it printed is the start of the whole" cmp -s part.txt \
+    <(head -c "$(stat -c %s part.txt)" whole.txt)
+check "whole lines only" test "$(tail -c 1 part.txt | od -An -c | tr -d ' ')" = '\n'
+
 # -l stops reading a file at its first occurrence: its first line holds the text (in GBK, so
 # the first piece tells its encoding) and a terabyte of nothing follows, which searching on
 # would take minutes to read.
