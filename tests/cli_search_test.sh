@@ -173,14 +173,14 @@ searcher=$!
     kill -TERM "$searcher"
     printf '%s\n' "$first"
     cat
-} < out.fifo > part.txt
+} < out.fifo > stopped.txt
 wait "$searcher"
 check "a stopped search exits 143" test $? -eq 143
 check "it says it was stopped" grep -q "stopped by SIGTERM" err.txt
-check "it stopped before the end" test "$(stat -c %s part.txt)" -lt "$(stat -c %s whole.txt)"
-check "what it printed is the start of the whole" cmp -s part.txt \
-    <(head -c "$(stat -c %s part.txt)" whole.txt)
-check "whole lines only" test "$(tail -c 1 part.txt | od -An -c | tr -d ' ')" = '\n'
+check "it stopped before the end" test "$(stat -c %s stopped.txt)" -lt "$(stat -c %s whole.txt)"
+check "what it printed is the start of the whole" cmp -s stopped.txt \
+    <(head -c "$(stat -c %s stopped.txt)" whole.txt)
+check "whole lines only" test "$(tail -c 1 stopped.txt | od -An -c | tr -d ' ')" = '\n'
 
 # -l stops reading a file at its first occurrence: its first line holds the text (in GBK, so
 # the first piece tells its encoding) and a terabyte of nothing follows, which searching on

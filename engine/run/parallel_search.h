@@ -56,7 +56,7 @@ class ParallelSearch {
     [[noreturn]] void Stop();
     void End();
     void Abort();
-    // A worker's part.
+    // What a worker does with a file.
     void Work(Job& job);
     void Hold(Job& job, const FoundLine& line);
 
