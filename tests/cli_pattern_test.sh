@@ -69,6 +69,15 @@ check "diff: what each replaced" test "$(grep '^-[a-z]$' out.txt | tr '\n' ' ')"
 cp anchor.txt anchor.converted && "$cli" --regex --find '\A.|q' --replace X anchor.converted > /dev/null
 check "diff: as the conversion" sh -c "patch -s -o patched.txt anchor.txt < out.txt && cmp -s patched.txt anchor.converted"
 
+# A walked folder searched with patterns: no file passed over for lacking the text's bytes.
+mkdir searched
+printf 'xABCx\n' > searched/upper.txt
+printf 'v12\n' > searched/number.txt
+"$cli" --search -i --find abc searched > out.txt
+check "search -i in a folder" test "$(cat out.txt)" = "searched/upper.txt:1:xABCx"
+"$cli" --search --regex --find 'v\d+' searched > out.txt
+check "search --regex in a folder" test "$(cat out.txt)" = "searched/number.txt:1:v12"
+
 # A folder on several threads, with the records in order.
 mkdir tree
 for n in 1 2 3 4 5 6 7 8; do printf 'v1.2.%s\n' "$n" > "tree/f$n.txt"; done

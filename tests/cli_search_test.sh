@@ -109,6 +109,89 @@ check "the held file searched" test "$(cat out.txt)" = "held.txt:1:中文"
 kill "$holder" 2> /dev/null
 wait "$holder" 2> /dev/null
 
+# On several threads the output is what one thread gives, byte for byte: a tree of many
+# files holding the text on several lines, in UTF-8 and GBK, with a file in the middle that
+# cannot be read (root reads anything: the search then runs as another user) told in its
+# place, after the lines of the files before it and before those of the files after it.
+as_reader() {
+    if [ "$(id -u)" != 0 ]; then
+        "$@"
+    elif command -v setpriv > /dev/null; then
+        setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+    else
+        return 77
+    fi
+}
+mkdir many
+for folder in 0 1 2 3 4 5 6 7 8 9; do
+    mkdir "many/d$folder"
+    for file in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
+        {
+            printf 'none %s%s\n' "$folder" "$file"
+            [ "$file" != 0 ] && printf 'a 中文 %s%s\n' "$folder" "$file"
+            printf 'b\n中文 again %s%s\n' "$folder" "$file"
+        } > "many/d$folder/f$file.txt"
+    done
+    printf '\xd6\xd0\xce\xc4 gbk %s\n' "$folder" > "many/d$folder/gbk.txt"
+done
+chmod 000 many/d4/f7.txt
+chmod 755 "$work"
+if as_reader "$cli" -j 1 --search --find 中文 many > one.txt 2>&1; then code_one=0; else code_one=$?; fi
+if [ "$code_one" != 77 ]; then
+    as_reader "$cli" -j 8 --search --find 中文 many > eight.txt 2>&1
+    code_eight=$?
+    check "-j 8 prints what -j 1 prints, byte for byte" cmp -s one.txt eight.txt
+    check "both exit 2 for the file that cannot be read" test "$code_one$code_eight" = 22
+    check "every line found" test "$(grep -c ':中文 again' eight.txt)" = 159
+    around=$(grep -A2 '^many/d4/f6.txt:4:' eight.txt)
+    check "the failure told between the files around it" \
+        test "$(sed -n 2p <<< "$around" | grep -c 'Cannot open file.*many/d4/f7.txt')" = 1 \
+        -a "$(sed -n 3p <<< "$around" | cut -d: -f1,2)" = "many/d4/f8.txt:2"
+    check "the failure names the file" grep -q 'Cannot open file.*many/d4/f7.txt' eight.txt
+    as_reader "$cli" -j 1 --search -l --find 中文 many > one.txt 2>&1
+    as_reader "$cli" -j 8 --search -l --find 中文 many > eight.txt 2>&1
+    check "-l on -j 8 prints what -j 1 prints" cmp -s one.txt eight.txt
+    check "-l prints each file once" test "$(grep -c '\.txt$' eight.txt)" = 169
+fi
+chmod 700 "$work"
+
+# A stop signal ends the search: the lines out stay out, and they are the first lines of
+# what the whole search prints. The output is far more than the pipe and the output buffer
+# hold, so the search is still at work when the reader, having read the first line, stops
+# it.
+mkdir stop
+for file in 0 1 2 3 4 5 6 7 8 9 a b c d e f; do
+    awk -v f="$file" 'BEGIN { for (i = 0; i < 4000; i++) print "中文 line " i " of file " f }' \
+        > "stop/$file.txt"
+done
+"$cli" -j 1 --search --find 中文 stop > whole.txt
+mkfifo out.fifo
+"$cli" -j 8 --search --find 中文 stop > out.fifo 2> err.txt &
+searcher=$!
+{
+    IFS= read -r first
+    kill -TERM "$searcher"
+    printf '%s\n' "$first"
+    cat
+} < out.fifo > stopped.txt
+wait "$searcher"
+check "a stopped search exits 143" test $? -eq 143
+check "it says it was stopped" grep -q "stopped by SIGTERM" err.txt
+check "it stopped before the end" test "$(stat -c %s stopped.txt)" -lt "$(stat -c %s whole.txt)"
+check "what it printed is the start of the whole" cmp -s stopped.txt \
+    <(head -c "$(stat -c %s stopped.txt)" whole.txt)
+check "whole lines only" test "$(tail -c 1 stopped.txt | od -An -c | tr -d ' ')" = '\n'
+
+# -l stops reading a file at its first occurrence: its first line holds the text (in GBK, so
+# the first piece tells its encoding) and a terabyte of nothing follows, which searching on
+# would take minutes to read.
+printf '\xd6\xd0\xce\xc4\n' > huge.txt
+truncate -s 1T huge.txt
+timeout 60 "$cli" --search -l --find 中文 huge.txt > out.txt 2> err.txt
+check "-l reads no further than the first occurrence" test $? -eq 0
+check "-l prints the file" test "$(cat out.txt)" = "huge.txt"
+rm -f huge.txt
+
 # Nothing was written: no backup, no temporary file, the files as they were.
 check "no file changed" test "$(stamps)" = "$before"
 check "nothing made beside them" test "$(ls -A enc | tr '\n' ' ')" = \

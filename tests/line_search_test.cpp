@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "base/stream_errors.h"
+#include "files/system_calls.h"
 #include "test_files.h"
 #include "text/code_page.h"
 
@@ -92,6 +96,57 @@ TEST(LineSearch, TellsEachLineHoldingATextOnceWhereverTheContentIsCut) {
             for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, kReplacedChunkSize}) {
                 EXPECT_EQ(Search(path, c.pairs, piece, chunk), c.told)
                     << c.name << ", pieces of " << piece << ", chunks of " << chunk;
+            }
+        }
+    }
+}
+
+// The system's calls, but a read of a file past its first piece fails.
+struct FailingPastFirstPiece {
+    static constexpr std::size_t kPiece = 64;
+    static ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+        if (offset >= static_cast<off_t>(kPiece)) {
+            errno = EIO;
+            return -1;
+        }
+        return RealSystemCalls().pread(fd, buffer, size, offset);
+    }
+};
+
+// With `first_only` (-l) the reading ends with the piece that holds the first occurrence: a
+// file whose later pieces cannot be read is found all the same, where reading on fails.
+// Each file shows its encoding in its first piece: by its mark, or by bytes that are no
+// UTF-8.
+TEST(LineSearch, FirstOnlyReadsNoPieceAfterTheFirstOccurrence) {
+    const std::string lines(4 * FailingPastFirstPiece::kPiece, '\n');
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"GBK", "\xD6\xD0\xCE\xC4\n"s + lines},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF中文\n" + lines},
+        {"UTF-16LE", Utf16(u"中文\n" + std::u16string(lines.size(), u'\n'), false)},
+    };
+    TempDir dir;
+    const std::string path = dir.File("f.txt");
+    ConversionSettings settings;
+    settings.texts = {{u"中文", u"unused"}};
+    SystemCalls calls = RealSystemCalls();
+    calls.pread = &FailingPastFirstPiece::Pread;
+    for (const auto& [name, bytes] : cases) {
+        WriteFileBytes(path, bytes);
+        const ScopedSystemCalls failing(calls);
+        for (const bool first_only : {true, false}) {
+            SearchOptions options{FailingPastFirstPiece::kPiece, kReplacedChunkSize};
+            options.first_only = first_only;
+            std::size_t told = 0;
+            const auto search = [&] {
+                return SearchFile(
+                    FileLocation::Resolve(path), settings, Gbk(), options,
+                    [&](const FoundLine&) { ++told; }, Unobserved(), 0);
+            };
+            if (first_only) {
+                EXPECT_EQ(search().replacements, 1u) << name;
+                EXPECT_EQ(told, 0u) << name << ": -l tells no line";
+            } else {
+                EXPECT_THROW(search(), EReadError) << name << ": read on";
             }
         }
     }

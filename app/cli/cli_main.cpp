@@ -390,12 +390,17 @@ int Search(const cli::Options& options, const CodePage& ansi) {
         std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
     }
     SearchPrinter printer(options, WantsColor(options.color));
+    SearchOptions search;
+    search.first_only = options.files_with_matches;
+    const FoundInFile found = [&printer](const RunFile& file, const FoundLine& line) {
+        printer.Line(file, line);
+    };
+    const SearchFailure failed = [&printer](const RunFile&, const std::exception& error) {
+        printer.Failed(error);
+    };
     const int code = RunToEnd(options, printer, [&] {
-        SearchListed(
-            options.files, options.walk, settings, ansi, SearchOptions{},
-            [&printer](const RunFile& file, const FoundLine& line) { printer.Line(file, line); },
-            [&printer](const RunFile&, const std::exception& error) { printer.Failed(error); },
-            printer);
+        SearchListed(options.files, options.walk, settings, ansi, search, found, failed, printer,
+                     options.threads > 0 ? options.threads : DefaultThreads());
     });
     if (code == kFailed) {
         return kSearchError;

@@ -198,8 +198,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                "-j,--threads", options.threads,
                "Prepare up to N files at once (read, replace, write the new content); "
                "files are still put in place one after the other, in list order, with their "
-               "records in that order. Default: one for each core; 1 does each file "
-               "completely before the next")
+               "records in that order. With --search: search up to N files at once, printing "
+               "what one thread prints, in list order. Default: one for each core; 1 does "
+               "each file completely before the next")
             ->type_name("N")
             ->check(CLI::Range(1u, 1024u));
     app.add_flag("--restore", options.restore,

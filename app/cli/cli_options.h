@@ -44,7 +44,7 @@ inline constexpr const char* kUsage =
     "       quorvex-cli --search [-l] [--find TEXT]... [--pairs FILE] [--regex] [-i] [-w] "
     "[--codepage CP] "
     "[--color auto|always|never] [--assume-ansi | --assume-utf8] [-z] [--hidden] [--no-ignore] "
-    "[-g GLOB]... [--] FILE|FOLDER...\n"
+    "[-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --restore [--dry-run] [-z] [--hidden] [--no-ignore] [-g GLOB]... [--] "
     "FILE|FOLDER...";
 

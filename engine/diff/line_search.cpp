@@ -103,6 +103,22 @@ void LineSearchSink::EndLine(std::size_t end) {
     ++number_;
 }
 
+namespace {
+
+// Takes the content as it was read, wanting none of it once a text has occurred.
+class FirstOccurrenceSink final : public ContentSink {
+  public:
+    explicit FirstOccurrenceSink(const ContentReplacer& replacer) : replacer_(replacer) {}
+
+    void Take(ByteBuffer&, bool) override {}
+    bool Enough() const override { return replacer_.Count() > 0; }
+
+  private:
+    const ContentReplacer& replacer_;
+};
+
+}  // namespace
+
 FileReport SearchFile(FileLocation location, const ConversionSettings& settings,
                       const CodePage& ansi, const SearchOptions& options,
                       const FoundLineSink& found, RunObserver& observer, std::size_t index) {
@@ -113,8 +129,14 @@ FileReport SearchFile(FileLocation location, const ConversionSettings& settings,
     // "replacements" are where the texts occur, found by the very rules a conversion uses.
     std::unique_ptr<ContentReplacer> replacer =
         ReplaceInContent(source.encoding, settings, /*find_only=*/true);
-    LineSearchSink sink(source.encoding, found);
-    PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size}, watch, &sink);
+    const PumpSizes sizes{options.piece_size, options.replaced_chunk_size};
+    if (options.first_only) {
+        FirstOccurrenceSink sink(*replacer);
+        PumpContent(source, *replacer, sizes, watch, &sink);
+    } else {
+        LineSearchSink sink(source.encoding, found);
+        PumpContent(source, *replacer, sizes, watch, &sink);
+    }
     FileReport report{
         source.encoding.kind, source.has_mark, source.close_call, replacer->Count(), {}};
     report.written = false;

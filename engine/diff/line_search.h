@@ -79,13 +79,16 @@ class LineSearchSink final : public ContentSink {
 struct SearchOptions {
     std::size_t piece_size = kPieceSize;
     std::size_t replaced_chunk_size = kReplacedChunkSize;
+    // Only whether a text occurs is wanted (the paths of -l): no line is told, and the
+    // reading ends with the piece that holds the first occurrence.
+    bool first_only = false;
 };
 
 // Finds the texts of `settings` (their replacements are not looked at) in a file, touching
 // nothing and taking no lock, and tells `found` each line holding one, in order. The file is
 // read as a conversion reads it: its encoding recognised the same way, the texts matched on
-// its bytes with the same rules. The report counts the occurrences (FileReport::replacements)
-// and names the encoding; nothing is written.
+// its bytes with the same rules. The report counts the occurrences (FileReport::replacements;
+// with `first_only`, those in the pieces read) and names the encoding; nothing is written.
 FileReport SearchFile(FileLocation location, const ConversionSettings& settings,
                       const CodePage& ansi, const SearchOptions& options,
                       const FoundLineSink& found, RunObserver& observer, std::size_t index);

@@ -69,7 +69,7 @@ bool PumpPieces(SourceFile& source, ContentReplacer& replacer, const PumpSizes& 
                 sink->Take(replaced, true);
             }
         }
-        if (last) {
+        if (last || (sink != nullptr && sink->Enough())) {
             return true;
         }
         stop_if_asked();

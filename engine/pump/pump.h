@@ -32,6 +32,9 @@ class ContentSink {
     // Where each replacement is to be noted, for a sink that shows the changes; such a sink
     // is given chunks of the output's own buffer, never a piece replaced where it was read.
     virtual std::vector<ReplacementMark>* Marks() { return nullptr; }
+    // True once the sink needs no more of the content (a search that wants to know only
+    // whether a text occurs): the pump then reads no further piece.
+    virtual bool Enough() const { return false; }
 };
 
 // How much content the pump reads at a time, and hands on at most.
@@ -45,7 +48,8 @@ struct PumpSizes {
 // without a sink the occurrences are only counted and no result is built. Each piece is
 // replaced where it was read as far as it can be, and then handed on itself. A piece whose
 // result takes many chunks takes long too, so a stop is looked for after every chunk as
-// well. False when the file, taken as UTF-8 on trust, turned out not to be UTF-8.
+// well. A sink that has had enough ends the reading after the piece at hand. False when the
+// file, taken as UTF-8 on trust, turned out not to be UTF-8.
 bool PumpContent(SourceFile& source, ContentReplacer& replacer, const PumpSizes& sizes,
                  const FileWatch& watch, ContentSink* sink);
 

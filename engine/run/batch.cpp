@@ -11,6 +11,7 @@
 #include "run/file_by_file.h"
 #include "run/listed_files.h"
 #include "run/parallel_conversion.h"
+#include "run/parallel_search.h"
 
 namespace quorvex {
 namespace {
@@ -49,15 +50,56 @@ auto Previewing(const ConversionSettings& settings, const CodePage& ansi, RunObs
 
 // Workers for a run of more than one thread; none for one thread, or where not a single
 // thread can be started (a process limit): the run then goes on the caller's thread.
-std::unique_ptr<ParallelConversion> StartWorkers(FileSteps& steps, RunObserver& observer,
-                                                 unsigned threads) {
+template <class Run, class... Arguments>
+std::unique_ptr<Run> StartWorkers(unsigned threads, Arguments&... arguments) {
     if (threads > 1) {
         try {
-            return std::make_unique<ParallelConversion>(steps, observer, threads);
+            return std::make_unique<Run>(arguments..., threads);
         } catch (const std::system_error&) {
         }
     }
     return nullptr;
+}
+
+// Hands the workers of `run` each file the listed paths stand for. A walk that fails ends
+// the run there: what it found before is done first.
+template <class Run>
+void AddListed(std::span<const std::string> listed, const WalkOptions& walk, RunObserver& observer,
+               Run& run) {
+    try {
+        ForEachListedFile(
+            listed, walk, observer,
+            [&run](const RunFile& file, const FoundFile& found) { run.Add(file, found); });
+    } catch (...) {
+        run.Finish();
+        throw;
+    }
+    run.Finish();
+}
+
+// A search of one file after another on the caller's thread.
+void SearchOneByOne(std::span<const std::string> listed, const WalkOptions& walk,
+                    const SearchTask& task, const FoundInFile& found, const SearchFailure& failed,
+                    RunObserver& observer) {
+    std::size_t next = 0;
+    ForEachListedFile(listed, walk, observer, [&](const RunFile& file, const FoundFile& seen) {
+        if (observer.StopWanted()) {
+            throw EConversionStopped();
+        }
+        FileSearch search(file, seen);
+        if (!search.Look()) {
+            if (search.Binary()) {
+                observer.BinarySkipped(search.File());
+            }
+            return;
+        }
+        const std::size_t index = next++;
+        observer.FileStarted(index, search.File());
+        search.Search(
+            task, [&](const FoundLine& line) { found(search.File(), line); }, observer, index);
+        search.TellFailure(failed);
+        observer.FileDone(index, search.Report());
+    });
 }
 
 }  // namespace
@@ -69,7 +111,7 @@ unsigned DefaultThreads() {
 
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
                   unsigned threads) {
-    if (std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads)) {
+    if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {
         for (const RunFile& file : files) {
             run->Add(file, FoundFile{});
         }
@@ -86,21 +128,11 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& optio
                    FileSteps& steps, RunObserver& observer, unsigned threads) {
     WalkOptions walk = options;
     walk.remove_leftovers = true;
-    std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads);
-    if (!run) {
-        ForEachFile(listed, walk, observer, Converting(steps, observer));
+    if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {
+        AddListed(listed, walk, observer, *run);
         return;
     }
-    try {
-        ForEachListedFile(
-            listed, walk, observer,
-            [&run](const RunFile& file, const FoundFile& found) { run->Add(file, found); });
-    } catch (...) {
-        // A walk that fails ends the run there: what it found before goes in place first.
-        run->Finish();
-        throw;
-    }
-    run->Finish();
+    ForEachFile(listed, walk, observer, Converting(steps, observer));
 }
 
 void PreviewListed(std::span<const std::string> listed, const WalkOptions& walk,
@@ -118,33 +150,20 @@ void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
         });
 }
 
-void SearchListed(std::span<const std::string> listed, const WalkOptions& walk,
+void SearchListed(std::span<const std::string> listed, const WalkOptions& options,
                   const ConversionSettings& settings, const CodePage& ansi,
-                  const SearchOptions& options,
-                  const std::function<void(const RunFile& file, const FoundLine& line)>& found,
-                  const SearchFailure& failed, RunObserver& observer) {
-    ForEachFile(listed, walk, observer,
-                [&](const RunFile& file, std::size_t index, const FoundFile&) -> FileReport {
-                    try {
-                        return SearchFile(
-                            file.Location(), settings, ansi, options,
-                            [&](const FoundLine& line) { found(file, line); }, observer, index);
-                    } catch (const EConversionStopped&) {
-                        throw;
-                    } catch (const std::bad_alloc&) {
-                        // A line too long to hold: this file cannot be searched, and its
-                        // line is freed for the next file. Nothing is written, so it is
-                        // told as a read, not as the failed write a conversion reports.
-                        failed(file, ReadError(file.path, ENOMEM));
-                    } catch (const std::exception& error) {
-                        // Whatever the file printed before it failed stays printed: a
-                        // search's lines are no promise about the rest of the file.
-                        failed(file, error);
-                    }
-                    FileReport report;
-                    report.written = false;
-                    return report;
-                });
+                  const SearchOptions& search, const FoundInFile& found,
+                  const SearchFailure& failed, RunObserver& observer, unsigned threads) {
+    // The walk's reading of each file's start is done with the file's search, on the
+    // workers; a file that cannot be read is then one of the search's failures.
+    WalkOptions walk = options;
+    walk.leave_unread = true;
+    const SearchTask task(settings, ansi, search);
+    if (auto run = StartWorkers<ParallelSearch>(threads, task, found, failed, observer)) {
+        AddListed(listed, walk, observer, *run);
+        return;
+    }
+    SearchOneByOne(listed, walk, task, found, failed, observer);
 }
 
 }  // namespace quorvex

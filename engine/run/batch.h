@@ -1,7 +1,5 @@
 #pragma once
 
-#include <exception>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "pump/file_conversion.h"
 #include "pump/file_steps.h"
 #include "pump/run_observer.h"
+#include "run/file_search.h"
 #include "text/code_page.h"
 #include "walk/walk.h"
 
@@ -44,17 +43,16 @@ void DiffListed(std::span<const std::string> listed, const WalkOptions& walk,
                 const ConversionSettings& settings, const CodePage& ansi,
                 const DiffOptions& options, const DiffSink& sink, RunObserver& observer);
 
-// Tells of a file a search could not read: the reason, as the exception says it.
-using SearchFailure = std::function<void(const RunFile& file, const std::exception& error)>;
-
-// Searches the files, listed folders walked, in list order (SearchFile for each), telling
-// `found` the lines of each and then the observer of the file done. A file that cannot be
-// read is told to `failed` and the search goes on with the next; a stop, or a walk that
-// fails, ends it there.
+// Searches the files, listed folders walked, as if in list order one after the other
+// (SearchFile for each, FileSearch), telling `found` the lines of each, then `failed` why it
+// could not be read if it could not, then the observer of the file done; the search goes on
+// with the next. A stop, or a walk that fails, ends it there. With more than one thread the
+// files are read and searched ahead on that many workers and told in list order on the
+// caller's thread (see ParallelSearch); with one, each file is searched on the caller's
+// thread before the next is opened.
 void SearchListed(std::span<const std::string> listed, const WalkOptions& walk,
                   const ConversionSettings& settings, const CodePage& ansi,
-                  const SearchOptions& options,
-                  const std::function<void(const RunFile& file, const FoundLine& line)>& found,
-                  const SearchFailure& failed, RunObserver& observer);
+                  const SearchOptions& options, const FoundInFile& found,
+                  const SearchFailure& failed, RunObserver& observer, unsigned threads = 1);
 
 }  // namespace quorvex

@@ -37,9 +37,9 @@ void ForEachListedFile(
             continue;
         }
         WalkFolder(listed[index], walk, [&](const WalkedFile& found) {
-            visit(
-                RunFile{found.path, index, true, found.folder, found.name, found.identity},
-                FoundFile{found.kind == ContentKind::Binary, found.whole ? &found.start : nullptr});
+            visit(RunFile{found.path, index, true, found.folder, found.name, found.identity},
+                  FoundFile{found.kind == ContentKind::Binary, found.whole ? &found.start : nullptr,
+                            walk.leave_unread});
         });
     }
 }

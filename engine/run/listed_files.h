@@ -15,6 +15,7 @@ namespace quorvex {
 struct FoundFile {
     bool binary = false;                 // passed over as binary
     const std::string* whole = nullptr;  // all of a small file's content, as it was read
+    bool unread = false;                 // the walk left it unread (WalkOptions::leave_unread)
 };
 
 // Whether the run may tell `file` unchanged from what the walk read of it alone, unopened

@@ -1,7 +1,5 @@
 #include "run/parallel_conversion.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +14,6 @@
 namespace quorvex {
 namespace {
 
-// How often a file that is waited for tells its progress and asks whether to stop.
-constexpr std::chrono::milliseconds kReportEvery{20};
 // Running out of memory says nothing of where it happened: the user is told which file
 // could not be written. Any other failure in flight goes on as it is.
 [[noreturn]] void RethrowNamingMemory(const std::string& path) {
@@ -54,94 +50,24 @@ struct ParallelConversion::Job {
     // failed (`error`) or dropped.
     bool done = false;
     bool committed = false;
-    std::atomic<std::uint64_t> read{0};
-    std::atomic<std::uint64_t> size{0};
+    WorkerProgress progress;
 };
 
-namespace {
-
-// What a worker tells of the file it prepares, kept for the caller's thread to pass on; a
-// worker never calls the run's observer.
-class WorkerWatch final : public RunObserver {
-  public:
-    WorkerWatch(std::atomic<std::uint64_t>& read, std::atomic<std::uint64_t>& size,
-                const std::atomic<bool>& abort)
-        : read_(read), size_(size), abort_(abort) {}
-
-    void FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) override {
-        size_.store(total, std::memory_order_relaxed);
-        read_.store(done, std::memory_order_relaxed);
-    }
-    bool StopWanted() override { return abort_.load(std::memory_order_relaxed); }
-
-  private:
-    std::atomic<std::uint64_t>& read_;
-    std::atomic<std::uint64_t>& size_;
-    const std::atomic<bool>& abort_;
-};
-
-}  // namespace
-
-namespace {
-
-// Each file in flight holds three descriptors (its folder, the file, its new content), and
-// twice as many files as workers may be in flight; the walk needs some too.
-unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return wanted;
-    }
-    constexpr rlim_t kSpare = 64;
-    const rlim_t allowed = limit.rlim_cur > kSpare ? (limit.rlim_cur - kSpare) / 6 : 1;
-    return static_cast<unsigned>(std::max<rlim_t>(1, std::min<rlim_t>(wanted, allowed)));
-}
-
-}  // namespace
-
+// Each file in flight holds three descriptors: its folder, the file, its new content.
 ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
-    : steps_(steps),
-      observer_(observer),
-      most_workers_(WorkersTheDescriptorsAllow(workers)),
-      window_(2 * most_workers_) {
-    workers_.reserve(most_workers_);
-    // Without one worker the run cannot begin (the caller converts on its own thread).
-    workers_.emplace_back([this] { Work(); });
-}
-
-// A worker is started for a file only when every worker there is has one: a run of a few
-// files starts a few threads, whose stacks and buffers a run under a memory limit would
-// otherwise pay for at once.
-void ParallelConversion::StartWorkerIfAllBusy() {
-    if (workers_.size() >= most_workers_ || workers_.size() >= prepared_in_flight_) {
-        return;
-    }
-    try {
-        workers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error&) {
-        // No more threads to be had (a process limit): the run makes do with those it has.
-        most_workers_ = workers_.size();
-        window_ = 2 * most_workers_;
-    }
-}
+    : steps_(steps), observer_(observer), workers_(workers, 3) {}
 
 ParallelConversion::~ParallelConversion() {
-    EndWorkers();
-}
-
-void ParallelConversion::EndWorkers() {
     Abort();
-    for (std::thread& worker : workers_) {
-        worker.join();
-    }
+    workers_.Join();
 }
 
 void ParallelConversion::Abort() {
     {
         std::lock_guard lock(mutex_);
-        closing_ = true;
         abort_ = true;
     }
-    queued_.notify_all();
+    workers_.Close();
     changed_.notify_all();
 }
 
@@ -151,7 +77,7 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
             Stop();
         }
         ReportDone();
-        while (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
+        while (prepared_in_flight_ >= 2 * workers_.Most() || in_flight_.size() >= kMostInFlight) {
             ReportHead();
         }
         auto job = std::make_unique<Job>();
@@ -179,11 +105,12 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
             ++prepared_in_flight_;
             {
                 std::lock_guard lock(mutex_);
-                queue_.push_back(&added);
                 added.queued = true;
             }
-            queued_.notify_one();
-            StartWorkerIfAllBusy();
+            workers_.Hand([this, &added] {
+                Prepare(added);
+                PutInPlaceInTurn(added);
+            });
         }
     } catch (...) {
         if (!ended_) {
@@ -325,15 +252,9 @@ void ParallelConversion::TellBinary(Job& job) {
 
 void ParallelConversion::WaitUntilDone(Job& job) {
     std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
-        lock.unlock();
-        observer_.FileProgress(job.index, job.read.load(std::memory_order_relaxed),
-                               job.size.load(std::memory_order_relaxed));
-        if (observer_.StopWanted()) {
-            Stop();
-        }
-        lock.lock();
-    }
+    WaitTellingProgress(
+        lock, changed_, [&job] { return job.done; }, observer_, job.index, job.progress,
+        [this] { Stop(); });
 }
 
 void ParallelConversion::Stop() {
@@ -363,28 +284,11 @@ void ParallelConversion::ReportCommitted() {
     }
 }
 
-void ParallelConversion::Work() {
-    for (;;) {
-        Job* job = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-            if (queue_.empty()) {
-                return;
-            }
-            job = queue_.front();
-            queue_.pop_front();
-        }
-        Prepare(*job);
-        PutInPlaceInTurn(*job);
-    }
-}
-
 void ParallelConversion::Prepare(Job& job) {
     if (abort_) {
         return;
     }
-    WorkerWatch watch(job.read, job.size, abort_);
+    WorkerWatch watch(job.progress, abort_);
     const Unchanged unchanged = job.file.walked ? Unchanged::Left : Unchanged::Written;
     try {
         job.prepared = PrepareFile(*job.source, steps_, watch, job.index, unchanged);

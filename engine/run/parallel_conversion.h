@@ -6,14 +6,14 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 #include "files/source_file.h"
 #include "pump/file_steps.h"
 #include "pump/run_file.h"
 #include "pump/run_observer.h"
 #include "run/listed_files.h"
+#include "run/worker_pool.h"
+#include "run/worker_watch.h"
 
 namespace quorvex {
 
@@ -51,7 +51,6 @@ class ParallelConversion {
   private:
     struct Job;
 
-    void StartWorkerIfAllBusy();
     void Open(Job& job);
     SourceFile OpenInTurn(const RunFile& file);
     bool EarlierHolds(const struct stat& status);
@@ -72,16 +71,12 @@ class ParallelConversion {
     // now, and those put in place are told done, in order.
     void ReportCommitted();
     void Abort();
-    void EndWorkers();
     // A worker's part: prepares a file, then puts it in place when its turn comes.
-    void Work();
     void Prepare(Job& job);
     void PutInPlaceInTurn(Job& job);
 
     FileSteps& steps_;
     RunObserver& observer_;
-    std::size_t most_workers_;
-    std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
     std::size_t next_index_ = 0;
     std::size_t next_turn_ = 0;
@@ -89,14 +84,12 @@ class ParallelConversion {
     bool ended_ = false;
 
     std::mutex mutex_;
-    std::condition_variable queued_;   // a file to prepare, or the end
     std::condition_variable changed_;  // a file done, a turn passed, or the end
-    std::deque<Job*> queue_;
-    std::size_t turn_ = 0;  // of the file to be put in place next
+    std::size_t turn_ = 0;             // of the file to be put in place next
     bool failed_ = false;
-    bool closing_ = false;
     std::atomic<bool> abort_{false};
-    std::vector<std::thread> workers_;
+    // Last, so that the workers have ended before anything they use goes.
+    WorkerPool workers_;
 };
 
 }  // namespace quorvex

@@ -122,6 +122,10 @@ class Walk {
         if (IsBackupName(name) || IsTemporaryName(name) || !Takes(place)) {
             return;
         }
+        if (options_.leave_unread) {
+            visit_({place.listed, ContentKind::Text, {}, false, folder, name, std::nullopt});
+            return;
+        }
         if (std::optional<ContentStart> start =
                 ReadContentKind(folder->get(), name, place.listed)) {
             const bool whole = start->bytes.size() < kWalkReadLength;

@@ -30,6 +30,11 @@ struct WalkOptions {
     // For a run that converts: the leftovers of a killed run met in a folder are removed
     // (see RemoveLeftoversOnce).
     bool remove_leftovers = false;
+    // Files are handed on unread (`kind` Text, no `start`, no identity), for the caller to
+    // read their start with ReadContentKind where it likes, on several threads say, and to
+    // pass over what the walk would have: a binary file, one gone by then. What cannot be
+    // opened or read is then the caller's to tell; it does not end the walk.
+    bool leave_unread = false;
     // Told of ignore files passed over and of rules applied that the user may not expect.
     WalkWarning warn;
     // Asked before each entry: true ends the walk with EConversionStopped.
