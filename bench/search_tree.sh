@@ -27,6 +27,10 @@ git -C "$tree" init -q
 quorvex="$build/quorvex-cli ${EXTRA:-} --search --find $find_text $tree"
 baseline=${BASELINE_CLI:+$BASELINE_CLI ${EXTRA:-} --search --find $find_text $tree}
 ripgrep="rg -n -F $find_text $tree"
+# The same text as a pattern, beside ripgrep's pattern search: every file is then opened,
+# since no byte test tells beforehand where a pattern cannot match.
+pattern="$build/quorvex-cli ${EXTRA:-} --search --regex --find 旧接.  $tree"
+ripgrep_pattern="rg -n 旧接. $tree"
 
 # The commands must agree on what they share before their times mean anything: every line
 # ripgrep finds (those of the UTF-8 files), the search finds too, and it finds more.
@@ -46,8 +50,12 @@ timed "--search on ${FILES:-20000} files, output to /dev/null" "true" \
     "rg -n -F" "$ripgrep > /dev/null" \
     "quorvex-cli --search" "$quorvex > /dev/null" \
     ${baseline:+"baseline --search" "$baseline > /dev/null"}
+cp "$work/part.json" "$work/literal.json"
+timed "--search --regex 旧接. on the same tree" "true" \
+    "rg -n" "$ripgrep_pattern > /dev/null" \
+    "quorvex-cli --search --regex" "$pattern > /dev/null"
 cat "$result"
-python3 - "$work/part.json" <<'PY'
+python3 - "$work/literal.json" <<'PY'
 import json, statistics, sys
 results = {r["command"]: statistics.median(r["times"]) for r in json.load(open(sys.argv[1]))["results"]}
 ratio = results["quorvex-cli --search"] / results["rg -n -F"]
