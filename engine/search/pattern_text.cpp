@@ -130,6 +130,21 @@ void PatternText::PutCodePoint(char32_t code_point, std::size_t source_length) {
     Put(utf8, static_cast<std::size_t>(length), source_length);
 }
 
+// A run of ASCII, which the code page decodes to itself, copied as it is: most text between
+// hanzi is. Returns where the run ends (before a NUL, which ends the text).
+std::size_t PatternText::PutAsciiRun(const unsigned char* p, std::size_t at, std::size_t size) {
+    std::size_t end = at;
+    while (end < size && p[end] < 0x80 && p[end] != 0) {
+        ++end;
+    }
+    const std::size_t length = end - at;
+    std::memcpy(text_end_, p + at, length);
+    text_end_ += length;
+    std::memset(lengths_end_, 0x11, length);
+    lengths_end_ += length;
+    return end;
+}
+
 std::size_t PatternText::AddCodePage(std::string_view bytes, bool last) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
@@ -140,10 +155,15 @@ std::size_t PatternText::AddCodePage(std::string_view bytes, bool last) {
     MakeRoom(size);
     std::size_t i = 0;
     std::size_t stop = std::string_view::npos;
+    const bool ascii_as_is = tables_->AsciiIsIdentity();
     while (i < size) {
         if (p[i] == 0) {
             stop = i;
             break;
+        }
+        if (ascii_as_is && p[i] < 0x80) {
+            i = PutAsciiRun(p, i, size);
+            continue;
         }
         const std::uint8_t slot = lead_slots[p[i]];
         if (slot == CodePageTables::kNotLead || (i + 1 == size && last)) {

@@ -54,6 +54,7 @@ class PatternText {
     std::size_t AddUtf16(std::string_view bytes, bool last);
     void MakeRoom(std::size_t bytes);
     std::size_t HoldBackCarriageReturn();
+    std::size_t PutAsciiRun(const unsigned char* p, std::size_t at, std::size_t size);
     void CountWritten();
     // One character's text, taking `source_length` bytes of the content.
     void Put(const char* utf8, std::size_t length, std::size_t source_length) {
