@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/stream_errors.h"
 #include "files/system_calls.h"
+#include "run/batch.h"
 #include "test_files.h"
+#include "text/code_page.h"
 #include "walk/walk.h"
 #include "walk_trees.h"
 
@@ -43,7 +46,9 @@ struct CallFault {
 };
 
 const CallFault* g_fault = nullptr;
-std::map<int, std::string> g_names;  // what each descriptor the walk opened was opened as
+// What each descriptor the walk opened was opened as; a run reads files on several threads.
+std::map<int, std::string> g_names;
+std::mutex g_names_mutex;
 
 bool Hits(WalkCall call, const std::string& name) {
     return g_fault != nullptr && g_fault->call == call && g_fault->name == name;
@@ -63,6 +68,7 @@ bool Meet(WalkCall call, const std::string& name) {
 }
 
 std::string NameOf(int fd) {
+    const std::lock_guard lock(g_names_mutex);
     const auto found = g_names.find(fd);
     return found == g_names.end() ? "" : found->second;
 }
@@ -75,6 +81,7 @@ SystemCalls FaultingCalls() {
             return -1;
         }
         const int fd = RealSystemCalls().openat(folder, name, flags, mode);
+        const std::lock_guard lock(g_names_mutex);
         g_names[fd] = name;
         return fd;
     };
@@ -104,6 +111,7 @@ class ScopedFault {
   public:
     explicit ScopedFault(const CallFault& fault) : calls_(FaultingCalls()) {
         g_fault = &fault;
+        const std::lock_guard lock(g_names_mutex);
         g_names.clear();
     }
     ~ScopedFault() { g_fault = nullptr; }
@@ -178,6 +186,71 @@ INSTANTIATE_TEST_SUITE_P(
                     "b/.ignore",
                     {"a/x.txt"}},
         FailureCase{"ResolvingTheRoot", WalkCall::RealPath, "", ENOENT, false, "", {}}),
+    CaseName());
+
+// A conversion of a walked tree on several threads reads the files' starts ahead of the run:
+// a file whose start cannot be read, or a folder that cannot be listed, still ends the run
+// in its place, every file before it converted and none after it touched.
+struct RunFailureCase {
+    const char* name;
+    WalkCall call;
+    std::string entry;
+    bool read_error;
+    std::string named;
+};
+
+class ConvertedTreeFailures : public ::testing::TestWithParam<RunFailureCase> {};
+
+class Counter final : public RunObserver {
+  public:
+    void FileDone(std::size_t, const FileReport&) override { ++done; }
+    std::size_t done = 0;
+};
+
+TEST_P(ConvertedTreeFailures, EndTheRunInTheirPlace) {
+    const RunFailureCase& c = GetParam();
+    TempDir dir;
+    std::vector<Node> tree;
+    for (int i = 0; i < 200; ++i) {
+        tree.push_back(File("a/" + std::to_string(1000 + i) + ".txt", "old"));
+        tree.push_back(File("z/" + std::to_string(1000 + i) + ".txt", "old"));
+    }
+    tree.push_back(File("m/x.txt", "old"));
+    Build(dir.path(), tree);
+    const std::string root = dir.path().string();
+    const CodePage gbk = CodePage::Open("936");
+    ConversionSettings settings;
+    settings.texts = {{u"old", u"new"}};
+    FixedSteps steps(settings, gbk);
+    const CallFault fault{c.call, c.entry, EIO, nullptr};
+    Counter counter;
+    std::string message;
+    try {
+        ScopedFault faulting(fault);
+        ConvertListed(std::vector<std::string>{root}, WalkOptions{}, steps, counter, 8);
+        FAIL() << "no error";
+    } catch (const EReadError& error) {
+        EXPECT_TRUE(c.read_error) << error.what();
+        message = error.what();
+    } catch (const EFOpenError& error) {
+        EXPECT_FALSE(c.read_error) << error.what();
+        message = error.what();
+    }
+    EXPECT_NE(message.find('"' + root + "/" + c.named + '"'), std::string::npos) << message;
+    EXPECT_EQ(counter.done, 200u);
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = std::to_string(1000 + i) + ".txt";
+        EXPECT_EQ(testing::ReadFileBytes(root + "/a/" + name), "new") << name;
+        EXPECT_EQ(testing::ReadFileBytes(root + "/z/" + name), "old") << name;
+        EXPECT_FALSE(fs::exists(root + "/z/" + name + ".bak")) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WalkFaults, ConvertedTreeFailures,
+    ::testing::Values(RunFailureCase{"ReadingAFile", WalkCall::ReadFile, "x.txt", true, "m/x.txt"},
+                      RunFailureCase{"OpeningAFile", WalkCall::OpenFile, "x.txt", false, "m/x.txt"},
+                      RunFailureCase{"ListingAFolder", WalkCall::ListFolder, "m", false, "m"}),
     CaseName());
 
 // Something another process does to an entry between its listing and its opening.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "run/listed_files.h"
 #include "run/parallel_conversion.h"
 #include "run/parallel_search.h"
+#include "run/starts_read_ahead.h"
 
 namespace quorvex {
 namespace {
@@ -77,6 +79,52 @@ void AddListed(std::span<const std::string> listed, const WalkOptions& walk, Run
     run.Finish();
 }
 
+// The walk only lists folders; the start of each file is read ahead of the run on threads of
+// its own, and the run takes the files in walk order as the walk would have handed them on.
+// A walk that fails ends the run there: what it found before is done first.
+void ConvertReadingAhead(std::span<const std::string> listed, const WalkOptions& walk,
+                         RunObserver& observer, ParallelConversion& run, unsigned threads) {
+    std::optional<StartsReadAhead> ahead;
+    try {
+        ahead.emplace(
+            threads, [&run](const RunFile& file, const FoundFile& found) { run.Add(file, found); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the walk reads the starts itself.
+    }
+    if (!ahead) {
+        WalkOptions reading = walk;
+        reading.leave_unread = false;
+        AddListed(listed, reading, observer, run);
+        return;
+    }
+    try {
+        ForEachListedFile(
+            listed, walk, observer,
+            [&ahead](const RunFile& file, const FoundFile& found) { ahead->Add(file, found); });
+    } catch (...) {
+        if (!ahead->Ended()) {
+            const std::exception_ptr walk_failure = std::current_exception();
+            try {
+                ahead->Finish();
+            } catch (...) {
+                run.Finish();
+                throw;
+            }
+            run.Finish();
+            std::rethrow_exception(walk_failure);
+        }
+        run.Finish();
+        throw;
+    }
+    try {
+        ahead->Finish();
+    } catch (...) {
+        run.Finish();
+        throw;
+    }
+    run.Finish();
+}
+
 // A search of one file after another on the caller's thread.
 void SearchOneByOne(std::span<const std::string> listed, const WalkOptions& walk,
                     const SearchTask& task, const FoundInFile& found, const SearchFailure& failed,
@@ -129,7 +177,8 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& optio
     WalkOptions walk = options;
     walk.remove_leftovers = true;
     if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {
-        AddListed(listed, walk, observer, *run);
+        walk.leave_unread = true;
+        ConvertReadingAhead(listed, walk, observer, *run, threads);
         return;
     }
     ForEachFile(listed, walk, observer, Converting(steps, observer));
