@@ -11,6 +11,7 @@
 
 #include "base/stream_errors.h"
 #include "text/code_page.h"
+#include "text/compact_pairs.h"
 
 namespace quorvex {
 namespace {
@@ -394,68 +395,25 @@ class AnsiSource {
 class CompactAnsiSource {
   public:
     static constexpr int kUnit = 1;
-    explicit CompactAnsiSource(const CodePageTables& page)
-        : full_(page), lead_slots_(page.LeadSlots()), compact_(page.CompactPairRows()) {}
+    explicit CompactAnsiSource(const CodePageTables& page) : full_(page), pairs_(page) {}
 
-    // Double-byte characters four at a time while they come in a row, no further than
-    // `stop`: the four look-ups go out together. Returns where the run ends.
     const Byte* PutPairRun(const Byte* p, const Byte* stop, Utf8Target& target) const {
-        constexpr std::uint8_t kNotLead = CodePageTables::kNotLead;
-        while (stop - p >= 8) {
-            const std::uint8_t s0 = lead_slots_[p[0]];
-            const std::uint8_t s1 = lead_slots_[p[2]];
-            const std::uint8_t s2 = lead_slots_[p[4]];
-            const std::uint8_t s3 = lead_slots_[p[6]];
-            if ((s0 == kNotLead) | (s1 == kNotLead) | (s2 == kNotLead) | (s3 == kNotLead)) {
-                break;
-            }
-            const std::uint32_t e0 = compact_[static_cast<std::size_t>(s0) * 256 + p[1]];
-            const std::uint32_t e1 = compact_[static_cast<std::size_t>(s1) * 256 + p[3]];
-            const std::uint32_t e2 = compact_[static_cast<std::size_t>(s2) * 256 + p[5]];
-            const std::uint32_t e3 = compact_[static_cast<std::size_t>(s3) * 256 + p[7]];
-            if (((e0 | e1 | e2 | e3) & CodePageTables::kCompactRare) != 0) {
-                break;
-            }
-            char*& out = target.out();
-            // Chinese characters are three bytes of UTF-8 each: then where each goes is known
-            // without waiting for the lengths of those before it.
-            constexpr std::uint32_t kThreeBytes = 3u << 24;
-            if (((e0 & e1 & e2 & e3) & CodePageTables::kCompactLengthMask) == kThreeBytes) {
-                std::memcpy(out, &e0, sizeof e0);
-                std::memcpy(out + 3, &e1, sizeof e1);
-                std::memcpy(out + 6, &e2, sizeof e2);
-                std::memcpy(out + 9, &e3, sizeof e3);
-                out += 12;
-            } else {
-                for (const std::uint32_t entry : {e0, e1, e2, e3}) {
-                    std::memcpy(out, &entry, sizeof entry);
-                    out += (entry & CodePageTables::kCompactLengthMask) >> 24;
-                }
-            }
-            p += 8;
-        }
-        return p;
+        return pairs_.PutRun(p, stop, target.out());
     }
 
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
                                             Utf8Target& target) const {
-        const std::uint8_t slot = lead_slots_[*p];
-        if (slot == CodePageTables::kNotLead || end - p < 2) [[unlikely]] {
+        std::uint32_t entry;
+        if (end - p < 2 || !pairs_.Plain(p, entry)) [[unlikely]] {
             return full_.Next(p, end, last, target);
         }
-        const std::uint32_t entry = compact_[static_cast<std::size_t>(slot) * 256 + p[1]];
-        if (entry & CodePageTables::kCompactRare) [[unlikely]] {
-            return full_.Next(p, end, last, target);
-        }
-        std::memcpy(target.out(), &entry, sizeof entry);
-        target.out() += (entry & CodePageTables::kCompactLengthMask) >> 24;
+        CompactPairs::Put(entry, target.out());
         return 2;
     }
 
   private:
     AnsiSource full_;
-    const std::uint8_t* lead_slots_;
-    const std::uint32_t* compact_;
+    CompactPairs pairs_;
 };
 
 // Ill-formed UTF-8 becomes one U+FFFD per maximal subpart (the longest start of a
