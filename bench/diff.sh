@@ -10,7 +10,8 @@
 #   sparse: a change in one line of ten (ASCII lines, so a hunk every ten lines): the cost of
 #          many hunks, each read again on its own, against the conversion
 # The diff goes to /dev/null, and once to a file for its size.
-#   bash bench/diff.sh      SIZE_MIB=256 RUNS=5 BUILD=build
+#   bash bench/diff.sh      SIZE_MIB=256 RUNS=5 BUILD=build; BASELINE_CLI=path/to/quorvex-cli
+#   adds a row for another build's diff (say, an earlier commit's)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -30,8 +31,12 @@ rm -f "$work/out.diff"
 
 compared() {  # compared TITLE PREPARE CONVERSION DIFF
     echo "== $1"
+    local baseline=()
+    if [ -n "${BASELINE_CLI:-}" ]; then
+        baseline=(-n "baseline diff" "${4/#$cli/$BASELINE_CLI}")
+    fi
     hyperfine --warmup 1 --runs "$runs" --prepare "$2" --export-json "$work/part.json" \
-        -n conversion "$3" -n diff "$4" > /dev/null
+        -n conversion "$3" -n diff "$4" "${baseline[@]}" > /dev/null
     python3 "$root/bench/ratio_table.py" "$work/part.json"
     for name in conversion diff; do
         local command=$3

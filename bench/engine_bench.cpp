@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "corpus.h"
+#include "diff/display_text.h"
 #include "icu_reference.h"
 #include "replace_all.h"
 #include "search/matcher.h"
@@ -204,6 +205,27 @@ BENCHMARK_CAPTURE(Convert, Utf8ToGbkInPieces, Utf8Text(), ekUtf8, ekAnsi, Way::T
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, Utf8ToGbkIcu, Utf8Text(), ekUtf8, ekAnsi, Way::Icu)
     ->Unit(benchmark::kMillisecond);
+// The diff's decoding for display in 1 MiB pieces, to set beside the conversion's
+// (Convert/GbkToUtf8InPieces), whose compact table it shares.
+void DisplayDecode(benchmark::State& state, const std::string& text, EncodingKind kind) {
+    constexpr std::size_t kPiece = 1 << 20;
+    const Encoding encoding = Encoding::Of(kind, Gbk());
+    TextBuffer out;
+    for (auto _ : state) {
+        DisplayDecoder decoder(encoding);
+        for (std::size_t at = 0; at < text.size(); at += kPiece) {
+            out.Clear();
+            decoder.Decode(std::string_view(text).substr(at, kPiece), at + kPiece >= text.size(),
+                           out);
+            benchmark::DoNotOptimize(out.View().data());
+        }
+    }
+    Throughput(state, text.size());
+}
+
+BENCHMARK_CAPTURE(DisplayDecode, Gbk, GbkText(), ekAnsi)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DisplayDecode, Utf8, Utf8Text(), ekUtf8)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(Convert, Utf16ToUtf8, Utf16Text(), ekUtf16LE, ekUtf8, Way::Tables)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Convert, Utf16ToUtf8InPieces, Utf16Text(), ekUtf16LE, ekUtf8, Way::TablesInPieces)

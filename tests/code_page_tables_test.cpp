@@ -239,21 +239,28 @@ TEST_P(TablesAgainstIcu, ConvertsRunsOfCharactersWithNothingBetween) {
         }
     }
     const std::string utf8 = IcuConvert(utf16, "UTF-16LE", "UTF-8");
-    const std::string encoded = ConvertContent(utf8, utf8_, ansi_);
     const std::string icu_encoded = IcuConvert(utf8, "UTF-8", name_);
-    EXPECT_TRUE(encoded == icu_encoded) << FirstDifference(icu_encoded, encoded);
+    for (const ChunkConverter::Kernel kernel :
+         {ChunkConverter::Kernel::Best, ChunkConverter::Kernel::Scalar}) {
+        const std::string encoded = ConvertContent(utf8, utf8_, ansi_, nullptr, kernel);
+        EXPECT_TRUE(encoded == icu_encoded) << FirstDifference(icu_encoded, encoded);
 
-    // A three-byte sequence that is no character (overlong, a surrogate) at each place of a
-    // run of Chinese characters.
-    for (const std::string bad : {"\xE0\x82\xB7", "\xED\xA0\x80", "\xE4\xB8"}) {
-        for (std::size_t at = 0; at <= 8; ++at) {
-            std::string run;
-            for (std::size_t i = 0; i < 8; ++i) {
-                run += i == at ? bad : "\xE4\xB8\xAD";
+        // At each place of a run of Chinese characters, longer than two of the runs
+        // converted at a time: a three-byte sequence that is no character (overlong, a
+        // surrogate, cut short), or a character the code page writes in other than two
+        // bytes (the euro sign in one byte in code page 936, a Devanagari letter not at all).
+        for (const std::string bad :
+             {"\xE0\x82\xB7", "\xED\xA0\x80", "\xE4\xB8", "\xE2\x82\xAC", "\xE0\xA4\x85"}) {
+            for (std::size_t at = 0; at <= 17; ++at) {
+                std::string run;
+                for (std::size_t i = 0; i < 17; ++i) {
+                    run += i == at ? bad : "\xE4\xB8\xAD";
+                }
+                run += "\xE6\x96\x87";
+                EXPECT_EQ(Hex(ConvertContent(run, utf8_, ansi_, nullptr, kernel)),
+                          Hex(IcuConvert(run, "UTF-8", name_)))
+                    << Hex(run);
             }
-            run += "\xE6\x96\x87";
-            EXPECT_EQ(Hex(ConvertContent(run, utf8_, ansi_)), Hex(IcuConvert(run, "UTF-8", name_)))
-                << Hex(run);
         }
     }
 }

@@ -2,9 +2,12 @@
 // changed, the same at every piece size) and the replacers' restart its second pass uses.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "diff/display_text.h"
 #include "diff/file_diff.h"
 #include "fault_injection.h"
+#include "icu_reference.h"
 #include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -81,6 +84,61 @@ TEST(DisplayText, ShowsTextAsItIsAndOtherBytesEscapedWhereverThePiecesAreCut) {
     for (const DisplayCase& c : cases) {
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             EXPECT_EQ(Shown(c.encoding, c.bytes, cut), c.shown) << c.name << ", cut at " << cut;
+        }
+    }
+}
+
+// Every double-byte character that decodes, in runs of every length with ASCII runs of
+// every length between them, shows as ICU decodes it, wherever the pieces are cut.
+TEST(DisplayText, ShowsRunsOfEveryCharacterAsIcuDecodesThem) {
+    static const CodePage kGb18030 = CodePage::Open("54936");
+    for (const CodePage* page : {&Gbk(), &kGb18030}) {
+        std::vector<std::string> characters;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+                const std::string decoded = IcuConvert(pair, page->ConverterName(), "UTF-8");
+                if (decoded.find("\xEF\xBF\xBD") == std::string::npos) {  // no U+FFFD
+                    characters.push_back(pair);
+                }
+            }
+        }
+        std::mt19937 random(20270102);
+        std::string content;
+        for (std::size_t i = 0; i < characters.size();) {
+            for (std::size_t run = random() % 20; run > 0 && i < characters.size(); --run) {
+                content += characters[i++];
+            }
+            content += std::string(random() % 20, 'a' + static_cast<char>(random() % 26));
+        }
+        const std::string expected = IcuConvert(content, page->ConverterName(), "UTF-8");
+        for (int round = 0; round < 40; ++round) {
+            const std::size_t cut = round < 20 ? round : random() % content.size();
+            ASSERT_TRUE(Shown(Encoding::Ansi(*page), content, cut) == expected)
+                << page->ConverterName() << ", cut at " << cut;
+        }
+    }
+}
+
+// Bytes that are no text at each place of a run of characters, whatever runs the decoding
+// takes together.
+TEST(DisplayText, ShowsBytesThatAreNoTextAtEachPlaceOfARun) {
+    const Encoding gbk = Encoding::Ansi(Gbk());
+    for (std::size_t at = 0; at <= 12; ++at) {
+        std::string bytes;
+        std::string shown;
+        for (std::size_t i = 0; i < 12; ++i) {
+            if (i == at) {
+                bytes +=
+                    "\x81"
+                    "0";
+                shown += "\\x810";
+            }
+            bytes += "\xD6\xD0";
+            shown += "中";
+        }
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            EXPECT_EQ(Shown(gbk, bytes, cut), shown) << "at " << at << ", cut at " << cut;
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "base/stream_errors.h"
 #include "test_files.h"
+#include "text/utf8_validation.h"
 #include "whole_content.h"
 
 namespace quorvex {
@@ -181,6 +182,62 @@ TEST(ReadSourceFile, OpenFailuresNameTheFullPath) {
 
 // A reader that leaves the lock opens a file someone holds locked at once; one that takes it
 // waits, and here gives up at the first ask.
+// How much of `content` a check of UTF-8 takes to break: up to the first byte that cannot
+// be UTF-8, or all of it when it ends on a character cut off; one past it when it never does.
+std::size_t BreaksAfter(std::string_view content) {
+    Utf8Validator check;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (!check.Feed(content.substr(i, 1))) {
+            return i + 1;
+        }
+    }
+    return check.Finish() ? content.size() + 1 : content.size();
+}
+
+// A file taken as UTF-8 on trust is checked as its pieces are handed out, by the thread
+// reading ahead where there is one (started before the verdict, or after it): the check
+// breaks with the piece that holds the first byte that cannot be UTF-8, never earlier, and
+// a character cut off by the end breaks it at the end only.
+TEST(SourceFile, ContentOnTrustBreaksWithThePieceThatIsNoUtf8) {
+    constexpr std::size_t kPiece = 64 << 10;
+    std::string text;
+    while (text.size() < 3 * (std::size_t{1} << 20)) {
+        text +=
+            "\xE4\xB8\xAD\xE6\x96\x87\xE7\x9A\x84\xE6\x96\x87\xE5\xAD\x97\xEF\xBC\x8C"
+            "\xE4\xB8\x80\xE8\xA1\x8C\xE5\x8F\x88\xE4\xB8\x80\xE8\xA1\x8C\xE3\x80\x82\n";
+    }
+    const std::size_t size = text.size();
+    struct Case {
+        std::size_t at;  // where the bytes are put: GBK, or a character cut off
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {size, ""},
+        {(1 << 20) + 3 * kPiece + 9, "\xD6\xD0"},
+        {2 * kPiece * 20 - 1, "\xD6\xD0"},
+        {size - 3, "\xD6\xD0"},
+        {size, "\xE4\xB8"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string content = text.substr(0, c.at) + c.bytes + text.substr(c.at);
+        WriteFileBytes(dir.File("f.txt"), content);
+        for (const UnmarkedText unmarked : {UnmarkedText::Detect, UnmarkedText::AssumeUtf8}) {
+            SourceFile source =
+                ReadSourceFile(dir.File("f.txt"), Gbk(), unmarked, kPiece, Recognition::FirstPiece);
+            ASSERT_EQ(source.encoding.kind, ekUtf8);
+            const std::size_t breaks_after = BreaksAfter(content);
+            std::string read;
+            for (ByteBuffer piece; source.Next(piece, kPiece);) {
+                read += piece.view();
+                ASSERT_EQ(source.TrustBroken(), read.size() >= breaks_after)
+                    << c.at << " " << read.size();
+            }
+            EXPECT_TRUE(read == content);
+        }
+    }
+}
+
 TEST(SourceFile, OpensALockedFileAtOnceOnlyWhenItLeavesTheLock) {
     TempDir dir;
     const std::string path = dir.File("locked.txt");

@@ -7,8 +7,8 @@
 namespace quorvex::testing {
 
 std::string ConvertContent(std::string_view bytes, const Encoding& from, const Encoding& to,
-                           ConversionLosses* losses) {
-    ChunkConverter converter(from, to);
+                           ConversionLosses* losses, ChunkConverter::Kernel kernel) {
+    ChunkConverter converter(from, to, kernel);
     std::string out;
     // Room for the usual growth (Chinese text: three bytes of UTF-8 for two of GBK), so that
     // the output is not copied as it grows.

@@ -19,7 +19,8 @@ namespace quorvex::testing {
 
 // Converts the whole of `bytes` from one encoding into another.
 std::string ConvertContent(std::string_view bytes, const Encoding& from, const Encoding& to,
-                           ConversionLosses* losses = nullptr);
+                           ConversionLosses* losses = nullptr,
+                           ChunkConverter::Kernel kernel = ChunkConverter::Kernel::Best);
 
 // The bytes a file is written with after the export: an optional byte-order mark, then
 // the body.

@@ -1,10 +1,13 @@
 #include "diff/display_text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "text/code_page.h"
 #include "text/code_page_tables.h"
+#include "text/compact_pairs.h"
 #include "text/utf8_validation.h"
 
 namespace quorvex {
@@ -48,6 +51,30 @@ std::size_t AsciiRun(const unsigned char* bytes, std::size_t from, std::size_t s
         ++i;
     }
     return i - from;
+}
+
+// Copies the ASCII run at p, eight bytes at a time (the output has room for four bytes a
+// byte in and eight more); returns where it ends.
+const unsigned char* PutAsciiRun(const unsigned char* p, const unsigned char* end, char*& to) {
+    char* out = to;
+    while (end - p >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, p, sizeof block);
+        std::memcpy(out, &block, sizeof block);
+        const std::uint64_t high_bits = block & 0x8080808080808080ULL;
+        if (high_bits != 0) {
+            const auto ascii = static_cast<std::size_t>(std::countr_zero(high_bits) / 8);
+            to = out + ascii;
+            return p + ascii;
+        }
+        p += 8;
+        out += 8;
+    }
+    while (p < end && *p < 0x80) {
+        *out++ = static_cast<char>(*p++);
+    }
+    to = out;
+    return p;
 }
 
 // The length of the well-formed UTF-8 sequence `lead` begins (Unicode's table of well-formed
@@ -188,65 +215,73 @@ std::size_t DisplayDecoder::DecodeUtf8(std::string_view text, bool last, char*& 
     return size;
 }
 
-// A character is copied as the eight bytes of its table entry, of which only its length
-// counts, so the loop has no branch on the length.
+// Runs of ASCII and of double-byte characters go through the converter's own loops and
+// compact table; what is left, a character at a time.
 std::size_t DisplayDecoder::DecodeCodePage(std::string_view text, bool last, char*& to) const {
-    static_assert(sizeof(DecodedChar) == 8);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    const DecodedChar* singles = tables_->Singles();
-    const DecodedChar* pairs = tables_->PairRows();
-    const std::uint8_t* lead_slots = tables_->LeadSlots();
+    const unsigned char* const end = bytes + text.size();
     const bool ascii_as_is = tables_->AsciiIsIdentity();
+    const std::optional<CompactPairs> pairs = tables_->CompactPairRows() != nullptr
+                                                  ? std::optional(CompactPairs(*tables_))
+                                                  : std::nullopt;
     char* out = to;
-    std::size_t i = 0;
-    while (i < size) {
-        const unsigned char byte = bytes[i];
-        if (byte < 0x80 && ascii_as_is) {
-            *out++ = static_cast<char>(byte);
-            ++i;
+    const unsigned char* p = bytes;
+    while (p < end) {
+        if (ascii_as_is && *p < 0x80) {
+            p = PutAsciiRun(p, end, out);
             continue;
         }
-        const std::uint8_t slot = lead_slots[byte];
-        const DecodedChar* decoded = &singles[byte];
-        // How far to go is known from the bytes alone wherever it can be, so that the next
-        // character's address does not wait for this one's table look-up.
-        std::size_t step = 1;
-        if (slot != CodePageTables::kNotLead) {
-            if (i + 1 == size && !last) {
-                break;  // a lead byte cut off: waits for its trail byte
-            }
-            if (i + 1 < size) {
-                decoded = &pairs[std::size_t{slot} * 256 + bytes[i + 1]];
-                step = 2;
-            }
+        std::uint32_t entry;
+        if (pairs && end - p >= 2 && pairs->Plain(p, entry)) {
+            CompactPairs::Put(entry, out);
+            p = pairs->PutRun(p + 2, end, out);
+            continue;
         }
-        if (decoded->undecodable != 0 && decoded->consumed == CodePageTables::kFourByteEntry) {
-            const FourByteDecoded sequence = tables_->DecodeFourByte(bytes + i, size - i, last);
-            if (sequence.consumed == 0) {
-                break;  // a four-byte sequence cut off: waits for the rest
-            }
-            step = sequence.consumed;
-            out = sequence.undecodable ? PutEscaped(text.substr(i, step), out)
-                                       : PutUtf8(sequence.code_point, out);
-        } else if (decoded->undecodable != 0) [[unlikely]] {
-            step = decoded->consumed;
-            out = PutEscaped(text.substr(i, step), out);
-        } else {
-            std::memcpy(out, decoded, sizeof(DecodedChar));
-            // Most characters of a double-byte code page take three bytes in UTF-8: a
-            // branch the processor predicts, so that where the next one goes does not wait
-            // for this one's table look-up.
-            if (decoded->length == 3) [[likely]] {
-                out += 3;
-            } else {
-                out += decoded->length;
-            }
+        const std::size_t step = DecodeCodePageChar(p, end, last, out);
+        if (step == 0) {
+            break;  // a character cut off: waits for the rest
         }
-        i += step;
+        p += step;
     }
     to = out;
-    return i;
+    return static_cast<std::size_t>(p - bytes);
+}
+
+// A character is copied as the eight bytes of its table entry, of which only its length
+// counts. Returns the bytes it took, 0 for a character cut off by the end of the piece.
+std::size_t DisplayDecoder::DecodeCodePageChar(const unsigned char* p, const unsigned char* end,
+                                               bool last, char*& out) const {
+    static_assert(sizeof(DecodedChar) == 8);
+    const auto available = static_cast<std::size_t>(end - p);
+    const std::uint8_t slot = tables_->LeadSlots()[*p];
+    const DecodedChar* decoded = &tables_->Singles()[*p];
+    std::size_t step = 1;
+    if (slot != CodePageTables::kNotLead) {
+        if (available == 1 && !last) {
+            return 0;  // a lead byte cut off: waits for its trail byte
+        }
+        if (available > 1) {
+            decoded = &tables_->PairRows()[std::size_t{slot} * 256 + p[1]];
+            step = 2;
+        }
+    }
+    const std::string_view at(reinterpret_cast<const char*>(p), available);
+    if (decoded->undecodable != 0 && decoded->consumed == CodePageTables::kFourByteEntry) {
+        const FourByteDecoded sequence = tables_->DecodeFourByte(p, available, last);
+        if (sequence.consumed == 0) {
+            return 0;  // a four-byte sequence cut off: waits for the rest
+        }
+        out = sequence.undecodable ? PutEscaped(at.substr(0, sequence.consumed), out)
+                                   : PutUtf8(sequence.code_point, out);
+        return sequence.consumed;
+    }
+    if (decoded->undecodable != 0) {
+        out = PutEscaped(at.substr(0, decoded->consumed), out);
+        return decoded->consumed;
+    }
+    std::memcpy(out, decoded, sizeof(DecodedChar));
+    out += decoded->length;
+    return step;
 }
 
 template <bool kBigEndian>

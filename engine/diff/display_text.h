@@ -31,6 +31,8 @@ class DisplayDecoder {
     std::size_t DecodeWhole(std::string_view bytes, bool last, char*& to) const;
     std::size_t DecodeUtf8(std::string_view bytes, bool last, char*& to) const;
     std::size_t DecodeCodePage(std::string_view bytes, bool last, char*& to) const;
+    std::size_t DecodeCodePageChar(const unsigned char* p, const unsigned char* end, bool last,
+                                   char*& out) const;
     template <bool kBigEndian>
     std::size_t DecodeUtf16(std::string_view bytes, bool last, char*& to) const;
 

@@ -142,10 +142,10 @@ void HunkPrinter::Advance(bool at_end) {
         const std::string_view new_text = new_.Take(new_end, new_found);
         if (!marked && old_text == new_text) {
             EndChange();
-            WriteLines(Mark::Context, old_text);
+            WriteLines(Mark::Context, old_text, old_found);
         } else {
-            WriteLines(Mark::Removed, old_text);
-            WriteLines(Mark::Added, new_text);
+            WriteLines(Mark::Removed, old_text, old_found);
+            WriteLines(Mark::Added, new_text, new_found);
         }
     }
 }
@@ -176,35 +176,43 @@ void HunkPrinter::Flush() {
     }
 }
 
-void HunkPrinter::WriteLines(Mark mark, std::string_view lines) {
+// `count`: the lines `lines` holds, as EndOfLines found them; one line (the rule outside
+// groups) is not looked through for its line break again.
+void HunkPrinter::WriteLines(Mark mark, std::string_view lines, std::uint64_t count) {
     std::string& to = mark == Mark::Added ? added_ : out_;
-    const bool colored = style_.color && mark != Mark::Context;
-    ForEachLine(lines, [&](std::string_view line) {
-        const bool ended = line.back() == '\n';
-        if (ended) {
-            line.remove_suffix(1);
-        }
-        if (colored) {
-            to += mark == Mark::Removed ? "\x1b[31m" : "\x1b[32m";
-        }
-        to += static_cast<char>(mark);
-        if (style_.escape_controls) {
-            to += ShownLine(line);
-        } else {
-            to += line;
-        }
-        if (colored) {
-            to += kReset;
-        }
-        to += '\n';
-        if (!ended) {
-            to += kNoNewline;
-        }
-    });
+    if (count == 1) {
+        WriteLine(mark, lines, to);
+    } else {
+        ForEachLine(lines, [&](std::string_view line) { WriteLine(mark, line, to); });
+    }
     if (added_.size() >= kHandOn) {
         EndChange();
     } else if (out_.size() >= kHandOn) {
         Flush();
+    }
+}
+
+void HunkPrinter::WriteLine(Mark mark, std::string_view line, std::string& to) const {
+    const bool colored = style_.color && mark != Mark::Context;
+    const bool ended = line.back() == '\n';
+    if (ended) {
+        line.remove_suffix(1);
+    }
+    if (colored) {
+        to += mark == Mark::Removed ? "\x1b[31m" : "\x1b[32m";
+    }
+    to += static_cast<char>(mark);
+    if (style_.escape_controls) {
+        to += ShownLine(line);
+    } else {
+        to += line;
+    }
+    if (colored) {
+        to += kReset;
+    }
+    to += '\n';
+    if (!ended) {
+        to += kNoNewline;
     }
 }
 

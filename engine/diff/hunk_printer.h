@@ -84,7 +84,9 @@ class HunkPrinter {
     void Advance(bool at_end);
     // True when a change was marked in `lines` old lines from `first`.
     bool MarkedIn(std::uint64_t first, std::uint64_t lines);
-    void WriteLines(Mark mark, std::string_view lines);
+    void WriteLines(Mark mark, std::string_view lines, std::uint64_t count);
+    // One line, its line break (if it has one) included, onto `to`.
+    void WriteLine(Mark mark, std::string_view line, std::string& to) const;
     void EndChange();
     void Flush();
 

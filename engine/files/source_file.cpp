@@ -190,14 +190,14 @@ void SourceFile::Rewind() {
 }
 
 bool SourceFile::TrustBroken() const {
-    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.WellFormed()));
+    return on_trust_ && (trust_check_.Broken() || (AtEnd() && !trust_check_.Finish()));
 }
 
 bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
     if (!held_.empty() && held_.front().size() > capacity) {
         // Too large for this caller: read again in pieces it can take.
         Rewind();
-        trust_check_ = UnmarkedRecognition(UnmarkedText::Detect);
+        trust_check_ = Utf8Validator();
     }
     if (!held_.empty()) {
         // Its bytes were seen by the recognition, and by the check on trust.
@@ -212,9 +212,6 @@ bool SourceFile::Next(ByteBuffer& piece, std::size_t capacity) {
         }
         ReadPiece(piece, length);
         position_ += length;
-        if (on_trust_) {
-            trust_check_.Feed(piece.view());
-        }
     }
     Remember(piece);
     handed_out_ += piece.size();
@@ -246,17 +243,21 @@ bool SourceFile::HoldsAt(std::uint64_t at, std::size_t size) const {
 // Reading ahead pays off as writing behind does (see ExportedOutput): for a file of several
 // pieces on a machine with more than one core. It starts with the second piece, so that
 // the recognition of UTF-8, which often reads the first piece only and then starts again,
-// reads nothing in vain.
+// reads nothing in vain. Content taken as UTF-8 on trust is checked there too.
 void SourceFile::ReadPiece(ByteBuffer& piece, std::size_t length) {
     static const bool several_cores = std::thread::hardware_concurrency() > 1;
-    if (reader_ && reader_->PieceSize() != length && position_ + length != end_) {
-        reader_.reset();  // a caller asking for pieces of another size
+    if (reader_ && ((reader_->PieceSize() != length && position_ + length != end_) ||
+                    reader_->ChecksUtf8() != on_trust_)) {
+        // A caller asking for pieces of another size, or a reader started before the
+        // recognition took the content on trust: it starts again where the caller is.
+        reader_.reset();
     }
     if (!reader_ && several_cores && !single_thread_ && position_ > content_start_ &&
         end_ - position_ > 2 * std::uint64_t{length}) {
         try {
             reader_ =
-                std::make_unique<ReadAhead>(file_.get(), position_, end_, length, kRoomBeforePiece);
+                std::make_unique<ReadAhead>(file_.get(), position_, end_, length, kRoomBeforePiece,
+                                            on_trust_ ? std::optional(trust_check_) : std::nullopt);
         } catch (const std::system_error&) {
             single_thread_ = true;  // no thread to be had (a process limit): read here
         }
@@ -266,12 +267,18 @@ void SourceFile::ReadPiece(ByteBuffer& piece, std::size_t length) {
         if (!reader_->Next(piece, error)) {
             throw ReadError(location_.Listed(), error);
         }
+        if (on_trust_) {
+            trust_check_ = reader_->Utf8CheckSoFar();
+        }
         return;
     }
     piece.Place(position_, kRoomBeforePiece);
     piece.resize(length);
     if (!ReadExactlyAt(file_.get(), piece.data(), length, static_cast<off_t>(position_))) {
         throw ReadError(location_.Listed(), errno);
+    }
+    if (on_trust_) {
+        trust_check_.Feed(piece.view());
     }
 }
 
@@ -334,11 +341,11 @@ void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText un
     }
     std::deque<ByteBuffer> held;
     bool all_held = true;
-    source.trust_check_ = UnmarkedRecognition(unmarked, &ansi);
+    UnmarkedRecognition reading_check(unmarked, &ansi);
     const Reading reading =
-        ReadingOf(source, piece_size, recognition == Recognition::FirstPiece, source.trust_check_,
-                  held, source.keep_recent_, all_held, source.close_call);
-    source.trust_check_.StopScoring();
+        ReadingOf(source, piece_size, recognition == Recognition::FirstPiece, reading_check, held,
+                  source.keep_recent_, all_held, source.close_call);
+    source.trust_check_ = reading_check.Utf8Check();
     source.encoding = reading == Reading::Ansi ? Encoding::Ansi(ansi) : Encoding::Utf8();
     source.on_trust_ = reading == Reading::Utf8OnTrust;
     // What was read need not be read again: the pieces held are handed out first, and when

@@ -118,7 +118,8 @@ class SourceFile {
     std::unique_ptr<ReadAhead> reader_;
     bool single_thread_ = false;  // once a reading thread could not be started
     bool on_trust_ = false;
-    UnmarkedRecognition trust_check_{UnmarkedText::Detect};
+    // Of the content handed out so far, on trust; on the reading thread where there is one.
+    Utf8Validator trust_check_;
     std::uint64_t content_start_;
     std::uint64_t position_;    // of the next byte read from the file
     std::uint64_t handed_out_;  // of the next byte Next() hands out

@@ -11,6 +11,7 @@
 
 #include "base/stream_errors.h"
 #include "text/code_page.h"
+#include "text/compact_pairs.h"
 
 namespace quorvex {
 namespace {
@@ -156,7 +157,11 @@ class AnsiTarget {
   public:
     static constexpr int kUnit = 1;
     AnsiTarget(char* out, const CodePageTables& page)
-        : out_(out), compact_(page.CompactBmp()), bmp_(page.BmpEntries()), page_(page) {}
+        : out_(out),
+          compact_(page.CompactBmp()),
+          rows_(page.ThreeByteRows()),
+          bmp_(page.BmpEntries()),
+          page_(page) {}
 
     void PutDecoded(const DecodedChar& decoded) { PutEachCodePoint(*this, decoded); }
     void PutCode(char32_t code_point) {
@@ -185,50 +190,47 @@ class AnsiTarget {
     }
 
     // Runs of three-byte UTF-8 characters that the code page writes in two bytes (most of
-    // Chinese text), four at a time, no further than `stop`: one test of the shape of
-    // twelve bytes and four look-ups that go out together, instead of a chain of tests for
-    // each character. Returns where the run ends.
+    // Chinese text), eight and then four at a time, no further than `stop`: one test of the
+    // shape of their bytes, and for each character two look-ups by its bytes (see
+    // CodePageTables::ThreeByteRows) that go out together with the others', with no test of
+    // its own. Returns where the run ends.
     const Byte* PutThreeByteRun(const Byte* p, const Byte* stop) {
         static_assert(std::endian::native == std::endian::little);
-        if (compact_ == nullptr) {
+        if (rows_ == nullptr) {
             return p;
         }
-        // Lead bytes 1110xxxx at 0, 3, 6 and 9; continuation bytes 10xxxxxx between.
-        constexpr std::uint64_t kHeadMask = 0xC0F0C0C0F0C0C0F0;
-        constexpr std::uint64_t kHeadShape = 0x80E08080E08080E0;
-        constexpr std::uint32_t kTailMask = 0xC0C0F0C0;
-        constexpr std::uint32_t kTailShape = 0x8080E080;
-        while (stop - p >= 12) {
-            std::uint64_t head;
-            std::uint32_t tail;
-            std::memcpy(&head, p, sizeof head);
-            std::memcpy(&tail, p + 8, sizeof tail);
-            if ((head & kHeadMask) != kHeadShape || (tail & kTailMask) != kTailShape) {
+        // Lead bytes 1110xxxx at every third byte from 0, continuation bytes 10xxxxxx between.
+        constexpr std::uint64_t kMask[] = {0xC0F0C0C0F0C0C0F0, 0xF0C0C0F0C0C0F0C0,
+                                           0xC0C0F0C0C0F0C0C0};
+        constexpr std::uint64_t kShape[] = {0x80E08080E08080E0, 0xE08080E08080E080,
+                                            0x8080E08080E08080};
+        const auto word = [](const Byte* at) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, at, sizeof bytes);
+            return bytes;
+        };
+        // Kept in a register: stores through out_ could otherwise alias it.
+        char* out = out_;
+        while (stop - p >= 24) {
+            const std::uint64_t misshapen = ((word(p) & kMask[0]) ^ kShape[0]) |
+                                            ((word(p + 8) & kMask[1]) ^ kShape[1]) |
+                                            ((word(p + 16) & kMask[2]) ^ kShape[2]);
+            if (misshapen != 0 || !PutThreeByteChars<8>(p, out)) {
                 break;
             }
-            const auto code_point = [p](int i) {
-                const Byte* c = p + 3 * i;
-                return (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
-            };
-            const unsigned c0 = code_point(0);
-            const unsigned c1 = code_point(1);
-            const unsigned c2 = code_point(2);
-            const unsigned c3 = code_point(3);
-            if (std::min({c0, c1, c2, c3}) < 0x800) {
-                break;  // overlong
-            }
-            const std::uint64_t p0 = compact_[c0];
-            const std::uint64_t p1 = compact_[c1];
-            const std::uint64_t p2 = compact_[c2];
-            const std::uint64_t p3 = compact_[c3];
-            if ((p0 == 0) | (p1 == 0) | (p2 == 0) | (p3 == 0)) {
-                break;
-            }
-            const std::uint64_t pairs = p0 | p1 << 16 | p2 << 32 | p3 << 48;
-            std::memcpy(out_, &pairs, sizeof pairs);
-            out_ += 8;
-            p += 12;
+            p += 24;
         }
+        if (stop - p >= 12) {
+            std::uint32_t tail;
+            std::memcpy(&tail, p + 8, sizeof tail);
+            if ((word(p) & kMask[0]) == kShape[0] &&
+                (tail & static_cast<std::uint32_t>(kMask[1])) ==
+                    static_cast<std::uint32_t>(kShape[1]) &&
+                PutThreeByteChars<4>(p, out)) {
+                p += 12;
+            }
+        }
+        out_ = out;
         return p;
     }
 
@@ -241,8 +243,44 @@ class AnsiTarget {
         out_ += encoded.length;
     }
 
+    // The pairs of the four three-byte characters at p, whose shape is checked, in the four
+    // 16-bit lanes of a word; a lane is 0 for a character without one.
+    std::uint64_t FourPairs(const Byte* p) const {
+        const auto pair = [this, p](int i) -> std::uint64_t {
+            const Byte* c = p + 3 * i;
+            std::uint16_t first_two;
+            std::memcpy(&first_two, c, sizeof first_two);
+            const unsigned row = rows_[first_two - CodePageTables::kThreeByteRowsFirst];
+            return compact_[row | (c[2] & 0x3Fu)];
+        };
+        return pair(0) | pair(1) << 16 | pair(2) << 32 | pair(3) << 48;
+    }
+
+    // Writes the pairs of the kCount three-byte characters at p, whose shape is checked,
+    // unless one of them has none; returns whether it wrote them.
+    template <int kCount>
+    bool PutThreeByteChars(const Byte* p, char*& out) const {
+        static_assert(kCount == 4 || kCount == 8);
+        const std::uint64_t first = FourPairs(p);
+        const std::uint64_t second = kCount == 8 ? FourPairs(p + 12) : first;
+        // A lane of 0 in a word sets the top bit of a lane here.
+        const auto zero_lanes = [](std::uint64_t word) {
+            return (word - 0x0001000100010001) & ~word & 0x8000800080008000;
+        };
+        if ((zero_lanes(first) | zero_lanes(second)) != 0) {
+            return false;
+        }
+        std::memcpy(out, &first, sizeof first);
+        if (kCount == 8) {
+            std::memcpy(out + 8, &second, sizeof second);
+        }
+        out += 2 * kCount;
+        return true;
+    }
+
     char* out_;
     const std::uint16_t* compact_;
+    const std::uint16_t* rows_;
     const EncodedChar* bmp_;
     const CodePageTables& page_;
     LossCounter counter_;
@@ -357,68 +395,25 @@ class AnsiSource {
 class CompactAnsiSource {
   public:
     static constexpr int kUnit = 1;
-    explicit CompactAnsiSource(const CodePageTables& page)
-        : full_(page), lead_slots_(page.LeadSlots()), compact_(page.CompactPairRows()) {}
+    explicit CompactAnsiSource(const CodePageTables& page) : full_(page), pairs_(page) {}
 
-    // Double-byte characters four at a time while they come in a row, no further than
-    // `stop`: the four look-ups go out together. Returns where the run ends.
     const Byte* PutPairRun(const Byte* p, const Byte* stop, Utf8Target& target) const {
-        constexpr std::uint8_t kNotLead = CodePageTables::kNotLead;
-        while (stop - p >= 8) {
-            const std::uint8_t s0 = lead_slots_[p[0]];
-            const std::uint8_t s1 = lead_slots_[p[2]];
-            const std::uint8_t s2 = lead_slots_[p[4]];
-            const std::uint8_t s3 = lead_slots_[p[6]];
-            if ((s0 == kNotLead) | (s1 == kNotLead) | (s2 == kNotLead) | (s3 == kNotLead)) {
-                break;
-            }
-            const std::uint32_t e0 = compact_[static_cast<std::size_t>(s0) * 256 + p[1]];
-            const std::uint32_t e1 = compact_[static_cast<std::size_t>(s1) * 256 + p[3]];
-            const std::uint32_t e2 = compact_[static_cast<std::size_t>(s2) * 256 + p[5]];
-            const std::uint32_t e3 = compact_[static_cast<std::size_t>(s3) * 256 + p[7]];
-            if (((e0 | e1 | e2 | e3) & CodePageTables::kCompactRare) != 0) {
-                break;
-            }
-            char*& out = target.out();
-            // Chinese characters are three bytes of UTF-8 each: then where each goes is known
-            // without waiting for the lengths of those before it.
-            constexpr std::uint32_t kThreeBytes = 3u << 24;
-            if (((e0 & e1 & e2 & e3) & CodePageTables::kCompactLengthMask) == kThreeBytes) {
-                std::memcpy(out, &e0, sizeof e0);
-                std::memcpy(out + 3, &e1, sizeof e1);
-                std::memcpy(out + 6, &e2, sizeof e2);
-                std::memcpy(out + 9, &e3, sizeof e3);
-                out += 12;
-            } else {
-                for (const std::uint32_t entry : {e0, e1, e2, e3}) {
-                    std::memcpy(out, &entry, sizeof entry);
-                    out += (entry & CodePageTables::kCompactLengthMask) >> 24;
-                }
-            }
-            p += 8;
-        }
-        return p;
+        return pairs_.PutRun(p, stop, target.out());
     }
 
     [[gnu::always_inline]] std::size_t Next(const Byte* p, const Byte* end, bool last,
                                             Utf8Target& target) const {
-        const std::uint8_t slot = lead_slots_[*p];
-        if (slot == CodePageTables::kNotLead || end - p < 2) [[unlikely]] {
+        std::uint32_t entry;
+        if (end - p < 2 || !pairs_.Plain(p, entry)) [[unlikely]] {
             return full_.Next(p, end, last, target);
         }
-        const std::uint32_t entry = compact_[static_cast<std::size_t>(slot) * 256 + p[1]];
-        if (entry & CodePageTables::kCompactRare) [[unlikely]] {
-            return full_.Next(p, end, last, target);
-        }
-        std::memcpy(target.out(), &entry, sizeof entry);
-        target.out() += (entry & CodePageTables::kCompactLengthMask) >> 24;
+        CompactPairs::Put(entry, target.out());
         return 2;
     }
 
   private:
     AnsiSource full_;
-    const std::uint8_t* lead_slots_;
-    const std::uint32_t* compact_;
+    CompactPairs pairs_;
 };
 
 // Ill-formed UTF-8 becomes one U+FFFD per maximal subpart (the longest start of a

@@ -301,6 +301,7 @@ CodePageTables::CodePageTables(const std::string& converter_name, const LeadByte
         BuildFourByteDecoding(decoder.get(), encoder.get());
     }
     BuildCompactBmp();
+    BuildThreeByteRows();
 }
 
 void CodePageTables::BuildDecoding(UConverter* decoder, const LeadByteSet& lead) {
@@ -487,6 +488,23 @@ void CodePageTables::BuildCompactBmp() {
             compact_bmp_[code_point] =
                 static_cast<std::uint16_t>(static_cast<std::uint8_t>(entry.bytes[0]) |
                                            static_cast<std::uint8_t>(entry.bytes[1]) << 8);
+        }
+    }
+    // No decoder hands on a surrogate; the three-byte rows lead here what is no character.
+    std::fill(compact_bmp_.begin() + 0xD800, compact_bmp_.begin() + 0xE000, 0);
+}
+
+void CodePageTables::BuildThreeByteRows() {
+    if (compact_bmp_.empty()) {
+        return;
+    }
+    constexpr std::uint16_t kNoCharacter = 0xD800;
+    three_byte_rows_.assign(kThreeByteRowsLast - kThreeByteRowsFirst + 1, kNoCharacter);
+    for (unsigned lead = 0xE0; lead <= 0xEF; ++lead) {
+        // E0 80-9F would be overlong forms.
+        for (unsigned second = lead == 0xE0 ? 0xA0 : 0x80; second <= 0xBF; ++second) {
+            three_byte_rows_[(second << 8 | lead) - kThreeByteRowsFirst] =
+                static_cast<std::uint16_t>((lead & 0x0F) << 12 | (second & 0x3F) << 6);
         }
     }
 }

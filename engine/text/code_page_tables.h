@@ -109,6 +109,18 @@ class CodePageTables {
     const std::uint16_t* CompactBmp() const {
         return compact_bmp_.empty() ? nullptr : compact_bmp_.data();
     }
+    // The first level of a look-up of three-byte UTF-8 characters by their bytes, for runs of
+    // them (most of Chinese text) without decoding each: for the first two bytes read as a
+    // little-endian number n, ThreeByteRows()[n - kThreeByteRowsFirst] is the code point of
+    // the character they begin with its last six bits clear, so that
+    // CompactBmp()[row | (third byte & 0x3F)] is its pair. Two bytes that begin no character
+    // (an overlong form, a surrogate, no lead and continuation byte) lead to a row of
+    // surrogates, whose compact entries are all 0. Null where CompactBmp() is.
+    const std::uint16_t* ThreeByteRows() const {
+        return three_byte_rows_.empty() ? nullptr : three_byte_rows_.data();
+    }
+    static constexpr std::uint16_t kThreeByteRowsFirst = 0x80E0;  // E0 80
+    static constexpr std::uint16_t kThreeByteRowsLast = 0xBFEF;   // EF BF
     static constexpr std::uint8_t kNotLead = 0xFF;
 
     // Bytes 00-7F decode to U+0000-U+007F and back, so ASCII runs can be copied as they are.
@@ -135,6 +147,7 @@ class CodePageTables {
     void BuildEncoding(UConverter* encoder);
     void BuildCompactPairs();
     void BuildCompactBmp();
+    void BuildThreeByteRows();
 
     std::string converter_name_;
     std::array<DecodedChar, 256> single_{};
@@ -143,6 +156,7 @@ class CodePageTables {
     std::vector<std::uint32_t> compact_pairs_;
     std::vector<EncodedChar> bmp_;
     std::vector<std::uint16_t> compact_bmp_;
+    std::vector<std::uint16_t> three_byte_rows_;
     // Sorted by code point; every other supplementary code point encodes as unmapped_.
     std::vector<std::pair<char32_t, EncodedChar>> supplementary_;
     EncodedChar unmapped_;

@@ -61,6 +61,8 @@ class UnmarkedRecognition {
     bool Broken() const { return !detect_ || utf8_.Broken(); }
     // True when all that was fed is well-formed UTF-8 ending on a whole character.
     bool WellFormed() const { return detect_ && utf8_.Finish(); }
+    // The check of UTF-8 where it stands, for a caller that goes on checking the rest alone.
+    const Utf8Validator& Utf8Check() const { return utf8_; }
 
     // The verdict once all of the content was fed.
     UnmarkedVerdict Verdict() const { return VerdictOn(true); }
