@@ -335,6 +335,13 @@ TEST(PatternReplacer, LimitsFailTheContentInsteadOfGivingAWrongResult) {
     // Within the window the same pattern is decided, at any piece size.
     const std::string short_line = "a" + std::string(100000, 'b') + "z\n";
     EXPECT_EQ(Streamed(growing, Encoding::Utf8(), short_line, 4096), "\n");
+    // A pattern deeper than the JIT's first stack gets a larger one, and is matched.
+    std::string alternating;
+    for (int i = 0; i < 2000; ++i) {
+        alternating += "ab";
+    }
+    const auto deep = Patterns({{u"(a|b)*c", u"X"}}, Regex());
+    EXPECT_EQ(Streamed(deep, Encoding::Utf8(), alternating + "c", kPieceSize), "X");
     // A replacement with a character the content's encoding lacks.
     const auto upper = Patterns({{u"(\\w)", u"\\U$1"}}, Regex());
     const std::string gbk_only = IcuConvert("ǎ", "UTF-8", Gbk().ConverterName());

@@ -56,30 +56,34 @@ PatternReplacer::PatternReplacer(std::shared_ptr<const PatternSet> patterns,
     plain_.resize(count);
     plain_made_.assign(count, false);
     context_ = pcre2_match_context_create(nullptr);
-    jit_stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr);
-    if (context_ == nullptr || jit_stack_ == nullptr) {
-        pcre2_match_context_free(context_);
-        pcre2_jit_stack_free(jit_stack_);
+    if (context_ == nullptr) {
         throw std::bad_alloc();
     }
-    pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
     pcre2_set_match_limit(context_, kMatchLimit);
     pcre2_set_depth_limit(context_, kDepthLimit);
     pcre2_set_heap_limit(context_, kHeapLimitKiB);
     for (const std::unique_ptr<Pattern>& pattern : patterns_->Patterns()) {
         match_data_.push_back(pcre2_match_data_create_from_pattern(pattern->Code(), nullptr));
         if (match_data_.back() == nullptr) {
+            FreeMatching();
             throw std::bad_alloc();
         }
     }
 }
 
 PatternReplacer::~PatternReplacer() {
+    FreeMatching();
+}
+
+void PatternReplacer::FreeMatching() {
     for (pcre2_match_data* data : match_data_) {
         pcre2_match_data_free(data);
     }
+    match_data_.clear();
     pcre2_match_context_free(context_);
+    context_ = nullptr;
     pcre2_jit_stack_free(jit_stack_);
+    jit_stack_ = nullptr;
 }
 
 void PatternReplacer::Feed(std::string_view piece, ReplacedOutput& out) {
@@ -193,8 +197,20 @@ bool PatternReplacer::Try(std::size_t index, std::size_t from, std::uint32_t opt
     const std::string_view text = text_.Text();
     const Pattern& pattern = *patterns_->Patterns()[index];
     pcre2_match_data* data = match_data_[index];
-    const int result = pcre2_match(pattern.Code(), reinterpret_cast<PCRE2_SPTR>(text.data()),
-                                   text.size(), from, options, data, context_);
+    int result = pcre2_match(pattern.Code(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                             from, options, data, context_);
+    if (result == PCRE2_ERROR_JIT_STACKLIMIT && jit_stack_ == nullptr) {
+        // The JIT's 32 KiB on the thread's own stack do for most patterns; a stack of its own,
+        // mapped for this one, is made only when they do not (mapping one for every file
+        // costs a run over many small files dearly).
+        jit_stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr);
+        if (jit_stack_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        pcre2_jit_stack_assign(context_, nullptr, jit_stack_);
+        result = pcre2_match(pattern.Code(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                             from, options, data, context_);
+    }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
     if (result == PCRE2_ERROR_NOMATCH) {
         next.state = NextMatch::State::None;

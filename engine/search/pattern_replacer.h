@@ -65,6 +65,7 @@ class PatternReplacer final : public ContentReplacer {
     const std::string& ReplacementBytes(std::size_t index, std::string_view found);
     void KeepOnlyLookBehind();
     [[noreturn]] void MatchFailed(std::size_t index, int code) const;
+    void FreeMatching();
 
     std::shared_ptr<const PatternSet> patterns_;
     Encoding encoding_;
