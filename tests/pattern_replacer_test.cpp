@@ -193,14 +193,24 @@ TEST(PatternReplacer, SeveralPatternsEarliestFirstThenInOrderNeverSearchingRepla
     }
 }
 
+// Content in an encoding and what the patterns make of it, at every piece size.
+struct EncodedCase {
+    const char* name;
+    Encoding encoding;
+    std::string content;
+    std::string expected;
+};
+
+void ExpectAtEveryPieceSize(const std::shared_ptr<const PatternSet>& patterns,
+                            const EncodedCase& c) {
+    for (const std::size_t piece : {1, 2, 3, 64}) {
+        EXPECT_EQ(Streamed(patterns, c.encoding, c.content, piece), c.expected)
+            << c.name << " in pieces of " << piece;
+    }
+}
+
 TEST(PatternReplacer, BytesThatAreNoTextPassUnchangedAndMatchNothing) {
-    struct Case {
-        const char* name;
-        Encoding encoding;
-        std::string content;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const EncodedCase cases[] = {
         // 0x81 0x7F and 0x81 0x20: a lead byte without a trail byte it takes.
         {"GBK", Encoding::Ansi(Gbk()), "\xD6\xD0\x81\x7F\xCE\xC4\x81 z",
          "<\xD6\xD0>\x81<\x7F><\xCE\xC4>\x81< ><z>"},
@@ -216,25 +226,15 @@ TEST(PatternReplacer, BytesThatAreNoTextPassUnchangedAndMatchNothing) {
                      7),
          std::string("<\0a\0>\0\x00\xD8<\0b\0>\0\x01", 15)},
     };
-    for (const Case& c : cases) {
+    for (const EncodedCase& c : cases) {
         const bool empty = std::string_view(c.name).ends_with("empty matches");
         const SearchPairs pairs = {{empty ? u"x*" : u".|[^a]", empty ? u"-" : u"<$0>"}};
-        const auto patterns = Patterns(pairs, Regex());
-        for (const std::size_t piece : {1, 2, 3, 64}) {
-            EXPECT_EQ(Streamed(patterns, c.encoding, c.content, piece), c.expected)
-                << c.name << " in pieces of " << piece;
-        }
+        ExpectAtEveryPieceSize(Patterns(pairs, Regex()), c);
     }
 }
 
 TEST(PatternReplacer, MatchingStopsAtTheFirstNulAsForLiteralText) {
-    struct Case {
-        const char* name;
-        Encoding encoding;
-        std::string content;
-        std::string expected;
-    };
-    const Case cases[] = {
+    const EncodedCase cases[] = {
         {"UTF-8", Encoding::Utf8(), std::string("ab\0ab", 5), std::string("aX\0ab", 5)},
         // A lead byte just before the NUL is a byte that is no text.
         {"GBK", Encoding::Ansi(Gbk()), std::string("b\x81\0b", 4), std::string("X\x81\0b", 4)},
@@ -244,11 +244,8 @@ TEST(PatternReplacer, MatchingStopsAtTheFirstNulAsForLiteralText) {
          std::string("\0X\0\0\0b", 6)},
     };
     const auto patterns = Patterns({{u"b", u"X"}}, Regex());
-    for (const Case& c : cases) {
-        for (const std::size_t piece : {1, 2, 3, 64}) {
-            EXPECT_EQ(Streamed(patterns, c.encoding, c.content, piece), c.expected)
-                << c.name << " in pieces of " << piece;
-        }
+    for (const EncodedCase& c : cases) {
+        ExpectAtEveryPieceSize(patterns, c);
     }
 }
 

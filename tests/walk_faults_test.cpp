@@ -120,6 +120,21 @@ class ScopedFault {
     ScopedSystemCalls calls_;
 };
 
+// What `run` failed with, which must be an EReadError when `read_error`, else EFOpenError.
+std::string FailureOf(const std::function<void()>& run, bool read_error) {
+    try {
+        run();
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& error) {
+        EXPECT_TRUE(read_error) << error.what();
+        return error.what();
+    } catch (const EFOpenError& error) {
+        EXPECT_FALSE(read_error) << error.what();
+        return error.what();
+    }
+    return {};
+}
+
 const std::vector<Node> kFaultTree = {
     File("a/x.txt"),   File("b/x.txt"), File("b/.ignore", "*.log\n"),
     File("b/c/x.txt"), File("d/x.txt"),
@@ -145,20 +160,14 @@ TEST_P(WalkFailures, EndTheWalkNamingTheirPath) {
     const std::string root = dir.path().string();
     const CallFault fault{c.call, c.entry, c.error, nullptr};
     Listing handed;
-    std::string message;
-    try {
-        ScopedFault faulting(fault);
-        WalkFolder(root, {}, [&](const WalkedFile& file) {
-            handed.push_back(file.path.substr(root.size() + 1));
-        });
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_TRUE(c.read_error) << error.what();
-        message = error.what();
-    } catch (const EFOpenError& error) {
-        EXPECT_FALSE(c.read_error) << error.what();
-        message = error.what();
-    }
+    const std::string message = FailureOf(
+        [&] {
+            ScopedFault faulting(fault);
+            WalkFolder(root, {}, [&](const WalkedFile& file) {
+                handed.push_back(file.path.substr(root.size() + 1));
+            });
+        },
+        c.read_error);
     const std::string named = c.named.empty()            ? root
                               : c.named.starts_with('/') ? c.named
                                                          : root + "/" + c.named;
@@ -224,18 +233,12 @@ TEST_P(ConvertedTreeFailures, EndTheRunInTheirPlace) {
     FixedSteps steps(settings, gbk);
     const CallFault fault{c.call, c.entry, EIO, nullptr};
     Counter counter;
-    std::string message;
-    try {
-        ScopedFault faulting(fault);
-        ConvertListed(std::vector<std::string>{root}, WalkOptions{}, steps, counter, 8);
-        FAIL() << "no error";
-    } catch (const EReadError& error) {
-        EXPECT_TRUE(c.read_error) << error.what();
-        message = error.what();
-    } catch (const EFOpenError& error) {
-        EXPECT_FALSE(c.read_error) << error.what();
-        message = error.what();
-    }
+    const std::string message = FailureOf(
+        [&] {
+            ScopedFault faulting(fault);
+            ConvertListed(std::vector<std::string>{root}, WalkOptions{}, steps, counter, 8);
+        },
+        c.read_error);
     EXPECT_NE(message.find('"' + root + "/" + c.named + '"'), std::string::npos) << message;
     EXPECT_EQ(counter.done, 200u);
     for (int i = 0; i < 200; ++i) {

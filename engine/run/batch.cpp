@@ -97,32 +97,30 @@ void ConvertReadingAhead(std::span<const std::string> listed, const WalkOptions&
         AddListed(listed, reading, observer, run);
         return;
     }
+    // What was found is handed on, then the run ends; the first failure in order is told.
+    const auto finish = [&] {
+        try {
+            ahead->Finish();
+        } catch (...) {
+            run.Finish();
+            throw;
+        }
+        run.Finish();
+    };
     try {
         ForEachListedFile(
             listed, walk, observer,
             [&ahead](const RunFile& file, const FoundFile& found) { ahead->Add(file, found); });
     } catch (...) {
-        if (!ahead->Ended()) {
-            const std::exception_ptr walk_failure = std::current_exception();
-            try {
-                ahead->Finish();
-            } catch (...) {
-                run.Finish();
-                throw;
-            }
+        if (ahead->Ended()) {
             run.Finish();
-            std::rethrow_exception(walk_failure);
+            throw;
         }
-        run.Finish();
-        throw;
+        const std::exception_ptr walk_failure = std::current_exception();
+        finish();
+        std::rethrow_exception(walk_failure);
     }
-    try {
-        ahead->Finish();
-    } catch (...) {
-        run.Finish();
-        throw;
-    }
-    run.Finish();
+    finish();
 }
 
 // A search of one file after another on the caller's thread.
