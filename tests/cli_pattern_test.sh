@@ -40,6 +40,12 @@ printf 'hello wörld 2024-05' > case.txt
     --replace '${m}/${y} $$' case.txt > /dev/null
 check "case and named groups" test "$(cat case.txt)" = "Hello Wörld 05/2024 \$"
 
+# A --pairs file of patterns keeps their backslashes for PCRE2.
+printf '(\\d+) 元\t$1 yuan\n\\t\t\\n\n' > patterns.tsv
+printf '12 元\tx' > pairs.txt
+"$cli" --regex --pairs patterns.tsv pairs.txt > /dev/null
+check "pairs of patterns" test "$(cat pairs.txt)" = "$(printf '12 yuan\nx')"
+
 # -i and -w, on plain text: hanzi are word characters; full-width letters fold together.
 printf 'Cat cat concat ＣＡＴ ｃａｔ 中文字，中文。\n' > words.txt
 "$cli" -i -w --find cat --replace dog --find ｃａｔ --replace 猫 -w --find 中文 --replace 汉语 \

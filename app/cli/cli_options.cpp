@@ -82,8 +82,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
                        "Read more pairs from FILE (- for standard input), after those of --find: "
                        "UTF-8, one pair a line "
                        "as FIND<TAB>REPLACE, with \\t, \\n and \\\\ for a tab, a line break "
-                       "and a backslash; empty lines are passed over. The texts to find must all "
-                       "differ")
+                       "and a backslash (with --regex every backslash is kept for the pattern and "
+                       "its replacement, which read those three alike); empty lines are passed "
+                       "over. The texts to find must all differ")
             ->type_name("FILE");
     CLI::Option* regex = app.add_flag(
         "--regex", options.match.regex,

@@ -33,7 +33,7 @@ std::optional<std::string> Unescaped(std::string_view field) {
     return text;
 }
 
-SearchTexts ParseLine(std::string_view line, const std::string& where) {
+SearchTexts ParseLine(std::string_view line, const std::string& where, PairsEscapes escapes) {
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos) {
         throw EPairsFile(where + ": no tab between the text to find and its replacement");
@@ -42,7 +42,8 @@ SearchTexts ParseLine(std::string_view line, const std::string& where) {
     std::u16string* fields[] = {&texts.find, &texts.replacement};
     const std::string_view parts[] = {line.substr(0, tab), line.substr(tab + 1)};
     for (int i = 0; i < 2; ++i) {
-        const std::optional<std::string> text = Unescaped(parts[i]);
+        const std::optional<std::string> text =
+            escapes == PairsEscapes::Resolved ? Unescaped(parts[i]) : std::string(parts[i]);
         if (!text) {
             throw EPairsFile(where + ": a backslash must be followed by t, n or \\");
         }
@@ -60,7 +61,7 @@ SearchTexts ParseLine(std::string_view line, const std::string& where) {
 
 }  // namespace
 
-SearchPairs ParsePairsFile(std::string_view bytes, const std::string& name) {
+SearchPairs ParsePairsFile(std::string_view bytes, const std::string& name, PairsEscapes escapes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }
@@ -78,7 +79,7 @@ SearchPairs ParsePairsFile(std::string_view bytes, const std::string& name) {
             throw EPairsFile(name + ":" + std::to_string(line_number) + ": a NUL byte");
         }
         if (!line.empty()) {
-            pairs.push_back(ParseLine(line, name + ":" + std::to_string(line_number)));
+            pairs.push_back(ParseLine(line, name + ":" + std::to_string(line_number), escapes));
         }
     }
     return pairs;

@@ -32,10 +32,11 @@ SearchPairs CommandLinePairs(const Options& options) {
     return pairs;
 }
 
-SearchPairs FilePairs(const std::string& path, const std::function<bool()>& stop_wanted) {
+SearchPairs FilePairs(const std::string& path, PairsEscapes escapes,
+                      const std::function<bool()>& stop_wanted) {
     const std::string bytes = ReadPairsInput(path, stop_wanted);
     try {
-        return ParsePairsFile(bytes, path == "-" ? "standard input" : path);
+        return ParsePairsFile(bytes, path == "-" ? "standard input" : path, escapes);
     } catch (const EPairsFile& error) {
         throw EBadPairs(std::string("--pairs: ") + error.what());
     }
@@ -57,7 +58,11 @@ void RequireDistinctFinds(const SearchPairs& pairs) {
 SearchPairs CollectPairs(const Options& options, const std::function<bool()>& stop_wanted) {
     SearchPairs pairs = CommandLinePairs(options);
     if (!options.pairs_file.empty()) {
-        SearchPairs more = FilePairs(options.pairs_file, stop_wanted);
+        // A pattern's own escapes (\d, \x{...}) stay as they are for PCRE2.
+        SearchPairs more =
+            FilePairs(options.pairs_file,
+                      options.match.regex ? PairsEscapes::KeptForPatterns : PairsEscapes::Resolved,
+                      stop_wanted);
         pairs.insert(pairs.end(), more.begin(), more.end());
     }
     RequireDistinctFinds(pairs);
