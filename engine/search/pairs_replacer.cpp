@@ -92,7 +92,9 @@ PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
     for (const EncodedPair& pair : findable) {
         finds_.push_back(pair.find);
         replacements_.push_back(pair.replacement);
-        find_lengths_.push_back(pair.find.size());
+    }
+    for (std::size_t i = 0; i < finds_.size(); ++i) {
+        texts_of_pair_.emplace_back(finds_[i], replacements_[i]);
     }
     if (kernel_ != Kernel::Automaton && !nothing_to_find_) {
         prefixes_.emplace(finds_);
@@ -120,13 +122,13 @@ void PairsReplacer::FindCandidates(const unsigned char* bytes, std::size_t from,
     }
 }
 
-void PairsReplacer::Emit(Round& round, std::size_t position, std::int32_t text) {
+// Inlined: the prefix kernel replaces at nearly every other character of some texts.
+[[gnu::always_inline]] inline void PairsReplacer::Emit(Round& round, std::size_t position,
+                                                       std::int32_t text) {
+    const auto& [find, replacement] = texts_of_pair_[text];
     round.out.Append(round.buffer.substr(round.emitted, position - round.emitted));
-    round.out.AppendReplacement(finds_[text], replacements_[text]);
-    round.emitted = position + find_lengths_[text];
-    if (round.lead_runs != nullptr) {
-        round.lead_runs->RestartAt(round.emitted);
-    }
+    round.out.AppendReplacement(find, replacement);
+    round.emitted = position + find.size();
     ++count_;
 }
 
@@ -144,6 +146,9 @@ void PairsReplacer::ReplaceByAutomaton(Round& round, std::size_t from, std::size
         const auto [position, text] = *candidate;
         if (position >= round.emitted && accept(position)) {
             Emit(round, position, text);
+            if (round.lead_runs != nullptr) {
+                round.lead_runs->RestartAt(round.emitted);
+            }
         }
     }
 }
@@ -174,6 +179,7 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
     const Budget budget = BudgetOf(kernel_, texts_.LongestText());
     const PrefixTexts& prefixes = *prefixes_;
     const std::size_t from = at;
+    const std::size_t emitted_before = round.emitted;
     std::size_t spent = 0;
     while (at < to) {
         const std::size_t earned = budget.per_byte * (at - from);
@@ -195,6 +201,11 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
         }
     }
     bytes_examined_ += spent;
+    // The lead-byte cursor is asked again only after the loop: it restarts at the last
+    // replacement's end alone.
+    if (round.lead_runs != nullptr && round.emitted > emitted_before) {
+        round.lead_runs->RestartAt(round.emitted);
+    }
     return at;
 }
 

@@ -89,7 +89,8 @@ class PairsReplacer final : public RoundReplacer {
     std::optional<PrefixTexts> prefixes_;  // without Kernel::Automaton
     std::vector<std::string> finds_;
     std::vector<std::string> replacements_;
-    std::vector<std::size_t> find_lengths_;
+    // Both texts of each pair side by side, as a replacement reads them.
+    std::vector<std::pair<std::string_view, std::string_view>> texts_of_pair_;
     const MatchRule rule_;
     // Every search text would end inside a four-byte sequence.
     const bool nothing_to_find_;
