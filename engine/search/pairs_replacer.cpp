@@ -124,11 +124,11 @@ void PairsReplacer::FindCandidates(const unsigned char* bytes, std::size_t from,
 
 // Inlined: the prefix kernel replaces at nearly every other character of some texts.
 [[gnu::always_inline]] inline void PairsReplacer::Emit(Round& round, std::size_t position,
-                                                       std::int32_t text) {
+                                                       std::int32_t text, std::size_t length) {
     const auto& [find, replacement] = texts_of_pair_[text];
     round.out.Append(round.buffer.substr(round.emitted, position - round.emitted));
     round.out.AppendReplacement(find, replacement);
-    round.emitted = position + find.size();
+    round.emitted = position + length;
     ++count_;
 }
 
@@ -145,7 +145,7 @@ void PairsReplacer::ReplaceByAutomaton(Round& round, std::size_t from, std::size
     for (auto candidate = candidates_.rbegin(); candidate != candidates_.rend(); ++candidate) {
         const auto [position, text] = *candidate;
         if (position >= round.emitted && accept(position)) {
-            Emit(round, position, text);
+            Emit(round, position, text, texts_of_pair_[text].first.size());
             if (round.lead_runs != nullptr) {
                 round.lead_runs->RestartAt(round.emitted);
             }
@@ -188,13 +188,13 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
             prefix_resumes_at_ = pending_offset_ + at + budget.retry_factor * (spent - earned);
             break;
         }
-        const std::int32_t text =
+        const PrefixTexts::Found found =
             prefixes.LongestAt(round.bytes, at, round.cut_off, round.buffer.size(), spent);
-        if (text == PrefixTexts::kNone) {
+        if (found.text == PrefixTexts::kNone) {
             at = next_start(at);
             continue;
         }
-        Emit(round, at, text);
+        Emit(round, at, found.text, found.length);
         at = round.emitted;
         if (round.utf16) {
             at += (pending_offset_ + at) % 2;

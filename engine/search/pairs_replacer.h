@@ -82,7 +82,7 @@ class PairsReplacer final : public RoundReplacer {
     // first, reading the buffer backward from `read_end`.
     void FindCandidates(const unsigned char* bytes, std::size_t from, std::size_t to,
                         std::size_t read_end);
-    void Emit(Round& round, std::size_t position, std::int32_t text);
+    void Emit(Round& round, std::size_t position, std::int32_t text, std::size_t length);
 
     const Kernel kernel_;
     const StartingTexts texts_;

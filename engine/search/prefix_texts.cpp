@@ -68,6 +68,7 @@ PrefixTexts::PrefixTexts(const std::vector<std::string>& texts) {
                 }
             }
             slot->end = static_cast<std::uint32_t>(entries_.size());
+            slot->first = entries_[slot->begin];
         }
     }
 }

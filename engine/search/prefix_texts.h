@@ -19,6 +19,12 @@ namespace quorvex {
 class PrefixTexts {
   public:
     static constexpr std::int32_t kNone = -1;
+    // A text found and its length, which the caller steps over: taken from the bucket's own
+    // entry, it is known as soon as the match is.
+    struct Found {
+        std::int32_t text = kNone;
+        std::uint32_t length = 0;
+    };
 
     // `texts` must be non-empty; of texts that are equal, the first is the one named.
     explicit PrefixTexts(const std::vector<std::string>& texts);
@@ -26,11 +32,11 @@ class PrefixTexts {
     // The longest text that occurs at `bytes[at]` and ends at or before `limit`, or kNone.
     // Memory is read up to `readable` (>= limit) only. The bytes compared are added to
     // `examined`.
-    std::int32_t LongestAt(const unsigned char* bytes, std::size_t at, std::size_t limit,
-                           std::size_t readable, std::size_t& examined) const {
+    Found LongestAt(const unsigned char* bytes, std::size_t at, std::size_t limit,
+                    std::size_t readable, std::size_t& examined) const {
         if (!may_start_[bytes[at]]) {
             ++examined;
-            return kNone;
+            return {};
         }
         const std::size_t room = limit - at;
         Head word;
@@ -56,8 +62,10 @@ class PrefixTexts {
         std::int32_t text = kNone;
         std::uint32_t tail = 0;  // where bytes 16 and on lie in tails_
     };
-    // One bucket of a table: entries_[begin, end), under its key.
+    // One bucket of a table: entries_[begin, end), under its key. The first, the longest
+    // text, is kept here too: most positions that find a text find it, one load sooner.
     struct Slot {
+        Entry first;
         std::uint32_t key = 0;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
@@ -80,16 +88,20 @@ class PrefixTexts {
     static constexpr std::size_t kKeyBytes = 4;
 
     // Bytes probed count once, however many tables look at them.
-    std::int32_t LongestIn(const Head& word, const unsigned char* at, std::size_t room,
-                           std::size_t& examined) const {
+    Found LongestIn(const Head& word, const unsigned char* at, std::size_t room,
+                    std::size_t& examined) const {
         std::size_t probed = 1;
         if (long_texts_ && room >= kKeyBytes) {
             probed = kKeyBytes;
             const Slot& slot = *tables_[kKeyBytes].Find(FirstBytes(word));
-            for (std::uint32_t i = slot.begin; i < slot.end; ++i) {
+            if (slot.begin != slot.end && Matches(slot.first, word, at, room, examined)) {
+                examined += probed;
+                return {slot.first.text, slot.first.length};
+            }
+            for (std::uint32_t i = slot.begin + 1; i < slot.end; ++i) {
                 if (Matches(entries_[i], word, at, room, examined)) {
                     examined += probed;
-                    return entries_[i].text;
+                    return {entries_[i].text, entries_[i].length};
                 }
             }
         }
@@ -99,12 +111,12 @@ class PrefixTexts {
                 const Slot& slot = *tables_[length].Find(FirstBytes(word) & key_masks_[length]);
                 if (slot.begin != slot.end) {
                     examined += probed;
-                    return entries_[slot.begin].text;
+                    return {slot.first.text, slot.first.length};
                 }
             }
         }
         examined += probed;
-        return kNone;
+        return {};
     }
 
     // The key's bytes are known equal; the rest is compared up to the first that differs.
