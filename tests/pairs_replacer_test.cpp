@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,25 @@ using testing::Rule;
 using std::string_literals::operator""s;
 
 using Replaced = testing::PiecewiseResult;
+using Kernel = PairsReplacer::Kernel;
+
+struct NamedKernel {
+    const char* name;
+    Kernel kernel;
+};
+// Every kernel gives the same result; the prefix kernel alone, and the switching one that
+// tries it again at every block, have no linear bound.
+const NamedKernel kKernels[] = {{"adaptive", Kernel::Adaptive},
+                                {"automaton", Kernel::Automaton},
+                                {"prefix", Kernel::Prefix},
+                                {"switching", Kernel::Switching}};
+const NamedKernel kLinearKernels[] = {{"adaptive", Kernel::Adaptive},
+                                      {"automaton", Kernel::Automaton}};
 
 Replaced ReplaceInPiecesOf(std::size_t piece_size, const std::string& content,
-                           const std::vector<EncodedPair>& pairs, Rule rule) {
-    PairsReplacer replacer(pairs, MakeRule(rule));
+                           const std::vector<EncodedPair>& pairs, Rule rule,
+                           Kernel kernel = Kernel::Adaptive) {
+    PairsReplacer replacer(pairs, MakeRule(rule), kernel);
     return testing::FeedInPieces(replacer, content, [piece_size] { return piece_size; });
 }
 
@@ -37,8 +54,8 @@ struct PairsCase {
 
 class PairsRuleTest : public ::testing::TestWithParam<PairsCase> {};
 
-// Each case at every piece size, and against the reference that compares every text at
-// every position.
+// Each case with every kernel at every piece size, and against the reference that compares
+// every text at every position.
 TEST_P(PairsRuleTest, ReplacesAsTheRuleSaysAtEveryPieceSize) {
     const PairsCase& c = GetParam();
     std::size_t reference_count = 0;
@@ -46,10 +63,13 @@ TEST_P(PairsRuleTest, ReplacesAsTheRuleSaysAtEveryPieceSize) {
         Hex(testing::ReferenceReplacePairs(c.content, c.pairs, MakeRule(c.rule), reference_count)),
         Hex(c.expected));
     EXPECT_EQ(reference_count, c.count);
-    for (std::size_t piece = 1; piece <= c.content.size(); ++piece) {
-        const Replaced result = ReplaceInPiecesOf(piece, c.content, c.pairs, c.rule);
-        ASSERT_EQ(Hex(result.text), Hex(c.expected)) << "pieces of " << piece;
-        ASSERT_EQ(result.count, c.count) << "pieces of " << piece;
+    for (const NamedKernel& kernel : kKernels) {
+        for (std::size_t piece = 1; piece <= c.content.size(); ++piece) {
+            const Replaced result =
+                ReplaceInPiecesOf(piece, c.content, c.pairs, c.rule, kernel.kernel);
+            ASSERT_EQ(Hex(result.text), Hex(c.expected)) << kernel.name << ", pieces of " << piece;
+            ASSERT_EQ(result.count, c.count) << kernel.name << ", pieces of " << piece;
+        }
     }
 }
 
@@ -136,6 +156,32 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"\x94\x39", "H"}, {"\x94\x39\xFC", "T"}},
                   "\x94\x39\xFC\x36",
                   0},
+        // Texts that share their first bytes sit in one bucket: the longest is tried first,
+        // and one that differs only past its sixteenth byte gives way to a shorter one.
+        PairsCase{"LongTextsSharingTheirStartDifferLate",
+                  Rule::Plain,
+                  "abcdefghijklmnopqrsTUV abcdefghijklmnopqrsZ abcd",
+                  {{"abcdefghijklmnopqrsT", "1"},
+                   {"abcdefghijklmnopqrsX", "2"},
+                   {"abcdefghijklmnopqr", "3"},
+                   {"abc", "5"},
+                   {"ab", "6"}},
+                  "1UV 3sZ 5d",
+                  3},
+        PairsCase{"LongerTextOnlyWhereItFits",
+                  Rule::Plain,
+                  "abcab",
+                  {{"abcd", "L"}, {"ab", "S"}, {"b", "B"}},
+                  "ScS",
+                  2},
+        // After the lone lead byte is replaced, A2 is a lead byte whose character takes the
+        // last B0.
+        PairsCase{"ShorterTextsAfterTheLongFailInACharacterRun",
+                  Rule::DoubleByte,
+                  "\xB0\xA1\xB0\xA2\xB0",
+                  {{"\xB0\xA1\xB0\xA3", "X"}, {"\xB0\xA1", "Y"}, {"\xB0", "Z"}},
+                  "YZ\xA2\xB0",
+                  2},
         PairsCase{"Utf16OddOffsetRejected",
                   Rule::Utf16,
                   "\x41\x00\x42\x00"s,
@@ -166,9 +212,18 @@ std::vector<EncodedPair> Repeats(const std::string& head, char repeated, std::si
     return pairs;
 }
 
+std::size_t TextBytes(const std::vector<EncodedPair>& pairs) {
+    std::size_t bytes = 0;
+    for (const EncodedPair& pair : pairs) {
+        bytes += pair.find.size();
+    }
+    return bytes;
+}
+
 // Sets whose texts nest and overlap so that a plain search would compare each position
-// with many texts, or follow long failure chains: the work stays within a small multiple
-// of the content and the texts, whatever the pieces.
+// with many texts, or follow long failure chains, and the prefix kernel would find deep
+// buckets of texts that share their first bytes: the work stays within a small multiple of
+// the content and the texts, whatever the kernel and the pieces.
 TEST(PairsReplacer, WorkStaysLinearOnAdversarialSets) {
     constexpr std::size_t kContent = 1 << 15;
     constexpr std::size_t kLongest = 200;
@@ -177,6 +232,17 @@ TEST(PairsReplacer, WorkStaysLinearOnAdversarialSets) {
     while (alternating.size() < kContent) {
         alternating += std::string(kLongest - 1, 'a') + "c";
     }
+    // Stretches where the prefix kernel does well between runs where it would not: the
+    // kernels take turns.
+    std::string mixed;
+    while (mixed.size() < kContent) {
+        for (int i = 0; i < 100; ++i) {
+            mixed += "xyz";
+        }
+        mixed += std::string(300, 'a');
+    }
+    std::vector<EncodedPair> mixed_pairs = Repeats("", 'a', kLongest, "c");
+    mixed_pairs.push_back({"xyz", "w"});
     const AdversarialSet sets[] = {
         {"AllPrefixesOfARun", Rule::Plain, runs, Repeats("", 'a', kLongest, "")},
         {"RunsEndingInAByteNeverThere", Rule::Plain, runs, Repeats("", 'a', kLongest, "c")},
@@ -184,16 +250,127 @@ TEST(PairsReplacer, WorkStaysLinearOnAdversarialSets) {
         {"NearMissesEveryRun", Rule::Plain, alternating, Repeats("", 'a', kLongest, "b")},
         {"LeadByteRuns", Rule::DoubleByte, std::string(kContent, '\xB0'),
          Repeats("", '\xB0', kLongest, "q")},
+        {"FourByteRuns", Rule::FourByte, runs, Repeats("", 'a', kLongest, "c")},
+        {"Utf16Runs", Rule::Utf16, runs, Repeats("", 'a', kLongest, "c")},
+        {"GoodStretchesBetweenBadOnes", Rule::Plain, mixed, mixed_pairs},
     };
     for (const AdversarialSet& set : sets) {
-        std::size_t texts = 0;
-        for (const EncodedPair& pair : set.pairs) {
-            texts += pair.find.size();
+        const std::size_t bound = 4 * (set.content.size() + TextBytes(set.pairs));
+        for (const NamedKernel& kernel : kLinearKernels) {
+            for (std::size_t piece : {std::size_t{1}, std::size_t{7}, set.content.size()}) {
+                const Replaced result =
+                    ReplaceInPiecesOf(piece, set.content, set.pairs, set.rule, kernel.kernel);
+                EXPECT_LE(result.bytes_examined, bound)
+                    << set.name << ", " << kernel.name << ", pieces of " << piece;
+            }
         }
-        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, set.content.size()}) {
-            const Replaced result = ReplaceInPiecesOf(piece, set.content, set.pairs, set.rule);
-            EXPECT_LE(result.bytes_examined, 4 * (set.content.size() + texts))
-                << set.name << ", pieces of " << piece;
+    }
+}
+
+// Deep buckets make the adaptive kernel hand the content to the automaton, and where good
+// stretches follow bad ones it takes the content back.
+TEST(PairsReplacer, AdaptiveKernelHandsDeepBucketsToTheAutomaton) {
+    const std::string content = std::string(1 << 15, 'a');
+    PairsReplacer deep(Repeats("", 'a', 200, "c"), MakeRule(Rule::Plain));
+    std::string out = content;
+    testing::ReplaceWhole(deep, out);
+    EXPECT_EQ(out, content);
+    EXPECT_GE(deep.HandedToAutomaton(), 1u);
+
+    std::string mixed;
+    for (int stretch = 0; stretch < 64; ++stretch) {
+        mixed += std::string(3000, 'x') + std::string(300, 'a');
+    }
+    std::vector<EncodedPair> pairs = Repeats("", 'a', 200, "c");
+    pairs.push_back({"xx", "y"});
+    PairsReplacer taking_turns(pairs, MakeRule(Rule::Plain));
+    std::string turns = mixed;
+    std::size_t expected_count = 0;
+    const std::string expected =
+        testing::ReferenceReplacePairs(mixed, pairs, MakeRule(Rule::Plain), expected_count);
+    EXPECT_EQ(testing::ReplaceWhole(taking_turns, turns), expected_count);
+    EXPECT_EQ(turns, expected);
+    // A second hand-over means the prefix kernel had the content back in between.
+    EXPECT_GE(taking_turns.HandedToAutomaton(), 2u);
+}
+
+// Chinese text with a thousand-odd texts taken from it, nesting and overlapping as the
+// benchmark's do, never leaves the prefix kernel: its work per byte stays low.
+TEST(PairsReplacer, RealTextStaysWithThePrefixKernel) {
+    // 批量替换工具把每一个文件完整读入内存，识别它开头的字节顺序标记。
+    const std::string sentence =
+        "\xC5\xFA\xC1\xBF\xCC\xE6\xBB\xBB\xB9\xA4\xBE\xDF\xB0\xD1\xC3\xBF\xD2\xBB"
+        "\xB8\xF6\xCE\xC4\xBC\xFE\xCD\xEA\xD5\xFB\xB6\xC1\xC8\xEB\xC4\xDA\xB4\xE6"
+        "\xA3\xAC\xCA\xB6\xB1\xF0\xCB\xFC\xBF\xAA\xCD\xB7\xB5\xC4\xD7\xD6\xBD\xDA"
+        "\xCB\xB3\xD0\xF2\xB1\xEA\xBC\xC7\xA1\xA3\n";
+    std::vector<EncodedPair> pairs;
+    for (std::size_t length = 4; length <= 10; length += 2) {
+        for (std::size_t at = 0; at + length < sentence.size(); at += 2) {
+            const std::string text = sentence.substr(at, length);
+            if (text.find('\n') == std::string::npos &&
+                std::none_of(pairs.begin(), pairs.end(),
+                             [&](const EncodedPair& pair) { return pair.find == text; })) {
+                pairs.push_back({text, std::string(text.rbegin(), text.rend())});
+            }
+        }
+    }
+    std::string content;
+    while (content.size() < (1 << 18)) {
+        content += sentence;
+    }
+    std::size_t expected_count = 0;
+    const std::string expected =
+        testing::ReferenceReplacePairs(content, pairs, MakeRule(Rule::DoubleByte), expected_count);
+    PairsReplacer replacer(pairs, MakeRule(Rule::DoubleByte));
+    const Replaced result =
+        testing::FeedInPieces(replacer, content, [] { return std::size_t{1} << 16; });
+    EXPECT_EQ(result.text, expected);
+    EXPECT_EQ(result.count, expected_count);
+    EXPECT_EQ(replacer.HandedToAutomaton(), 0u);
+    EXPECT_LT(result.bytes_examined, 2 * content.size());
+}
+
+// Random sets of texts over a few bytes that nest, overlap and straddle characters, on
+// random content under every rule: every kernel, fed in random pieces, agrees with the
+// reference that compares every text at every position.
+TEST(PairsReplacer, EveryKernelAgreesWithTheReferenceOnRandomSets) {
+    // Lead bytes, digits (GB18030's four-byte sequences), a zero byte and plain letters.
+    const std::string alphabet = std::string("\xB0\xA1\x81\x30\x39ab", 7) + '\0';
+    std::mt19937 random(20270102);
+    const auto random_text = [&](std::size_t most) {
+        std::string text;
+        for (std::size_t length = 1 + random() % most; length > 0; --length) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (const Rule rule :
+         {Rule::Plain, Rule::DoubleByte, Rule::SplitLeadRanges, Rule::FourByte, Rule::Utf16}) {
+        for (int round = 0; round < 300; ++round) {
+            std::vector<EncodedPair> pairs;
+            for (std::size_t count = 2 + random() % 24; pairs.size() < count;) {
+                std::string find = random_text(round % 5 == 0 ? 24 : 6);
+                if (std::none_of(pairs.begin(), pairs.end(),
+                                 [&](const EncodedPair& pair) { return pair.find == find; })) {
+                    pairs.push_back({find, random_text(4).substr(random() % 2)});
+                }
+            }
+            const std::string content = random_text(300);
+            std::size_t expected_count = 0;
+            const std::string expected =
+                testing::ReferenceReplacePairs(content, pairs, MakeRule(rule), expected_count);
+            for (const NamedKernel& kernel : kKernels) {
+                std::string whole = content;
+                ASSERT_EQ(testing::ReplaceAllPairs(whole, pairs, MakeRule(rule), kernel.kernel),
+                          expected_count)
+                    << kernel.name << ", round " << round;
+                ASSERT_EQ(Hex(whole), Hex(expected)) << kernel.name << ", round " << round;
+                PairsReplacer replacer(pairs, MakeRule(rule), kernel.kernel);
+                const Replaced pieced = testing::FeedInPieces(
+                    replacer, content, [&] { return 1 + random() % (round % 2 == 0 ? 5 : 90); });
+                ASSERT_EQ(Hex(pieced.text), Hex(expected)) << kernel.name << ", round " << round;
+                ASSERT_EQ(pieced.count, expected_count) << kernel.name << ", round " << round;
+            }
         }
     }
 }

@@ -8,6 +8,12 @@ std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_
     return ReplaceWhole(replacer, content);
 }
 
+std::size_t ReplaceAllPairs(std::string& content, const std::vector<EncodedPair>& pairs,
+                            const MatchRule& rule, PairsReplacer::Kernel kernel) {
+    PairsReplacer replacer(pairs, rule, kernel);
+    return ReplaceWhole(replacer, content);
+}
+
 std::size_t ReplaceWhole(ContentReplacer& replacer, std::string& content) {
     std::string result;
     result.reserve(content.size() + content.size() / 8);

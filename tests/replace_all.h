@@ -4,8 +4,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/matcher.h"
+#include "search/pairs_replacer.h"
 
 namespace quorvex::testing {
 
@@ -14,6 +16,11 @@ namespace quorvex::testing {
 // Returns how many occurrences were replaced.
 std::size_t ReplaceAll(std::string& content, std::string_view find, std::string_view replacement,
                        const MatchRule& rule);
+
+// The same for several pairs, with the kernel given.
+std::size_t ReplaceAllPairs(std::string& content, const std::vector<EncodedPair>& pairs,
+                            const MatchRule& rule,
+                            PairsReplacer::Kernel kernel = PairsReplacer::Kernel::Adaptive);
 
 // What a replacer made of a content fed to it in pieces.
 struct PiecewiseResult {

@@ -1,6 +1,7 @@
 #include "search/pairs_replacer.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "search/lead_run.h"
@@ -36,16 +37,52 @@ constexpr std::size_t kLeastRoundExtra = 16;
 // of a piece; each block reads up to the longest text's length beyond its end once more.
 constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 
+// How much work the prefix kernel may spend in a block before the automaton takes the rest:
+// `slack` and `per_byte` for every byte it has passed; after a fallback the automaton keeps
+// the content for `retry_factor` bytes for each byte examined beyond that, so the work spent
+// in vain stays a small share of the whole.
+struct Budget {
+    std::size_t per_byte;
+    std::size_t slack;
+    std::size_t retry_factor;
+};
+
+// Real text costs the prefix kernel one to two bytes examined per byte; the automaton one
+// and its failure links.
+Budget BudgetOf(PairsReplacer::Kernel kernel, std::size_t longest) {
+    switch (kernel) {
+        case PairsReplacer::Kernel::Prefix:
+            return {0, std::numeric_limits<std::size_t>::max() / 2, 0};
+        case PairsReplacer::Kernel::Switching:
+            return {0, 0, 0};
+        default:
+            return {3, 4 * longest + 64, 8};
+    }
+}
+
 }  // namespace
 
-PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule)
-    : PairsReplacer(Findable(pairs, rule), pairs, rule) {}
+struct PairsReplacer::Round {
+    std::string_view buffer;
+    const unsigned char* bytes;
+    std::size_t cut_off;
+    bool utf16;
+    ReplacedOutput& out;
+    LeadRunCursor* lead_runs;  // with lead bytes
+    std::size_t emitted = 0;
+};
+
+PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& pairs, const MatchRule& rule,
+                             Kernel kernel)
+    : PairsReplacer(Findable(pairs, rule), pairs, rule, kernel) {}
 
 // With no findable pair the automaton is made of them all, for its length alone: the
 // content is passed on as it is.
 PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
-                             const std::vector<EncodedPair>& pairs, const MatchRule& rule)
-    : texts_(FindTexts(findable.empty() ? pairs : findable)),
+                             const std::vector<EncodedPair>& pairs, const MatchRule& rule,
+                             Kernel kernel)
+    : kernel_(kernel),
+      texts_(FindTexts(findable.empty() ? pairs : findable)),
       rule_(rule),
       nothing_to_find_(findable.empty()) {
     cut_off_ = nothing_to_find_;
@@ -55,7 +92,12 @@ PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
     for (const EncodedPair& pair : findable) {
         finds_.push_back(pair.find);
         replacements_.push_back(pair.replacement);
-        find_lengths_.push_back(pair.find.size());
+    }
+    for (std::size_t i = 0; i < finds_.size(); ++i) {
+        texts_of_pair_.emplace_back(finds_[i], replacements_[i]);
+    }
+    if (kernel_ != Kernel::Automaton && !nothing_to_find_) {
+        prefixes_.emplace(finds_);
     }
 }
 
@@ -80,6 +122,120 @@ void PairsReplacer::FindCandidates(const unsigned char* bytes, std::size_t from,
     }
 }
 
+// Inlined: the prefix kernel replaces at nearly every other character of some texts.
+[[gnu::always_inline]] inline void PairsReplacer::Emit(Round& round, std::size_t position,
+                                                       std::int32_t text, std::size_t length) {
+    const auto& [find, replacement] = texts_of_pair_[text];
+    round.out.Append(round.buffer.substr(round.emitted, position - round.emitted));
+    round.out.AppendReplacement(find, replacement);
+    round.emitted = position + length;
+    ++count_;
+}
+
+void PairsReplacer::ReplaceByAutomaton(Round& round, std::size_t from, std::size_t to) {
+    const auto accept = [&](std::size_t position) {
+        if (round.utf16) {
+            return (pending_offset_ + position) % 2 == 0;
+        }
+        return round.lead_runs == nullptr ||
+               round.lead_runs->RunBefore(round.bytes, position, bytes_examined_) % 2 == 0;
+    };
+    const std::size_t unsure = texts_.LongestText() - 1;
+    FindCandidates(round.bytes, from, to, std::min(to + unsure, round.cut_off));
+    for (auto candidate = candidates_.rbegin(); candidate != candidates_.rend(); ++candidate) {
+        const auto [position, text] = *candidate;
+        if (position >= round.emitted && accept(position)) {
+            Emit(round, position, text, texts_of_pair_[text].first.size());
+            if (round.lead_runs != nullptr) {
+                round.lead_runs->RestartAt(round.emitted);
+            }
+        }
+    }
+}
+
+std::size_t PairsReplacer::FirstStart(Round& round, std::size_t from, std::size_t to) {
+    if (round.utf16) {
+        return from + (pending_offset_ + from) % 2;
+    }
+    if (round.lead_runs == nullptr) {
+        return from;
+    }
+    std::size_t phase = round.lead_runs->RunBefore(round.bytes, from, bytes_examined_);
+    if (!lead_scanner_->FourByte()) {
+        return from + phase % 2;
+    }
+    std::size_t at = from;
+    for (; phase % 2 != 0 && at < to; ++at) {
+        phase = lead_scanner_->NextPhase(phase, round.bytes[at]);
+    }
+    return at;
+}
+
+// The count of bytes examined is kept in a local while the loop runs: through the member,
+// every store to it could be a store to the tables, which would then be read again.
+template <typename NextStart>
+std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t to,
+                                      NextStart next_start) {
+    const Budget budget = BudgetOf(kernel_, texts_.LongestText());
+    const PrefixTexts& prefixes = *prefixes_;
+    const std::size_t from = at;
+    const std::size_t emitted_before = round.emitted;
+    std::size_t spent = 0;
+    while (at < to) {
+        const std::size_t earned = budget.per_byte * (at - from);
+        if (spent > budget.slack + earned) [[unlikely]] {
+            ++handed_to_automaton_;
+            prefix_resumes_at_ = pending_offset_ + at + budget.retry_factor * (spent - earned);
+            break;
+        }
+        const PrefixTexts::Found found =
+            prefixes.LongestAt(round.bytes, at, round.cut_off, round.buffer.size(), spent);
+        if (found.text == PrefixTexts::kNone) {
+            at = next_start(at);
+            continue;
+        }
+        Emit(round, at, found.text, found.length);
+        at = round.emitted;
+        if (round.utf16) {
+            at += (pending_offset_ + at) % 2;
+        }
+    }
+    bytes_examined_ += spent;
+    // The lead-byte cursor is asked again only after the loop: it restarts at the last
+    // replacement's end alone.
+    if (round.lead_runs != nullptr && round.emitted > emitted_before) {
+        round.lead_runs->RestartAt(round.emitted);
+    }
+    return at;
+}
+
+std::size_t PairsReplacer::ReplaceByPrefixes(Round& round, std::size_t from, std::size_t to) {
+    const std::size_t at = FirstStart(round, from, to);
+    if (round.utf16) {
+        return PrefixLoop(round, at, to, [](std::size_t position) { return position + 2; });
+    }
+    if (round.lead_runs == nullptr) {
+        return PrefixLoop(round, at, to, [](std::size_t position) { return position + 1; });
+    }
+    const unsigned char* bytes = round.bytes;
+    if (!lead_scanner_->FourByte()) {
+        const LeadByteSet& lead = *rule_.lead_bytes;
+        return PrefixLoop(round, at, to, [bytes, &lead](std::size_t position) {
+            return position + (lead[bytes[position]] ? 2 : 1);
+        });
+    }
+    // A lead byte and a digit begin a character of three or four bytes: its phases are read
+    // as far as the block goes.
+    const LeadRunScanner& scanner = *lead_scanner_;
+    return PrefixLoop(round, at, to, [bytes, &scanner, to](std::size_t position) {
+        std::size_t phase = scanner.NextPhase(LeadRunScanner::kAtStart, bytes[position++]);
+        for (; phase % 2 != 0 && position < to; ++position) {
+            phase = scanner.NextPhase(phase, bytes[position]);
+        }
+        return position;
+    });
+}
+
 void PairsReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& out) {
     // A UTF-16 unit cut by the end of the buffer waits for the next round: whether it is
     // U+0000, where matching stops, is not known yet.
@@ -99,35 +255,19 @@ void PairsReplacer::Process(std::string_view buffer, bool last, ReplacedOutput& 
     if (rule_.lead_bytes != nullptr) {
         lead_runs.emplace(*lead_scanner_, lead_run_at_pending_);
     }
-    const auto accept = [&](std::size_t position) {
-        if (utf16) {
-            return (pending_offset_ + position) % 2 == 0;
-        }
-        return !lead_runs || lead_runs->RunBefore(bytes, position, bytes_examined_) % 2 == 0;
-    };
-    std::size_t emitted = 0;
+    Round round{buffer, bytes, cut_off, utf16, out, lead_runs ? &*lead_runs : nullptr};
     const std::size_t block = std::max(kLeastBlock, 4 * texts_.LongestText());
     for (std::size_t block_start = 0; block_start < settled; block_start += block) {
-        const std::size_t from = std::max(block_start, emitted);
+        std::size_t from = std::max(block_start, round.emitted);
         const std::size_t to = std::min(block_start + block, settled);
-        if (from >= to) {
-            continue;
+        if (from < to && prefixes_ && pending_offset_ + from >= prefix_resumes_at_) {
+            from = ReplaceByPrefixes(round, from, to);
         }
-        FindCandidates(bytes, from, to, std::min(to + unsure, cut_off));
-        for (auto candidate = candidates_.rbegin(); candidate != candidates_.rend(); ++candidate) {
-            const auto [position, text] = *candidate;
-            if (position < emitted || !accept(position)) {
-                continue;
-            }
-            out.Append(buffer.substr(emitted, position - emitted));
-            out.AppendReplacement(finds_[text], replacements_[text]);
-            emitted = position + find_lengths_[text];
-            if (lead_runs) {
-                lead_runs->RestartAt(emitted);
-            }
-            ++count_;
+        if (from < to) {
+            ReplaceByAutomaton(round, from, to);
         }
     }
+    const std::size_t emitted = round.emitted;
     if (ends) {
         out.Append(buffer.substr(emitted));
         cut_off_ = cut_off < searchable.size();

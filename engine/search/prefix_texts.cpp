@@ -1,0 +1,89 @@
+#include "search/prefix_texts.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quorvex {
+
+// The first `count` bytes of `bytes` (up to sixteen), the rest zero.
+PrefixTexts::Head PrefixTexts::HeadOf(const char* bytes, std::size_t count) {
+    Head head;
+    std::memcpy(&head, bytes, std::min(count, sizeof head));
+    return head;
+}
+
+PrefixTexts::Head PrefixTexts::MaskOf(std::size_t count) {
+    Head mask;
+    std::memset(&mask, 0xFF, std::min(count, sizeof mask));
+    return mask;
+}
+
+PrefixTexts::PrefixTexts(const std::vector<std::string>& texts) {
+    for (std::size_t length = 0; length < kKeyBytes; ++length) {
+        std::memset(&key_masks_[length], 0xFF, length);
+    }
+    for (std::size_t length = 0; length <= sizeof(Head); ++length) {
+        head_masks_[length] = MaskOf(length);
+    }
+    // By key length, then key: the texts in the order given.
+    std::map<std::uint32_t, std::vector<std::int32_t>> buckets[kKeyBytes + 1];
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        const std::string& text = texts[index];
+        if (text.empty()) {
+            continue;
+        }
+        may_start_[static_cast<unsigned char>(text[0])] = true;
+        const std::size_t key_length = std::min(text.size(), kKeyBytes);
+        if (key_length < kKeyBytes) {
+            short_lengths_[key_length] = true;
+        } else {
+            long_texts_ = true;
+        }
+        const std::uint32_t key = FirstBytes(HeadOf(text.data(), key_length));
+        buckets[key_length][key].push_back(static_cast<std::int32_t>(index));
+    }
+    for (std::size_t key_length = 1; key_length <= kKeyBytes; ++key_length) {
+        Table& table = tables_[key_length];
+        std::size_t size = 16;
+        while (size < 2 * buckets[key_length].size()) {
+            size *= 2;
+        }
+        table.slots.assign(size, Slot{});
+        table.shift = 32 - static_cast<unsigned>(std::countr_zero(size));
+        for (auto& [key, members] : buckets[key_length]) {
+            // Longest first; stable, so of equal texts the first given is tried first.
+            std::stable_sort(members.begin(), members.end(), [&](std::int32_t a, std::int32_t b) {
+                return texts[a].size() > texts[b].size();
+            });
+            Slot* slot = const_cast<Slot*>(table.Find(key));
+            slot->key = key;
+            slot->begin = static_cast<std::uint32_t>(entries_.size());
+            for (const std::int32_t member : members) {
+                const std::string& text = texts[member];
+                entries_.push_back({HeadOf(text.data(), text.size()),
+                                    static_cast<std::uint32_t>(text.size()), member,
+                                    static_cast<std::uint32_t>(tails_.size())});
+                if (text.size() > sizeof(Head)) {
+                    tails_.append(text, sizeof(Head));
+                }
+            }
+            slot->end = static_cast<std::uint32_t>(entries_.size());
+            slot->first = entries_[slot->begin];
+        }
+    }
+}
+
+bool PrefixTexts::TailMatches(const Entry& entry, const unsigned char* at,
+                              std::size_t& examined) const {
+    const auto* tail = reinterpret_cast<const unsigned char*>(tails_.data()) + entry.tail;
+    examined += sizeof(Head) - kKeyBytes;
+    for (std::size_t i = sizeof(Head); i < entry.length; ++i) {
+        ++examined;
+        if (at[i] != tail[i - sizeof(Head)]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quorvex
