@@ -18,7 +18,8 @@ std::optional<ContentStart> ReadContentKind(int folder, const std::string& name,
     if (!file.valid()) {
         return std::nullopt;
     }
-    std::string bytes = ReadStart(file.get(), kWalkReadLength, path);
+    std::string bytes =
+        ReadStart(file.get(), kWalkReadLength, path, static_cast<std::size_t>(status.st_size));
     const ContentKind kind = KindOfStart(bytes);
     return ContentStart{kind, std::move(bytes), {status.st_dev, status.st_ino}};
 }

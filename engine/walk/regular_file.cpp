@@ -34,7 +34,7 @@ UniqueFd OpenRegularFileAt(int folder, const std::string& name, const std::strin
     return S_ISREG(status.st_mode) ? std::move(file) : UniqueFd();
 }
 
-std::string ReadStart(int fd, std::size_t limit, const std::string& path) {
+std::string ReadStart(int fd, std::size_t limit, const std::string& path, std::size_t size) {
     std::string bytes;
     char buffer[64 * 1024];
     while (bytes.size() < limit) {
@@ -50,6 +50,9 @@ std::string ReadStart(int fd, std::size_t limit, const std::string& path) {
             break;
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < wanted && bytes.size() >= size) {
+            break;
+        }
     }
     return bytes;
 }

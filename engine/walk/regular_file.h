@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "files/unique_fd.h"
@@ -17,7 +18,10 @@ UniqueFd OpenRegularFileAt(int folder, const std::string& name, const std::strin
                            struct stat& status);
 
 // The first `limit` bytes of an open file, all of it when it is shorter. Throws EReadError
-// naming `path`.
-std::string ReadStart(int fd, std::size_t limit, const std::string& path);
+// naming `path`. `size`, the file's size when it was looked at, saves the read that would
+// only find its end: a short read that reaches it is taken as the end, as a file growing
+// just after the last read would be missed either way.
+std::string ReadStart(int fd, std::size_t limit, const std::string& path,
+                      std::size_t size = SIZE_MAX);
 
 }  // namespace quorvex
