@@ -54,6 +54,10 @@ struct ParallelConversion::Job {
     // failed (`error`) or dropped.
     bool done = false;
     bool committed = false;
+    // Its worker waits here for its turn, so that a turn passed wakes that worker alone.
+    std::condition_variable turn_come;
+    // The file whose turn follows, once it is queued.
+    Job* next_turn = nullptr;
     std::atomic<std::uint64_t> read{0};
     std::atomic<std::uint64_t> size{0};
 };
@@ -142,7 +146,11 @@ void ParallelConversion::Abort() {
         abort_ = true;
     }
     queued_.notify_all();
-    changed_.notify_all();
+    done_.notify_all();
+    std::lock_guard lock(mutex_);
+    for (const std::unique_ptr<Job>& job : in_flight_) {
+        job->turn_come.notify_all();
+    }
 }
 
 void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
@@ -181,6 +189,10 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
                 std::lock_guard lock(mutex_);
                 queue_.push_back(&added);
                 added.queued = true;
+                if (last_queued_ != nullptr) {
+                    last_queued_->next_turn = &added;
+                }
+                last_queued_ = &added;
             }
             queued_.notify_one();
             StartWorkerIfAllBusy();
@@ -325,7 +337,7 @@ void ParallelConversion::TellBinary(Job& job) {
 
 void ParallelConversion::WaitUntilDone(Job& job) {
     std::unique_lock lock(mutex_);
-    while (!changed_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
+    while (!done_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
         lock.unlock();
         observer_.FileProgress(job.index, job.read.load(std::memory_order_relaxed),
                                job.size.load(std::memory_order_relaxed));
@@ -354,7 +366,7 @@ void ParallelConversion::ReportCommitted() {
         }
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&job] { return job.done || !job.queued; });
+            done_.wait(lock, [&job] { return job.done || !job.queued; });
             if (!job.committed) {
                 break;
             }
@@ -397,7 +409,7 @@ void ParallelConversion::Prepare(Job& job) {
 // been taken by a worker, and is never held up by one waiting for a later turn.
 void ParallelConversion::PutInPlaceInTurn(Job& job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return turn_ == job.turn || abort_ || failed_; });
+    job.turn_come.wait(lock, [&] { return turn_ == job.turn || abort_ || failed_; });
     if (turn_ == job.turn && !abort_ && !failed_ && !job.error) {
         lock.unlock();
         try {
@@ -416,8 +428,14 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
     if (turn_ == job.turn) {
         ++turn_;
     }
-    lock.unlock();
-    changed_.notify_all();
+    // Under the lock: once it is let go of, the caller may drop this file and the next.
+    if (job.next_turn != nullptr) {
+        job.next_turn->turn_come.notify_one();
+    }
+    if (last_queued_ == &job) {
+        last_queued_ = nullptr;
+    }
+    done_.notify_all();
 }
 
 }  // namespace quorvex

@@ -89,10 +89,11 @@ class ParallelConversion {
     bool ended_ = false;
 
     std::mutex mutex_;
-    std::condition_variable queued_;   // a file to prepare, or the end
-    std::condition_variable changed_;  // a file done, a turn passed, or the end
+    std::condition_variable queued_;  // a file to prepare, or the end
+    std::condition_variable done_;    // a file done, or the end: the caller's thread waits here
     std::deque<Job*> queue_;
-    std::size_t turn_ = 0;  // of the file to be put in place next
+    Job* last_queued_ = nullptr;  // the file queued last, while it is not done
+    std::size_t turn_ = 0;        // of the file to be put in place next
     bool failed_ = false;
     bool closing_ = false;
     std::atomic<bool> abort_{false};
