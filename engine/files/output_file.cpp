@@ -66,6 +66,14 @@ bool CannotExchange(int error) {
     }
 }
 
+// A file written to by someone else shows it in its size or times: an edit that keeps the
+// size and sets the old modification time back (rsync --inplace does) still moves the
+// status time.
+bool ChangedSince(const struct stat& now, const struct stat& before) {
+    return now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+           !SameTime(now.st_ctim, before.st_ctim);
+}
+
 // Freeing this much of a dropped file's pages takes about 10 ms here.
 constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
 
@@ -313,8 +321,7 @@ void OutputFile::PutInPlace(Backup backup) {
     if (!temporary_->Close()) {
         throw WriteError(path_, errno);
     }
-    RefuseIfChanged(settled);
-    RefuseIfMoved();
+    RefuseUnlessStillUnderName(settled);
     if (Exchange()) {
         KeepOrExchangeBack(settled);
     }
@@ -346,13 +353,14 @@ bool OutputFile::Exchange() {
 void OutputFile::KeepOrExchangeBack(const struct stat& settled) {
     const int folder = location_.Folder();
     const std::string temporary = temporary_->name();
+    // What stands under the temporary name, when it is the file that was read, is its
+    // status too: one look says whose it is and whether it changed.
     struct stat moved_out {};
-    struct stat now {};
     const bool ours =
         Sys().fstatat(folder, temporary.c_str(), &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(moved_out, source_.Status());
-    const bool unchanged = Sys().fstat(source_.Descriptor(), &now) == 0 &&
-                           now.st_size == settled.st_size && SameTime(now.st_mtim, settled.st_mtim);
+    const bool unchanged = ours && moved_out.st_size == settled.st_size &&
+                           SameTime(moved_out.st_mtim, settled.st_mtim);
     if (ours && unchanged && temporary_->Remove()) {
         return;
     }
@@ -398,19 +406,18 @@ struct stat OutputFile::StatusOfSource() const {
 }
 
 // A file written to by someone else while it was converted keeps what they wrote: the new
-// content, made from what was read before, does not replace it. An edit that keeps the size
-// and sets the old modification time back (rsync --inplace does) still moves the status time.
+// content, made from what was read before, does not replace it.
 void OutputFile::RefuseIfChanged(const struct stat& before) const {
-    const struct stat now = StatusOfSource();
-    if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
-        !SameTime(now.st_ctim, before.st_ctim)) {
+    if (ChangedSince(StatusOfSource(), before)) {
         throw ChangedError(path_);
     }
 }
 
-// A file replaced under its name (an editor saves by renaming a new file over the old one)
-// is another file: the name no longer leads to the one that was read.
-void OutputFile::RefuseIfMoved() const {
+// The last look before the exchange, in one call: the name must still lead to the file
+// that was read (an editor saves by renaming a new file over the old one), and that file
+// must be as it was at `before`. When the name leads to it, what the name shows is the
+// file's own status, the same as its descriptor would show.
+void OutputFile::RefuseUnlessStillUnderName(const struct stat& before) const {
     struct stat now {};
     if (Sys().fstatat(location_.Folder(), location_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) !=
         0) {
@@ -419,7 +426,7 @@ void OutputFile::RefuseIfMoved() const {
         }
         throw WriteError(path_, errno);
     }
-    if (!SameFile(now, source_.Status())) {
+    if (!SameFile(now, source_.Status()) || ChangedSince(now, before)) {
         throw ChangedError(path_);
     }
 }
