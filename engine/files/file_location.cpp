@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/stream_errors.h"
+#include "files/capabilities.h"
 #include "files/own_file_names.h"
 #include "files/system_calls.h"
 
@@ -103,7 +104,7 @@ std::string FileLocation::PathOf(const std::string& name) const {
 
 void RefuseForeignLink(const FileLocation& location, uid_t file_owner) {
     const std::optional<uid_t>& link_owner = location.LinkOwner();
-    if (!link_owner || *link_owner == ::geteuid() || *link_owner == file_owner) {
+    if (!link_owner || *link_owner == EffectiveUser() || *link_owner == file_owner) {
         return;
     }
     throw OpenError(location.Listed(), "A link of user " + std::to_string(*link_owner) +

@@ -33,7 +33,7 @@ struct statx StatusOf(int fd, const std::string& listed) {
 void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status) {
     const struct statx folder = StatusOf(location.Folder(), location.Listed());
     const struct statx file = StatusOf(fd, location.Listed());
-    const uid_t user = ::geteuid();
+    const uid_t user = EffectiveUser();
     const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&
                                 user != folder.stx_uid && !HasEffectiveCapability(CAP_FOWNER);
     if (sticky_refuses || NameIsFixed(file) || NameIsFixed(folder)) {

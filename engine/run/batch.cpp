@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/stream_errors.h"
+#include "files/capabilities.h"
 #include "run/file_by_file.h"
 #include "run/listed_files.h"
 #include "run/parallel_conversion.h"
@@ -19,6 +20,7 @@ namespace {
 template <class One>
 void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
                  RunObserver& observer, const One& one) {
+    const RunRights rights;
     FileByFile run(observer);
     ForEachListedFile(listed, walk, observer, [&](const RunFile& file, const FoundFile& found) {
         if (found.binary) {
@@ -69,6 +71,7 @@ unsigned DefaultThreads() {
 
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
                   unsigned threads) {
+    const RunRights rights;
     if (std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads)) {
         for (const RunFile& file : files) {
             run->Add(file, FoundFile{});
@@ -84,6 +87,7 @@ void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver&
 
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& options,
                    FileSteps& steps, RunObserver& observer, unsigned threads) {
+    const RunRights rights;
     WalkOptions walk = options;
     walk.remove_leftovers = true;
     std::unique_ptr<ParallelConversion> run = StartWorkers(steps, observer, threads);
