@@ -119,7 +119,13 @@ class OutputFile::TemporaryFile {
         return false;
     }
     bool Close() { return fd_.Close(); }
-    void CloseInBackground() { quorvex::CloseInBackground(std::move(fd_)); }
+    // The guard shares the open file: an unnamed file is freed only once both are closed.
+    void CloseInBackground() {
+        if (name_.empty()) {
+            guard_.Close();
+        }
+        quorvex::CloseInBackground(std::move(fd_));
+    }
     // Whatever the name holds now is no longer this run's to remove.
     void Release() {
         name_.clear();
@@ -140,13 +146,13 @@ class OutputFile::TemporaryFile {
   private:
     // The file is locked before it has a name, for as long as this run may need it, so that
     // a later run taking it for a leftover of a killed one (see RemoveLeftoversOnce) leaves
-    // it alone. The lock is held through a descriptor of its own: the one written through is
-    // closed before the names are exchanged, and a lock held through it would go with it.
-    // Where the file system takes no locks the file goes unguarded.
+    // it alone. The lock is held through a descriptor of its own, a duplicate: the one
+    // written through is closed before the names are exchanged (so that a file system that
+    // reports write errors at close reports them in time), and a flock belongs to the open
+    // file, which lives on in the duplicate. Where the file system takes no locks the file
+    // goes unguarded.
     void Guard() {
-        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
-        guard_ = UniqueFd(
-            Sys().openat(AT_FDCWD, descriptor.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0));
+        guard_ = UniqueFd(Sys().dup(fd_.get()));
         if (guard_.valid()) {
             Sys().flock(guard_.get(), LOCK_EX | LOCK_NB);
         }
