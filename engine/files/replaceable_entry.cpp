@@ -31,7 +31,10 @@ struct statx StatusOf(int fd, const std::string& listed) {
 }  // namespace
 
 void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status) {
-    const struct statx folder = StatusOf(location.Folder(), location.Listed());
+    // A listed file's folder was looked at as its path was looked up, just now.
+    const struct statx folder = location.FolderStatus()
+                                    ? *location.FolderStatus()
+                                    : StatusOf(location.Folder(), location.Listed());
     const struct statx file = StatusOf(fd, location.Listed());
     const uid_t user = EffectiveUser();
     const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&

@@ -249,7 +249,7 @@ SourceFile ParallelConversion::OpenInTurn(const RunFile& file) {
         }
         return true;
     };
-    FileLocation location = file.Location();
+    FileLocation location = file.Location(&folders_);
     for (;;) {
         SourceFile source = OpenSourceFile(location, wait_for_earlier);
         if (!EarlierHolds(source.Status())) {

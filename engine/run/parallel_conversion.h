@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/listed_folders.h"
 #include "files/source_file.h"
 #include "pump/file_steps.h"
 #include "pump/run_file.h"
@@ -80,6 +81,7 @@ class ParallelConversion {
 
     FileSteps& steps_;
     RunObserver& observer_;
+    ListedFolders folders_;  // the caller's thread's, which opens the files
     std::size_t most_workers_;
     std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
