@@ -195,7 +195,7 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
     if (Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
         throw CreateError(path, errno);
     }
-    RefuseUnlessReplaceable(location_, source.Descriptor(), source.Status());
+    RefuseUnlessReplaceable(location_, source.Attributes(), source.Status());
     RemoveLeftoversOnce(location_.Folder(), location_.PathOf(""));
     temporary_ = std::make_unique<TemporaryFile>(location_);
     if (!temporary_->valid()) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,9 +49,34 @@ UniqueFd OpenRegularFile(const FileLocation& location) {
     return file;
 }
 
-void RequireRegularFile(const std::string& path, int fd, struct stat& status) {
-    if (Sys().fstat(fd, &status) != 0) {
+// The status as stat() gives it, from statx(), which tells the file's attributes as well.
+void ToStat(const struct statx& from, struct stat& to) {
+    to = {};
+    to.st_dev = makedev(from.stx_dev_major, from.stx_dev_minor);
+    to.st_ino = static_cast<ino_t>(from.stx_ino);
+    to.st_mode = from.stx_mode;
+    to.st_nlink = from.stx_nlink;
+    to.st_uid = from.stx_uid;
+    to.st_gid = from.stx_gid;
+    to.st_rdev = makedev(from.stx_rdev_major, from.stx_rdev_minor);
+    to.st_size = static_cast<off_t>(from.stx_size);
+    to.st_blksize = static_cast<blksize_t>(from.stx_blksize);
+    to.st_blocks = static_cast<blkcnt_t>(from.stx_blocks);
+    to.st_atim = {from.stx_atime.tv_sec, from.stx_atime.tv_nsec};
+    to.st_mtim = {from.stx_mtime.tv_sec, from.stx_mtime.tv_nsec};
+    to.st_ctim = {from.stx_ctime.tv_sec, from.stx_ctime.tv_nsec};
+}
+
+// One look gives the file's status and its attributes (see FileAttributes).
+void RequireRegularFile(const std::string& path, int fd, struct stat& status,
+                        FileAttributes* attributes) {
+    struct statx looked {};
+    if (Sys().statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &looked) != 0) {
         throw OpenError(path, errno);
+    }
+    ToStat(looked, status);
+    if (attributes != nullptr) {
+        *attributes = {looked.stx_attributes, looked.stx_attributes_mask};
     }
     if (S_ISDIR(status.st_mode)) {
         throw OpenError(path, EISDIR);
@@ -154,13 +180,14 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
 }  // namespace
 
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting, FileLock lock) {
+                        const KeepWaiting& keep_waiting, FileLock lock,
+                        FileAttributes* attributes) {
     for (bool first = true;; first = false) {
         UniqueFd file = OpenRegularFile(location);
         if (lock == FileLock::Take) {
             LockFile(file.get(), keep_waiting);
         }
-        RequireRegularFile(location.Listed(), file.get(), status);
+        RequireRegularFile(location.Listed(), file.get(), status, attributes);
         if (first) {
             RefuseOtherThanSeen(location, status);
         }
@@ -311,10 +338,12 @@ SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiti
 
 SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting, FileLock lock) {
     struct stat status {};
-    UniqueFd file = OpenLockedFile(location, status, keep_waiting, lock);
+    FileAttributes attributes;
+    UniqueFd file = OpenLockedFile(location, status, keep_waiting, lock, &attributes);
     SourceFile source(std::move(location), std::move(file),
                       static_cast<std::uint64_t>(status.st_size), 0);
     source.status_ = status;
+    source.attributes_ = attributes;
     return source;
 }
 
