@@ -25,13 +25,26 @@ namespace {
 // longest search text), so that they can go in front of the piece.
 constexpr std::size_t kRoomBeforePiece = ByteBuffer::kPage;
 
-ByteOrderMark RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
-    char head[3] = {};
-    const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
-    if (!ReadExactlyAt(fd, head, head_size, 0)) {
+// The file's first piece, from its first byte: one read gives its byte-order mark and its
+// first content, which is `first` from the mark on (at most `piece_size` bytes), placed as
+// its bytes stand in the file.
+ByteOrderMark ReadFirstPiece(const std::string& path, int fd, std::uint64_t file_size,
+                             std::size_t piece_size, ByteBuffer& first) {
+    constexpr std::size_t kLongestMark = 3;
+    const auto length = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file_size, std::max(piece_size, kLongestMark)));
+    if (length == 0) {
+        return ByteOrderMarkAt({});
+    }
+    first.Place(0, kRoomBeforePiece);
+    first.resize(length);
+    if (!ReadExactlyAt(fd, first.data(), length, 0)) {
         throw ReadError(path, errno);
     }
-    return ByteOrderMarkAt(std::string_view(head, head_size));
+    const ByteOrderMark mark = ByteOrderMarkAt(first.view().substr(0, kLongestMark));
+    first.Bound(first.data() + mark.length,
+                first.data() + std::min(length, mark.length + piece_size));
+    return mark;
 }
 
 // Non-blocking so that a FIFO cannot hang the open; only regular files are read. A name
@@ -349,11 +362,17 @@ SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting
 
 void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText unmarked,
                        std::size_t piece_size, Recognition recognition) {
-    const ByteOrderMark mark =
-        RecogniseMark(source.location_.Listed(), source.Descriptor(), source.end_);
+    source.reader_.reset();
+    source.held_.clear();
+    ByteBuffer first;
+    const ByteOrderMark mark = ReadFirstPiece(source.location_.Listed(), source.Descriptor(),
+                                              source.end_, piece_size, first);
     source.content_start_ = mark.length;
-    source.position_ = mark.length;
+    source.position_ = mark.length + first.size();
     source.handed_out_ = mark.length;
+    if (!first.empty()) {
+        source.held_.push_back(std::move(first));
+    }
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;
