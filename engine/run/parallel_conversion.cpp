@@ -54,8 +54,8 @@ struct ParallelConversion::Job {
     // failed (`error`) or dropped.
     bool done = false;
     bool committed = false;
-    // Its worker waits here for its turn, so that a turn passed wakes that worker alone.
-    std::condition_variable turn_come;
+    // Prepared and waiting for its turn, for whoever passes the turn to it to put in place.
+    bool ready = false;
     // The file whose turn follows, once it is queued.
     Job* next_turn = nullptr;
     std::atomic<std::uint64_t> read{0};
@@ -147,10 +147,6 @@ void ParallelConversion::Abort() {
     }
     queued_.notify_all();
     done_.notify_all();
-    std::lock_guard lock(mutex_);
-    for (const std::unique_ptr<Job>& job : in_flight_) {
-        job->turn_come.notify_all();
-    }
 }
 
 void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
@@ -405,33 +401,47 @@ void ParallelConversion::Prepare(Job& job) {
     }
 }
 
-// Files are taken from the queue in list order, so the file whose turn it is has always
-// been taken by a worker, and is never held up by one waiting for a later turn.
+// No worker waits for a turn: a file prepared before its turn is left ready, and whoever
+// puts the file before it in place (or finds the turn at it) puts it in place next, and
+// every ready file after it, on the same thread. So the turn passes without a thread woken
+// for it, and a worker goes on preparing the next file at once. A run that has failed or
+// is stopped puts nothing more in place: each file is closed as it comes, in turn or not.
 void ParallelConversion::PutInPlaceInTurn(Job& job) {
     std::unique_lock lock(mutex_);
-    job.turn_come.wait(lock, [&] { return turn_ == job.turn || abort_ || failed_; });
-    if (turn_ == job.turn && !abort_ && !failed_ && !job.error) {
-        lock.unlock();
-        try {
-            CommitFile(job.prepared);
-            job.committed = true;
-        } catch (...) {
-            job.error = std::current_exception();
+    job.ready = true;
+    for (Job* at = &job; at != nullptr;) {
+        if (turn_ != at->turn && !abort_ && !failed_) {
+            return;  // not its turn yet: put in place by whoever passes the turn to it
         }
-        lock.lock();
+        if (turn_ == at->turn && !abort_ && !failed_ && !at->error) {
+            lock.unlock();
+            try {
+                CommitFile(at->prepared);
+                at->committed = true;
+            } catch (...) {
+                at->error = std::current_exception();
+            }
+            lock.lock();
+        }
+        failed_ = failed_ || at->error;
+        if (turn_ == at->turn) {
+            ++turn_;
+        }
+        // Read while `at` is not done: until then the caller drops neither it nor the next.
+        Job* next = at->next_turn != nullptr && at->next_turn->ready ? at->next_turn : nullptr;
+        CloseAndTellDone(*at, lock);
+        at = next;
     }
-    failed_ = failed_ || job.error;
-    // Closing the file lets go of its lock, for a later file of the run that is the same.
+}
+
+// Closing the file lets go of its lock, for a later file of the run that is the same: that
+// one is opened only once this one is done. The next file may go in place meanwhile.
+void ParallelConversion::CloseAndTellDone(Job& job, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
     job.prepared.output.reset();
     job.source.reset();
+    lock.lock();
     job.done = true;
-    if (turn_ == job.turn) {
-        ++turn_;
-    }
-    // Under the lock: once it is let go of, the caller may drop this file and the next.
-    if (job.next_turn != nullptr) {
-        job.next_turn->turn_come.notify_one();
-    }
     if (last_queued_ == &job) {
         last_queued_ = nullptr;
     }

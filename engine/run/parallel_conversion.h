@@ -74,10 +74,12 @@ class ParallelConversion {
     void ReportCommitted();
     void Abort();
     void EndWorkers();
-    // A worker's part: prepares a file, then puts it in place when its turn comes.
+    // A worker's part: prepares a file, then puts it in place if its turn has come, and
+    // the files after it that are ready (see PutInPlaceInTurn).
     void Work();
     void Prepare(Job& job);
     void PutInPlaceInTurn(Job& job);
+    void CloseAndTellDone(Job& job, std::unique_lock<std::mutex>& lock);
 
     FileSteps& steps_;
     RunObserver& observer_;
