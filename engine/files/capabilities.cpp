@@ -13,11 +13,12 @@ namespace {
 
 struct Rights {
     uid_t user = 0;
+    uid_t real_user = 0;
     std::uint64_t effective = 0;  // one bit for each capability
 };
 
 Rights AskRights() {
-    Rights rights{::geteuid(), 0};
+    Rights rights{::geteuid(), ::getuid(), 0};
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
     if (::syscall(SYS_capget, &header, data) == 0) {
@@ -31,6 +32,7 @@ struct HeldRights {
     std::mutex mutex;  // orders the scopes' starts and ends
     std::atomic<int> scopes{0};
     std::atomic<uid_t> user{0};
+    std::atomic<uid_t> real_user{0};
     std::atomic<std::uint64_t> effective{0};
 };
 
@@ -43,6 +45,7 @@ Rights CurrentRights() {
     HeldRights& held = Held();
     if (held.scopes.load(std::memory_order_acquire) > 0) {
         return {held.user.load(std::memory_order_relaxed),
+                held.real_user.load(std::memory_order_relaxed),
                 held.effective.load(std::memory_order_relaxed)};
     }
     return AskRights();
@@ -58,12 +61,17 @@ uid_t EffectiveUser() {
     return CurrentRights().user;
 }
 
+uid_t RealUser() {
+    return CurrentRights().real_user;
+}
+
 RunRights::RunRights() {
     HeldRights& held = Held();
     std::lock_guard lock(held.mutex);
     if (held.scopes.load(std::memory_order_relaxed) == 0) {
         const Rights rights = AskRights();
         held.user.store(rights.user, std::memory_order_relaxed);
+        held.real_user.store(rights.real_user, std::memory_order_relaxed);
         held.effective.store(rights.effective, std::memory_order_relaxed);
     }
     held.scopes.fetch_add(1, std::memory_order_release);

@@ -9,8 +9,9 @@ namespace quorvex {
 // runs, never within one of its own.
 bool HasEffectiveCapability(int capability);
 
-// The effective user, asked as HasEffectiveCapability is.
+// The effective and the real user, asked as HasEffectiveCapability is.
 uid_t EffectiveUser();
+uid_t RealUser();
 
 // For as long as it lives, the effective user and capabilities are those of its start, so
 // that a run of many files asks for them once, not for each file. Scopes may nest and

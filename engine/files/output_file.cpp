@@ -74,6 +74,17 @@ bool ChangedSince(const struct stat& now, const struct stat& before) {
            !SameTime(now.st_ctim, before.st_ctim);
 }
 
+// Whether the file's permission bits alone let the user write it, as faccessat(W_OK) would
+// decide without being asked: the user (real and effective alike, as faccessat checks the
+// real one) owns it and its owner may write. An ACL never narrows its owner's bits. What
+// else faccessat refuses for such a file is refused all the same a step later: immutable
+// (EPERM) by RefuseUnlessReplaceable, a read-only file system (EROFS) by the new file's
+// creation, both before anything is made.
+bool OwnerMayWrite(const struct stat& status) {
+    const uid_t user = EffectiveUser();
+    return user == RealUser() && user == status.st_uid && (status.st_mode & S_IWUSR) != 0;
+}
+
 // Freeing this much of a dropped file's pages takes about 10 ms here.
 constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
 
@@ -192,7 +203,8 @@ class OutputFile::TemporaryFile {
 
 OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
     : path_(path), location_(source.Location()), source_(source) {
-    if (Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
+    if (!OwnerMayWrite(source.Status()) &&
+        Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
         throw CreateError(path, errno);
     }
     RefuseUnlessReplaceable(location_, source.Attributes(), source.Status());
