@@ -95,8 +95,12 @@ constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
 // files get a named one, removed again should the content not be put in place.
 class OutputFile::TemporaryFile {
   public:
-    explicit TemporaryFile(const FileLocation& location) : folder_(location.Folder()) {
-        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    // An unnamed file is made with the permission bits it will have (setuid, setgid and
+    // sticky aside), so that it usually needs no fchmod later: nobody can open it before it
+    // has a name, and it gets one only once its metadata is complete. A named one, which
+    // others may open while it is written, lets only its owner in until then.
+    TemporaryFile(const FileLocation& location, mode_t mode) : folder_(location.Folder()) {
+        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777));
         if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
             OpenNamed();
         }
@@ -209,7 +213,7 @@ OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool w
     }
     RefuseUnlessReplaceable(location_, source.Attributes(), source.Status());
     RemoveLeftoversOnce(location_.Folder(), location_.PathOf(""));
-    temporary_ = std::make_unique<TemporaryFile>(location_);
+    temporary_ = std::make_unique<TemporaryFile>(location_, source.Status().st_mode);
     if (!temporary_->valid()) {
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
