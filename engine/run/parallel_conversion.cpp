@@ -155,6 +155,9 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
             Stop();
         }
         ReportDone();
+        if (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
+            WaitForHalfTheWindow();
+        }
         while (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
             ReportHead();
         }
@@ -181,6 +184,7 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         in_flight_.push_back(std::move(job));
         if (added.to_worker) {
             ++prepared_in_flight_;
+            bool wake = false;
             {
                 std::lock_guard lock(mutex_);
                 queue_.push_back(&added);
@@ -189,8 +193,14 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
                     last_queued_->next_turn = &added;
                 }
                 last_queued_ = &added;
+                // A worker awake comes back to the queue before it sleeps: one is woken
+                // only for a file no worker awake will take, so that a run of small
+                // files is not slowed by a wake-up for every file.
+                wake = queue_.size() > workers_.size() - sleeping_;
             }
-            queued_.notify_one();
+            if (wake) {
+                queued_.notify_one();
+            }
             StartWorkerIfAllBusy();
         }
     } catch (...) {
@@ -332,15 +342,43 @@ void ParallelConversion::TellBinary(Job& job) {
 }
 
 void ParallelConversion::WaitUntilDone(Job& job) {
+    WaitUntilDone(job, job);
+}
+
+// While `job` is waited for, `shown` (the file at the head) is the one whose progress is
+// told. Only the file waited for wakes this thread.
+void ParallelConversion::WaitUntilDone(Job& job, Job& shown) {
     std::unique_lock lock(mutex_);
+    awaited_ = &job;
     while (!done_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
         lock.unlock();
-        observer_.FileProgress(job.index, job.read.load(std::memory_order_relaxed),
-                               job.size.load(std::memory_order_relaxed));
+        observer_.FileProgress(shown.index, shown.read.load(std::memory_order_relaxed),
+                               shown.size.load(std::memory_order_relaxed));
         if (observer_.StopWanted()) {
+            lock.lock();
+            awaited_ = nullptr;
+            lock.unlock();
             Stop();
         }
         lock.lock();
+    }
+    awaited_ = nullptr;
+}
+
+// With every place taken, the caller waits for the file halfway along rather than for the
+// head, so that it is woken once for half a window of files, not once for each.
+void ParallelConversion::WaitForHalfTheWindow() {
+    Job& head = *in_flight_.front();
+    if (head.binary) {
+        return;
+    }
+    Tell(head);
+    for (std::size_t at = in_flight_.size() / 2; at > 0; --at) {
+        Job& job = *in_flight_[at];
+        if (!job.binary) {
+            WaitUntilDone(job, head);
+            return;
+        }
     }
 }
 
@@ -362,7 +400,9 @@ void ParallelConversion::ReportCommitted() {
         }
         {
             std::unique_lock lock(mutex_);
+            awaited_ = &job;
             done_.wait(lock, [&job] { return job.done || !job.queued; });
+            awaited_ = nullptr;
             if (!job.committed) {
                 break;
             }
@@ -376,7 +416,9 @@ void ParallelConversion::Work() {
         Job* job = nullptr;
         {
             std::unique_lock lock(mutex_);
+            ++sleeping_;
             queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            --sleeping_;
             if (queue_.empty()) {
                 return;
             }
@@ -445,7 +487,9 @@ void ParallelConversion::CloseAndTellDone(Job& job, std::unique_lock<std::mutex>
     if (last_queued_ == &job) {
         last_queued_ = nullptr;
     }
-    done_.notify_all();
+    if (awaited_ == &job) {
+        done_.notify_all();
+    }
 }
 
 }  // namespace quorvex

@@ -68,6 +68,8 @@ class ParallelConversion {
     // Waits for the file at the head and tells the observer of it; throws its failure.
     void ReportHead();
     void WaitUntilDone(Job& job);
+    void WaitUntilDone(Job& job, Job& shown);
+    void WaitForHalfTheWindow();
     [[noreturn]] void Stop();
     // Ends the run: no file is put in place after the one a worker may be putting in place
     // now, and those put in place are told done, in order.
@@ -97,6 +99,8 @@ class ParallelConversion {
     std::condition_variable done_;    // a file done, or the end: the caller's thread waits here
     std::deque<Job*> queue_;
     Job* last_queued_ = nullptr;  // the file queued last, while it is not done
+    Job* awaited_ = nullptr;      // the file the caller's thread waits for, if any
+    std::size_t sleeping_ = 0;    // workers waiting for a file to prepare
     std::size_t turn_ = 0;        // of the file to be put in place next
     bool failed_ = false;
     bool closing_ = false;
