@@ -379,10 +379,10 @@ TEST(FileDiff, ReadsAFileThatFitsOnce) {
         }
         if (recent == kDiffRecentContent) {
             EXPECT_EQ(report.read_again, 0u);
-            EXPECT_EQ(reads, 1 + pieces) << "the byte-order mark test, then each piece once";
+            EXPECT_EQ(reads, pieces) << "each piece once, the first with the byte-order mark";
         } else {
             EXPECT_GT(report.read_again, 0u) << "the file does not fit: it is read again";
-            EXPECT_GT(reads, 1 + 2 * pieces);
+            EXPECT_GT(reads, 2 * pieces);
         }
     }
 }

@@ -163,6 +163,14 @@ SystemCalls InjectingCalls() {
         const int result = Real().close(fd);
         return error ? Fail<int>(*error) : result;
     };
+    calls.dup = [](int fd) {
+        if (auto error = Hit(Call::Dup, Role::Guard)) {
+            return Fail<int>(*error);
+        }
+        const int copy = Real().dup(fd);
+        Add(&State::others, copy);
+        return copy;
+    };
     calls.pread = [](int fd, void* buffer, std::size_t size, off_t offset) {
         const auto error = Hit(Call::Pread, fd);
         if (error && *error != kShortCount) {
@@ -262,7 +270,8 @@ const char* CallName(Call call) {
         "lstat",     "realpath",     "faccessat",       "flock",      "statx",
         "pread",     "pwrite",       "copy_file_range", "fallocate",  "ftruncate",
         "fdatasync", "fchmod",       "fchown",          "flistxattr", "fgetxattr",
-        "fsetxattr", "fremovexattr", "linkat",          "renameat2",  "unlinkat"};
+        "fsetxattr", "fremovexattr", "linkat",          "renameat2",  "unlinkat",
+        "dup"};
     return kNames[static_cast<int>(call)];
 }
 

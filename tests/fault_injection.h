@@ -36,8 +36,9 @@ enum class Call {
     Linkat,
     Renameat2,
     Unlinkat,
+    Dup,
 };
-constexpr int kCallKinds = static_cast<int>(Call::Unlinkat) + 1;
+constexpr int kCallKinds = static_cast<int>(Call::Dup) + 1;
 const char* CallName(Call call);
 
 // An error for a read or write that moves fewer bytes than asked instead of failing.
@@ -49,7 +50,7 @@ enum class Role {
     Output,  // the new content, not yet in place
     Backup,  // the backup: its link, or its copy where there are no hard links
     Other,
-    Guard,  // the new content opened again, to hold its lock
+    Guard,  // the new content's second descriptor, which holds its lock
 };
 
 // For the test framework's messages.

@@ -158,7 +158,9 @@ TEST_P(ModeBits, AreKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Special, ModeBits,
-                         ::testing::Values(04755, 02755, 01644, 06711, 0751, 0600));
+                         // 0666 and 0777: bits the umask takes from the new file as it
+                         // is made, which must be set again.
+                         ::testing::Values(04755, 02755, 01644, 06711, 0751, 0600, 0666, 0777));
 
 TEST_F(FileMetadata, AnotherUsersFileKeepsOwnerGroupAndSetuidForRoot) {
     if (::getuid() != 0) {
@@ -375,8 +377,10 @@ TEST_P(MetadataFailure, StopsTheConversionOnlyWhenItIsNoRefusal) {
     if (!SetAttribute(path_, kUserAttribute, "kept")) {
         GTEST_SKIP() << "the temporary folder takes no user attributes: " << std::strerror(errno);
     }
-    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
     const FailureCase& c = GetParam();
+    // The new file is made with the old one's bits, save setuid, setgid and sticky: a
+    // setuid bit makes the mode one that must be set, for its failure to be met.
+    ASSERT_EQ(::chmod(path_.c_str(), c.fault.call == Call::Fchmod ? 04640 : 0640), 0);
     std::string message;
     {
         ScopedSystemCalls failing(FailingCalls(c.fault));

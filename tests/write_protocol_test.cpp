@@ -140,6 +140,7 @@ Outcome Expected(const Scenario& scenario, Call call, int nth, Role role, int er
             return succeeds_if(Among(error, {EINTR, EXDEV}) || Unsupported(error));
         case Call::Lstat:  // taken as no link; the file is then opened without following it
             return succeeds_if(!scenario.through_link);
+        case Call::Dup:        // the new content goes unguarded against a later run
         case Call::Flock:      // unlocked, still guarded by the checks for changes
         case Call::Fchown:     // ownership is kept where permitted
         case Call::Fallocate:  // only a reservation

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "base/stream_errors.h"
+#include "files/capabilities.h"
+#include "files/listed_folders.h"
 #include "files/own_file_names.h"
 #include "files/system_calls.h"
 
@@ -67,6 +69,15 @@ FileLocation FileLocation::Resolve(const std::string& listed) {
     return location;
 }
 
+FileLocation FileLocation::Resolve(const std::string& listed, ListedFolders& folders,
+                                   bool no_link) {
+    Split split = SplitPath(listed);
+    if (!no_link || !IsPlainName(split.name)) {
+        return Resolve(listed);
+    }
+    return InFolder(listed, std::move(split.folder), std::move(split.name), &folders);
+}
+
 FileLocation FileLocation::AsFound(const std::string& found) {
     Split split = SplitPath(found);
     return InFolder(found, std::move(split.folder), std::move(split.name));
@@ -85,9 +96,16 @@ FileLocation FileLocation::InWalkedFolder(SharedFolder folder, std::string name,
 }
 
 FileLocation FileLocation::InFolder(const std::string& listed, std::string folder_path,
-                                    std::string name) {
+                                    std::string name, ListedFolders* folders) {
     if (!IsPlainName(name)) {
         throw OpenError(listed, EISDIR);  // the root folder
+    }
+    if (folders != nullptr) {
+        ListedFolders::Looked looked = folders->Open(folder_path, listed);
+        FileLocation location(listed, std::move(folder_path), std::move(name),
+                              std::move(looked.folder));
+        location.folder_status_ = looked.status;
+        return location;
     }
     auto folder = std::make_shared<const UniqueFd>(
         Sys().open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
@@ -103,7 +121,7 @@ std::string FileLocation::PathOf(const std::string& name) const {
 
 void RefuseForeignLink(const FileLocation& location, uid_t file_owner) {
     const std::optional<uid_t>& link_owner = location.LinkOwner();
-    if (!link_owner || *link_owner == ::geteuid() || *link_owner == file_owner) {
+    if (!link_owner || *link_owner == EffectiveUser() || *link_owner == file_owner) {
         return;
     }
     throw OpenError(location.Listed(), "A link of user " + std::to_string(*link_owner) +

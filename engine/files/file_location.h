@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -27,11 +28,18 @@ struct FileIdentity {
 // the rename, the clean-up) is relative to the folder handle, so that nobody who can
 // rename folders on the way can make a step land somewhere else. For a listed symbolic
 // link the file is the one the link finally leads to.
+class ListedFolders;
+
 class FileLocation {
   public:
     // Throws EFOpenError naming `listed` when the path leads nowhere (a dangling link, a
     // loop) or its folder cannot be opened.
     static FileLocation Resolve(const std::string& listed);
+    // The same for one of a run's listed files: its folder taken from `folders` when the
+    // one held is the one the path leads to. `no_link`: the run's listing looked at the
+    // name just now and found no symbolic link (a link put there since is refused by what
+    // opens the name, as for any name that turns into a link).
+    static FileLocation Resolve(const std::string& listed, ListedFolders& folders, bool no_link);
     // For a file a folder walk found under `name` in the open folder `folder`, whose path
     // is `found`: nothing is looked up by path again, and a symbolic link under the name is
     // refused by what opens it. `seen` is the file the walk looked at, when it did: the
@@ -60,12 +68,15 @@ class FileLocation {
     // For a listed symbolic link: its owner, whose link may lead only to files of their own
     // or of whoever runs the program (see RefuseForeignLink).
     const std::optional<uid_t>& LinkOwner() const { return link_owner_; }
+    // The folder's status as its path was looked up for this file, when it was (see
+    // ListedFolders): its owner, permission bits and attributes, asked for no more.
+    const std::optional<struct statx>& FolderStatus() const { return folder_status_; }
 
   private:
     FileLocation(std::string listed, std::string folder_path, std::string name,
                  SharedFolder folder);
     static FileLocation InFolder(const std::string& listed, std::string folder_path,
-                                 std::string name);
+                                 std::string name, ListedFolders* folders = nullptr);
 
     std::string listed_;
     std::string folder_path_;
@@ -74,6 +85,7 @@ class FileLocation {
     SharedFolder folder_;
     std::optional<FileIdentity> seen_;
     std::optional<uid_t> link_owner_;
+    std::optional<struct statx> folder_status_;
 };
 
 // The rule the kernel applies to links in sticky folders (protected_symlinks), for a

@@ -106,7 +106,13 @@ const ExtendedAttribute* AccessAcl(const std::vector<ExtendedAttribute>& attribu
 // away takes privilege, and a group only one the user belongs to); what is refused stays
 // the user's own, as on any file the user writes. Returns the setuid and setgid bits that
 // still name who the old file named.
-mode_t CopyOwner(const struct stat& from, int to_fd, std::string_view path) {
+mode_t CopyOwner(const struct stat& from, int to_fd, const struct stat& made,
+                 std::string_view path) {
+    // A file made by its owner, in a folder that gives it the old file's group, has them
+    // already.
+    if (made.st_uid == from.st_uid && made.st_gid == from.st_gid) {
+        return S_ISUID | S_ISGID;
+    }
     if (Sys().fchown(to_fd, from.st_uid, from.st_gid) == 0) {
         return S_ISUID | S_ISGID;
     }
@@ -144,9 +150,14 @@ void DropInheritedAcl(int fd, std::string_view path) {
 }  // namespace
 
 void CopyMetadata(int from_fd, const struct stat& from, int to_fd, std::string_view path) {
+    // What the new file was made with, so that what it has already is not set again.
+    struct stat made {};
+    if (Sys().fstat(to_fd, &made) != 0) {
+        throw WriteError(path, errno);
+    }
     // A change of owner or group clears setuid and setgid, and a change of mode rewrites the
     // ACL's mask: each step must follow the one before.
-    const mode_t kept_identity = CopyOwner(from, to_fd, path);
+    const mode_t kept_identity = CopyOwner(from, to_fd, made, path);
     const std::vector<ExtendedAttribute> attributes = ReadableAttributes(from_fd, path);
     const ExtendedAttribute* acl = AccessAcl(attributes);
     mode_t mode = from.st_mode & ((07777 & ~(S_ISUID | S_ISGID)) | kept_identity);
@@ -156,7 +167,9 @@ void CopyMetadata(int from_fd, const struct stat& from, int to_fd, std::string_v
     }
     // A file system without permission bits keeps the new file's own, which let only its
     // owner in.
-    if (Sys().fchmod(to_fd, mode) != 0 && !Unsupported(errno)) {
+    // A change of owner clears no permission bit the new file was made with (it has no
+    // setuid or setgid), so the bits it was made with are still its own here.
+    if ((made.st_mode & 07777) != mode && Sys().fchmod(to_fd, mode) != 0 && !Unsupported(errno)) {
         throw WriteError(path, errno);
     }
     bool acl_set = false;

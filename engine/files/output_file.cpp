@@ -66,6 +66,25 @@ bool CannotExchange(int error) {
     }
 }
 
+// A file written to by someone else shows it in its size or times: an edit that keeps the
+// size and sets the old modification time back (rsync --inplace does) still moves the
+// status time.
+bool ChangedSince(const struct stat& now, const struct stat& before) {
+    return now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
+           !SameTime(now.st_ctim, before.st_ctim);
+}
+
+// Whether the file's permission bits alone let the user write it, as faccessat(W_OK) would
+// decide without being asked: the user (real and effective alike, as faccessat checks the
+// real one) owns it and its owner may write. An ACL never narrows its owner's bits. What
+// else faccessat refuses for such a file is refused all the same a step later: immutable
+// (EPERM) by RefuseUnlessReplaceable, a read-only file system (EROFS) by the new file's
+// creation, both before anything is made.
+bool OwnerMayWrite(const struct stat& status) {
+    const uid_t user = EffectiveUser();
+    return user == RealUser() && user == status.st_uid && (status.st_mode & S_IWUSR) != 0;
+}
+
 // Freeing this much of a dropped file's pages takes about 10 ms here.
 constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
 
@@ -76,8 +95,12 @@ constexpr std::uint64_t kCloseInBackgroundFrom = 64 << 20;
 // files get a named one, removed again should the content not be put in place.
 class OutputFile::TemporaryFile {
   public:
-    explicit TemporaryFile(const FileLocation& location) : folder_(location.Folder()) {
-        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    // An unnamed file is made with the permission bits it will have (setuid, setgid and
+    // sticky aside), so that it usually needs no fchmod later: nobody can open it before it
+    // has a name, and it gets one only once its metadata is complete. A named one, which
+    // others may open while it is written, lets only its owner in until then.
+    TemporaryFile(const FileLocation& location, mode_t mode) : folder_(location.Folder()) {
+        fd_ = UniqueFd(Sys().openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777));
         if (!fd_.valid() && HasNoUnnamedFiles(errno)) {
             OpenNamed();
         }
@@ -111,7 +134,13 @@ class OutputFile::TemporaryFile {
         return false;
     }
     bool Close() { return fd_.Close(); }
-    void CloseInBackground() { quorvex::CloseInBackground(std::move(fd_)); }
+    // The guard shares the open file: an unnamed file is freed only once both are closed.
+    void CloseInBackground() {
+        if (name_.empty()) {
+            guard_.Close();
+        }
+        quorvex::CloseInBackground(std::move(fd_));
+    }
     // Whatever the name holds now is no longer this run's to remove.
     void Release() {
         name_.clear();
@@ -132,13 +161,13 @@ class OutputFile::TemporaryFile {
   private:
     // The file is locked before it has a name, for as long as this run may need it, so that
     // a later run taking it for a leftover of a killed one (see RemoveLeftoversOnce) leaves
-    // it alone. The lock is held through a descriptor of its own: the one written through is
-    // closed before the names are exchanged, and a lock held through it would go with it.
-    // Where the file system takes no locks the file goes unguarded.
+    // it alone. The lock is held through a descriptor of its own, a duplicate: the one
+    // written through is closed before the names are exchanged (so that a file system that
+    // reports write errors at close reports them in time), and a flock belongs to the open
+    // file, which lives on in the duplicate. Where the file system takes no locks the file
+    // goes unguarded.
     void Guard() {
-        const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
-        guard_ = UniqueFd(
-            Sys().openat(AT_FDCWD, descriptor.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0));
+        guard_ = UniqueFd(Sys().dup(fd_.get()));
         if (guard_.valid()) {
             Sys().flock(guard_.get(), LOCK_EX | LOCK_NB);
         }
@@ -178,12 +207,13 @@ class OutputFile::TemporaryFile {
 
 OutputFile::OutputFile(const std::string& path, const SourceFile& source, bool write_behind)
     : path_(path), location_(source.Location()), source_(source) {
-    if (Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
+    if (!OwnerMayWrite(source.Status()) &&
+        Sys().faccessat(location_.Folder(), location_.Name().c_str(), W_OK, 0) != 0) {
         throw CreateError(path, errno);
     }
-    RefuseUnlessReplaceable(location_, source.Descriptor(), source.Status());
+    RefuseUnlessReplaceable(location_, source.Attributes(), source.Status());
     RemoveLeftoversOnce(location_.Folder(), location_.PathOf(""));
-    temporary_ = std::make_unique<TemporaryFile>(location_);
+    temporary_ = std::make_unique<TemporaryFile>(location_, source.Status().st_mode);
     if (!temporary_->valid()) {
         // The file is never rewritten in place: a failure halfway would lose it.
         throw CreateError(path, errno);
@@ -313,8 +343,7 @@ void OutputFile::PutInPlace(Backup backup) {
     if (!temporary_->Close()) {
         throw WriteError(path_, errno);
     }
-    RefuseIfChanged(settled);
-    RefuseIfMoved();
+    RefuseUnlessStillUnderName(settled);
     if (Exchange()) {
         KeepOrExchangeBack(settled);
     }
@@ -346,13 +375,14 @@ bool OutputFile::Exchange() {
 void OutputFile::KeepOrExchangeBack(const struct stat& settled) {
     const int folder = location_.Folder();
     const std::string temporary = temporary_->name();
+    // What stands under the temporary name, when it is the file that was read, is its
+    // status too: one look says whose it is and whether it changed.
     struct stat moved_out {};
-    struct stat now {};
     const bool ours =
         Sys().fstatat(folder, temporary.c_str(), &moved_out, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(moved_out, source_.Status());
-    const bool unchanged = Sys().fstat(source_.Descriptor(), &now) == 0 &&
-                           now.st_size == settled.st_size && SameTime(now.st_mtim, settled.st_mtim);
+    const bool unchanged = ours && moved_out.st_size == settled.st_size &&
+                           SameTime(moved_out.st_mtim, settled.st_mtim);
     if (ours && unchanged && temporary_->Remove()) {
         return;
     }
@@ -398,19 +428,18 @@ struct stat OutputFile::StatusOfSource() const {
 }
 
 // A file written to by someone else while it was converted keeps what they wrote: the new
-// content, made from what was read before, does not replace it. An edit that keeps the size
-// and sets the old modification time back (rsync --inplace does) still moves the status time.
+// content, made from what was read before, does not replace it.
 void OutputFile::RefuseIfChanged(const struct stat& before) const {
-    const struct stat now = StatusOfSource();
-    if (now.st_size != before.st_size || !SameTime(now.st_mtim, before.st_mtim) ||
-        !SameTime(now.st_ctim, before.st_ctim)) {
+    if (ChangedSince(StatusOfSource(), before)) {
         throw ChangedError(path_);
     }
 }
 
-// A file replaced under its name (an editor saves by renaming a new file over the old one)
-// is another file: the name no longer leads to the one that was read.
-void OutputFile::RefuseIfMoved() const {
+// The last look before the exchange, in one call: the name must still lead to the file
+// that was read (an editor saves by renaming a new file over the old one), and that file
+// must be as it was at `before`. When the name leads to it, what the name shows is the
+// file's own status, the same as its descriptor would show.
+void OutputFile::RefuseUnlessStillUnderName(const struct stat& before) const {
     struct stat now {};
     if (Sys().fstatat(location_.Folder(), location_.Name().c_str(), &now, AT_SYMLINK_NOFOLLOW) !=
         0) {
@@ -419,7 +448,7 @@ void OutputFile::RefuseIfMoved() const {
         }
         throw WriteError(path_, errno);
     }
-    if (!SameFile(now, source_.Status())) {
+    if (!SameFile(now, source_.Status()) || ChangedSince(now, before)) {
         throw ChangedError(path_);
     }
 }

@@ -65,7 +65,7 @@ class OutputFile {
     std::string KeepUnderOwnName(const std::string& temporary) const;
     struct stat StatusOfSource() const;
     void RefuseIfChanged(const struct stat& before) const;
-    void RefuseIfMoved() const;
+    void RefuseUnlessStillUnderName(const struct stat& before) const;
 
     std::string path_;  // as listed, for messages
     const FileLocation& location_;

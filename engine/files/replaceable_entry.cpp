@@ -13,11 +13,11 @@
 namespace quorvex {
 namespace {
 
-// Whether the file system says the file is append-only or immutable; a file system that
-// does not report these attributes leaves them unset.
+constexpr std::uint64_t kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+
+// Whether the file system says the file is append-only or immutable.
 bool NameIsFixed(const struct statx& status) {
-    constexpr std::uint64_t kFixed = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
-    return (status.stx_attributes_mask & status.stx_attributes & kFixed) != 0;
+    return FileAttributes{status.stx_attributes, status.stx_attributes_mask}.Has(kFixed);
 }
 
 struct statx StatusOf(int fd, const std::string& listed) {
@@ -31,12 +31,21 @@ struct statx StatusOf(int fd, const std::string& listed) {
 }  // namespace
 
 void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status) {
-    const struct statx folder = StatusOf(location.Folder(), location.Listed());
     const struct statx file = StatusOf(fd, location.Listed());
-    const uid_t user = ::geteuid();
+    RefuseUnlessReplaceable(location, FileAttributes{file.stx_attributes, file.stx_attributes_mask},
+                            status);
+}
+
+void RefuseUnlessReplaceable(const FileLocation& location, const FileAttributes& attributes,
+                             const struct stat& status) {
+    // A listed file's folder was looked at as its path was looked up, just now.
+    const struct statx folder = location.FolderStatus()
+                                    ? *location.FolderStatus()
+                                    : StatusOf(location.Folder(), location.Listed());
+    const uid_t user = EffectiveUser();
     const bool sticky_refuses = (folder.stx_mode & S_ISVTX) != 0 && user != status.st_uid &&
                                 user != folder.stx_uid && !HasEffectiveCapability(CAP_FOWNER);
-    if (sticky_refuses || NameIsFixed(file) || NameIsFixed(folder)) {
+    if (sticky_refuses || attributes.Has(kFixed) || NameIsFixed(folder)) {
         throw CreateError(location.Listed(), EPERM);
     }
 }

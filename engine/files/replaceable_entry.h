@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "files/file_location.h"
+#include "files/file_status.h"
 
 namespace quorvex {
 
@@ -14,5 +15,8 @@ namespace quorvex {
 // Throws EFCreateError naming the listed path ("Operation not permitted"). Flags that the
 // file system does not report are taken as unset.
 void RefuseUnlessReplaceable(const FileLocation& location, int fd, const struct stat& status);
+// The same for a file whose attributes were looked at already, with its status.
+void RefuseUnlessReplaceable(const FileLocation& location, const FileAttributes& attributes,
+                             const struct stat& status);
 
 }  // namespace quorvex

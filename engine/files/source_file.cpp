@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,13 +25,26 @@ namespace {
 // longest search text), so that they can go in front of the piece.
 constexpr std::size_t kRoomBeforePiece = ByteBuffer::kPage;
 
-ByteOrderMark RecogniseMark(const std::string& path, int fd, std::uint64_t file_size) {
-    char head[3] = {};
-    const std::size_t head_size = file_size < 3 ? static_cast<std::size_t>(file_size) : 3;
-    if (!ReadExactlyAt(fd, head, head_size, 0)) {
+// The file's first piece, from its first byte: one read gives its byte-order mark and its
+// first content, which is `first` from the mark on (at most `piece_size` bytes), placed as
+// its bytes stand in the file.
+ByteOrderMark ReadFirstPiece(const std::string& path, int fd, std::uint64_t file_size,
+                             std::size_t piece_size, ByteBuffer& first) {
+    constexpr std::size_t kLongestMark = 3;
+    const auto length = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file_size, std::max(piece_size, kLongestMark)));
+    if (length == 0) {
+        return ByteOrderMarkAt({});
+    }
+    first.Place(0, kRoomBeforePiece);
+    first.resize(length);
+    if (!ReadExactlyAt(fd, first.data(), length, 0)) {
         throw ReadError(path, errno);
     }
-    return ByteOrderMarkAt(std::string_view(head, head_size));
+    const ByteOrderMark mark = ByteOrderMarkAt(first.view().substr(0, kLongestMark));
+    first.Bound(first.data() + mark.length,
+                first.data() + std::min(length, mark.length + piece_size));
+    return mark;
 }
 
 // Non-blocking so that a FIFO cannot hang the open; only regular files are read. A name
@@ -48,9 +62,34 @@ UniqueFd OpenRegularFile(const FileLocation& location) {
     return file;
 }
 
-void RequireRegularFile(const std::string& path, int fd, struct stat& status) {
-    if (Sys().fstat(fd, &status) != 0) {
+// The status as stat() gives it, from statx(), which tells the file's attributes as well.
+void ToStat(const struct statx& from, struct stat& to) {
+    to = {};
+    to.st_dev = makedev(from.stx_dev_major, from.stx_dev_minor);
+    to.st_ino = static_cast<ino_t>(from.stx_ino);
+    to.st_mode = from.stx_mode;
+    to.st_nlink = from.stx_nlink;
+    to.st_uid = from.stx_uid;
+    to.st_gid = from.stx_gid;
+    to.st_rdev = makedev(from.stx_rdev_major, from.stx_rdev_minor);
+    to.st_size = static_cast<off_t>(from.stx_size);
+    to.st_blksize = static_cast<blksize_t>(from.stx_blksize);
+    to.st_blocks = static_cast<blkcnt_t>(from.stx_blocks);
+    to.st_atim = {from.stx_atime.tv_sec, from.stx_atime.tv_nsec};
+    to.st_mtim = {from.stx_mtime.tv_sec, from.stx_mtime.tv_nsec};
+    to.st_ctim = {from.stx_ctime.tv_sec, from.stx_ctime.tv_nsec};
+}
+
+// One look gives the file's status and its attributes (see FileAttributes).
+void RequireRegularFile(const std::string& path, int fd, struct stat& status,
+                        FileAttributes* attributes) {
+    struct statx looked {};
+    if (Sys().statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &looked) != 0) {
         throw OpenError(path, errno);
+    }
+    ToStat(looked, status);
+    if (attributes != nullptr) {
+        *attributes = {looked.stx_attributes, looked.stx_attributes_mask};
     }
     if (S_ISDIR(status.st_mode)) {
         throw OpenError(path, EISDIR);
@@ -154,13 +193,14 @@ Reading ReadingOf(SourceFile& probe, std::size_t piece_size, bool trust,
 }  // namespace
 
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting, FileLock lock) {
+                        const KeepWaiting& keep_waiting, FileLock lock,
+                        FileAttributes* attributes) {
     for (bool first = true;; first = false) {
         UniqueFd file = OpenRegularFile(location);
         if (lock == FileLock::Take) {
             LockFile(file.get(), keep_waiting);
         }
-        RequireRegularFile(location.Listed(), file.get(), status);
+        RequireRegularFile(location.Listed(), file.get(), status, attributes);
         if (first) {
             RefuseOtherThanSeen(location, status);
         }
@@ -318,20 +358,28 @@ SourceFile OpenSourceFile(const std::string& path, const KeepWaiting& keep_waiti
 
 SourceFile OpenSourceFile(FileLocation location, const KeepWaiting& keep_waiting, FileLock lock) {
     struct stat status {};
-    UniqueFd file = OpenLockedFile(location, status, keep_waiting, lock);
+    FileAttributes attributes;
+    UniqueFd file = OpenLockedFile(location, status, keep_waiting, lock, &attributes);
     SourceFile source(std::move(location), std::move(file),
                       static_cast<std::uint64_t>(status.st_size), 0);
     source.status_ = status;
+    source.attributes_ = attributes;
     return source;
 }
 
 void RecogniseEncoding(SourceFile& source, const CodePage& ansi, UnmarkedText unmarked,
                        std::size_t piece_size, Recognition recognition) {
-    const ByteOrderMark mark =
-        RecogniseMark(source.location_.Listed(), source.Descriptor(), source.end_);
+    source.reader_.reset();
+    source.held_.clear();
+    ByteBuffer first;
+    const ByteOrderMark mark = ReadFirstPiece(source.location_.Listed(), source.Descriptor(),
+                                              source.end_, piece_size, first);
     source.content_start_ = mark.length;
-    source.position_ = mark.length;
+    source.position_ = mark.length + first.size();
     source.handed_out_ = mark.length;
+    if (!first.empty()) {
+        source.held_.push_back(std::move(first));
+    }
     source.ansi_ = &ansi;
     source.encoding = Encoding::Of(mark.kind, ansi);
     source.has_mark = mark.length > 0;

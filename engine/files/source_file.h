@@ -12,6 +12,7 @@
 #include "base/byte_buffer.h"
 #include "base/piece_size.h"
 #include "files/file_location.h"
+#include "files/file_status.h"
 #include "files/read_ahead.h"
 #include "files/unique_fd.h"
 #include "text/code_page.h"
@@ -56,6 +57,8 @@ class SourceFile {
     // change by someone else shows.
     int Descriptor() const { return file_.get(); }
     const struct stat& Status() const { return status_; }
+    // Its attributes, as looked at with its status.
+    const FileAttributes& Attributes() const { return attributes_; }
     // The folder and name it was opened under, where its new content goes.
     const FileLocation& Location() const { return location_; }
 
@@ -109,6 +112,7 @@ class SourceFile {
     FileLocation location_;
     UniqueFd file_;
     struct stat status_ {};
+    FileAttributes attributes_;
     // Reads the next piece from the file, or takes it from the thread reading ahead.
     void ReadPiece(ByteBuffer& piece, std::size_t length);
 
@@ -141,8 +145,10 @@ class SourceFile {
 // is not the one a walk saw under the name (FileLocation::Seen) is refused as changed, and
 // a listed link as RefuseForeignLink says.
 // With FileLock::Leave nothing is waited for, and the checks for a swapped file are the same.
+// `attributes`, when given, gets the file's attributes as they were looked at with `status`.
 UniqueFd OpenLockedFile(const FileLocation& location, struct stat& status,
-                        const KeepWaiting& keep_waiting = {}, FileLock lock = FileLock::Take);
+                        const KeepWaiting& keep_waiting = {}, FileLock lock = FileLock::Take,
+                        FileAttributes* attributes = nullptr);
 
 // Opens a file and takes its lock, as ReadSourceFile does; what its content is, is not
 // known until RecogniseEncoding.

@@ -18,6 +18,7 @@ SystemCalls MakeRealSystemCalls() {
         return ::openat(folder, name, flags, mode);
     };
     calls.close = ::close;
+    calls.dup = [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); };
     calls.fstat = ::fstat;
     calls.fstatat = ::fstatat;
     calls.lstat = ::lstat;

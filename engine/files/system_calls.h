@@ -15,6 +15,9 @@ struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*openat)(int folder, const char* name, int flags, mode_t mode);
     int (*close)(int fd);
+    // A second descriptor of the same open file (close-on-exec): what one holds, such as a
+    // lock, stays while the other is closed.
+    int (*dup)(int fd);
     int (*fstat)(int fd, struct stat* status);
     int (*fstatat)(int folder, const char* name, struct stat* status, int flags);
     int (*lstat)(const char* path, struct stat* status);

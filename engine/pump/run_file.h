@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/file_location.h"
+#include "files/listed_folders.h"
 
 namespace quorvex {
 
@@ -18,14 +19,21 @@ struct RunFile {
     SharedFolder folder;
     std::string name;
     std::optional<FileIdentity> seen;
+    // For a listed file: the listing looked at its name and found no symbolic link there.
+    bool no_link = false;
 
     // Where the file is: through the walk's folder handle when there is one, otherwise
-    // looked up once from its path now.
-    FileLocation Location() const {
+    // looked up once from its path now; with `folders`, a listed file's folder is the one
+    // held there when its path still leads to it.
+    FileLocation Location(ListedFolders* folders = nullptr) const {
         if (folder) {
             return FileLocation::InWalkedFolder(folder, name, path, seen);
         }
-        return walked ? FileLocation::AsFound(path) : FileLocation::Resolve(path);
+        if (walked) {
+            return FileLocation::AsFound(path);
+        }
+        return folders != nullptr ? FileLocation::Resolve(path, *folders, no_link)
+                                  : FileLocation::Resolve(path);
     }
 };
 

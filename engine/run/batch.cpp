@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "base/stream_errors.h"
+#include "files/capabilities.h"
+#include "files/listed_folders.h"
 #include "run/file_by_file.h"
 #include "run/listed_files.h"
 #include "run/parallel_conversion.h"
@@ -22,6 +24,7 @@ namespace {
 template <class One>
 void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
                  RunObserver& observer, const One& one) {
+    const RunRights rights;
     FileByFile run(observer);
     ForEachListedFile(listed, walk, observer, [&](const RunFile& file, const FoundFile& found) {
         if (found.binary) {
@@ -35,12 +38,13 @@ void ForEachFile(std::span<const std::string> listed, const WalkOptions& walk,
 // Converts a file of the run; one a walk found is left as it is when nothing would change,
 // unopened when what the walk read of it shows that already.
 auto Converting(FileSteps& steps, RunObserver& observer) {
-    return [&steps, &observer](const RunFile& file, std::size_t index, const FoundFile& found) {
+    return [&steps, &observer, folders = std::make_shared<ListedFolders>()](
+               const RunFile& file, std::size_t index, const FoundFile& found) {
         if (LeftAloneByWalk(file, found, steps)) {
             return LeftAloneReport(*found.whole, steps.unmarked, steps.Ansi());
         }
         const Unchanged unchanged = file.walked ? Unchanged::Left : Unchanged::Written;
-        return ConvertFile(file.Location(), steps, observer, index, unchanged);
+        return ConvertFile(file.Location(folders.get()), steps, observer, index, unchanged);
     };
 }
 
@@ -157,6 +161,7 @@ unsigned DefaultThreads() {
 
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
                   unsigned threads) {
+    const RunRights rights;
     if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {
         for (const RunFile& file : files) {
             run->Add(file, FoundFile{});
@@ -165,13 +170,15 @@ void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver&
         return;
     }
     FileByFile run(observer);
+    const auto converting = Converting(steps, observer);
     for (const RunFile& file : files) {
-        run.Run(file, FoundFile{}, Converting(steps, observer));
+        run.Run(file, FoundFile{}, converting);
     }
 }
 
 void ConvertListed(std::span<const std::string> listed, const WalkOptions& options,
                    FileSteps& steps, RunObserver& observer, unsigned threads) {
+    const RunRights rights;
     WalkOptions walk = options;
     walk.remove_leftovers = true;
     if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {

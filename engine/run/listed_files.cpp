@@ -9,9 +9,23 @@
 namespace quorvex {
 namespace {
 
-bool IsFolder(const std::string& path) {
+// What the listing sees of a listed path: one look at the name itself tells a file from a
+// folder, and a link is followed only to see whether it leads to a folder.
+struct ListedKind {
+    bool folder = false;
+    bool no_link = false;
+};
+
+ListedKind KindOf(const std::string& path) {
     struct stat status {};
-    return Sys().fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+    if (Sys().fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return {};
+    }
+    if (!S_ISLNK(status.st_mode)) {
+        return {S_ISDIR(status.st_mode), true};
+    }
+    return {Sys().fstatat(AT_FDCWD, path.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode),
+            false};
 }
 
 }  // namespace
@@ -32,8 +46,11 @@ void ForEachListedFile(
         walk.stop_wanted = [&observer] { return observer.StopWanted(); };
     }
     for (std::size_t index = 0; index < listed.size(); ++index) {
-        if (!IsFolder(listed[index])) {
-            visit(RunFile{listed[index], index, false}, FoundFile{});
+        const ListedKind kind = KindOf(listed[index]);
+        if (!kind.folder) {
+            RunFile file{listed[index], index, false};
+            file.no_link = kind.no_link;
+            visit(file, FoundFile{});
             continue;
         }
         WalkFolder(listed[index], walk, [&](const WalkedFile& found) {

@@ -1,5 +1,7 @@
 #include "run/parallel_conversion.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +16,8 @@
 namespace quorvex {
 namespace {
 
+// How often a file that is waited for tells its progress and asks whether to stop.
+constexpr std::chrono::milliseconds kReportEvery{20};
 // Running out of memory says nothing of where it happened: the user is told which file
 // could not be written. Any other failure in flight goes on as it is.
 [[noreturn]] void RethrowNamingMemory(const std::string& path) {
@@ -50,25 +54,99 @@ struct ParallelConversion::Job {
     // failed (`error`) or dropped.
     bool done = false;
     bool committed = false;
-    WorkerProgress progress;
+    // Prepared and waiting for its turn, for whoever passes the turn to it to put in place.
+    bool ready = false;
+    // The file whose turn follows, once it is queued.
+    Job* next_turn = nullptr;
+    std::atomic<std::uint64_t> read{0};
+    std::atomic<std::uint64_t> size{0};
 };
 
-// Each file in flight holds three descriptors: its folder, the file, its new content.
+namespace {
+
+// What a worker tells of the file it prepares, kept for the caller's thread to pass on; a
+// worker never calls the run's observer.
+class WorkerWatch final : public RunObserver {
+  public:
+    WorkerWatch(std::atomic<std::uint64_t>& read, std::atomic<std::uint64_t>& size,
+                const std::atomic<bool>& abort)
+        : read_(read), size_(size), abort_(abort) {}
+
+    void FileProgress(std::size_t, std::uint64_t done, std::uint64_t total) override {
+        size_.store(total, std::memory_order_relaxed);
+        read_.store(done, std::memory_order_relaxed);
+    }
+    bool StopWanted() override { return abort_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<std::uint64_t>& read_;
+    std::atomic<std::uint64_t>& size_;
+    const std::atomic<bool>& abort_;
+};
+
+}  // namespace
+
+namespace {
+
+// Each file in flight holds three descriptors (its folder, the file, its new content), and
+// twice as many files as workers may be in flight; the walk needs some too.
+unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return wanted;
+    }
+    constexpr rlim_t kSpare = 64;
+    const rlim_t allowed = limit.rlim_cur > kSpare ? (limit.rlim_cur - kSpare) / 6 : 1;
+    return static_cast<unsigned>(std::max<rlim_t>(1, std::min<rlim_t>(wanted, allowed)));
+}
+
+}  // namespace
+
 ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
-    : steps_(steps), observer_(observer), workers_(workers, 3) {}
+    : steps_(steps),
+      observer_(observer),
+      most_workers_(WorkersTheDescriptorsAllow(workers)),
+      window_(2 * most_workers_) {
+    workers_.reserve(most_workers_);
+    // Without one worker the run cannot begin (the caller converts on its own thread).
+    workers_.emplace_back([this] { Work(); });
+}
+
+// A worker is started for a file only when every worker there is has one: a run of a few
+// files starts a few threads, whose stacks and buffers a run under a memory limit would
+// otherwise pay for at once.
+void ParallelConversion::StartWorkerIfAllBusy() {
+    if (workers_.size() >= most_workers_ || workers_.size() >= prepared_in_flight_) {
+        return;
+    }
+    try {
+        workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+        // No more threads to be had (a process limit): the run makes do with those it has.
+        most_workers_ = workers_.size();
+        window_ = 2 * most_workers_;
+    }
+}
 
 ParallelConversion::~ParallelConversion() {
+    EndWorkers();
+}
+
+void ParallelConversion::EndWorkers() {
     Abort();
-    workers_.Join();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
 }
 
 void ParallelConversion::Abort() {
     {
         std::lock_guard lock(mutex_);
+        closing_ = true;
         abort_ = true;
     }
-    workers_.Close();
-    changed_.notify_all();
+    queued_.notify_all();
+    done_.notify_all();
 }
 
 void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
@@ -77,7 +155,10 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
             Stop();
         }
         ReportDone();
-        while (prepared_in_flight_ >= 2 * workers_.Most() || in_flight_.size() >= kMostInFlight) {
+        if (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
+            WaitForHalfTheWindow();
+        }
+        while (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
             ReportHead();
         }
         auto job = std::make_unique<Job>();
@@ -103,14 +184,24 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         in_flight_.push_back(std::move(job));
         if (added.to_worker) {
             ++prepared_in_flight_;
+            bool wake = false;
             {
                 std::lock_guard lock(mutex_);
+                queue_.push_back(&added);
                 added.queued = true;
+                if (last_queued_ != nullptr) {
+                    last_queued_->next_turn = &added;
+                }
+                last_queued_ = &added;
+                // A worker awake comes back to the queue before it sleeps: one is woken
+                // only for a file no worker awake will take, so that a run of small
+                // files is not slowed by a wake-up for every file.
+                wake = queue_.size() > workers_.size() - sleeping_;
             }
-            workers_.Hand([this, &added] {
-                Prepare(added);
-                PutInPlaceInTurn(added);
-            });
+            if (wake) {
+                queued_.notify_one();
+            }
+            StartWorkerIfAllBusy();
         }
     } catch (...) {
         if (!ended_) {
@@ -164,7 +255,7 @@ SourceFile ParallelConversion::OpenInTurn(const RunFile& file) {
         }
         return true;
     };
-    FileLocation location = file.Location();
+    FileLocation location = file.Location(&folders_);
     for (;;) {
         SourceFile source = OpenSourceFile(location, wait_for_earlier);
         if (!EarlierHolds(source.Status())) {
@@ -251,10 +342,44 @@ void ParallelConversion::TellBinary(Job& job) {
 }
 
 void ParallelConversion::WaitUntilDone(Job& job) {
+    WaitUntilDone(job, job);
+}
+
+// While `job` is waited for, `shown` (the file at the head) is the one whose progress is
+// told. Only the file waited for wakes this thread.
+void ParallelConversion::WaitUntilDone(Job& job, Job& shown) {
     std::unique_lock lock(mutex_);
-    WaitTellingProgress(
-        lock, changed_, [&job] { return job.done; }, observer_, job.index, job.progress,
-        [this] { Stop(); });
+    awaited_ = &job;
+    while (!done_.wait_for(lock, kReportEvery, [&job] { return job.done; })) {
+        lock.unlock();
+        observer_.FileProgress(shown.index, shown.read.load(std::memory_order_relaxed),
+                               shown.size.load(std::memory_order_relaxed));
+        if (observer_.StopWanted()) {
+            lock.lock();
+            awaited_ = nullptr;
+            lock.unlock();
+            Stop();
+        }
+        lock.lock();
+    }
+    awaited_ = nullptr;
+}
+
+// With every place taken, the caller waits for the file halfway along rather than for the
+// head, so that it is woken once for half a window of files, not once for each.
+void ParallelConversion::WaitForHalfTheWindow() {
+    Job& head = *in_flight_.front();
+    if (head.binary) {
+        return;
+    }
+    Tell(head);
+    for (std::size_t at = in_flight_.size() / 2; at > 0; --at) {
+        Job& job = *in_flight_[at];
+        if (!job.binary) {
+            WaitUntilDone(job, head);
+            return;
+        }
+    }
 }
 
 void ParallelConversion::Stop() {
@@ -275,7 +400,9 @@ void ParallelConversion::ReportCommitted() {
         }
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&job] { return job.done || !job.queued; });
+            awaited_ = &job;
+            done_.wait(lock, [&job] { return job.done || !job.queued; });
+            awaited_ = nullptr;
             if (!job.committed) {
                 break;
             }
@@ -284,11 +411,30 @@ void ParallelConversion::ReportCommitted() {
     }
 }
 
+void ParallelConversion::Work() {
+    for (;;) {
+        Job* job = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            ++sleeping_;
+            queued_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            --sleeping_;
+            if (queue_.empty()) {
+                return;
+            }
+            job = queue_.front();
+            queue_.pop_front();
+        }
+        Prepare(*job);
+        PutInPlaceInTurn(*job);
+    }
+}
+
 void ParallelConversion::Prepare(Job& job) {
     if (abort_) {
         return;
     }
-    WorkerWatch watch(job.progress, abort_);
+    WorkerWatch watch(job.read, job.size, abort_);
     const Unchanged unchanged = job.file.walked ? Unchanged::Left : Unchanged::Written;
     try {
         job.prepared = PrepareFile(*job.source, steps_, watch, job.index, unchanged);
@@ -297,31 +443,53 @@ void ParallelConversion::Prepare(Job& job) {
     }
 }
 
-// Files are taken from the queue in list order, so the file whose turn it is has always
-// been taken by a worker, and is never held up by one waiting for a later turn.
+// No worker waits for a turn: a file prepared before its turn is left ready, and whoever
+// puts the file before it in place (or finds the turn at it) puts it in place next, and
+// every ready file after it, on the same thread. So the turn passes without a thread woken
+// for it, and a worker goes on preparing the next file at once. A run that has failed or
+// is stopped puts nothing more in place: each file is closed as it comes, in turn or not.
 void ParallelConversion::PutInPlaceInTurn(Job& job) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return turn_ == job.turn || abort_ || failed_; });
-    if (turn_ == job.turn && !abort_ && !failed_ && !job.error) {
-        lock.unlock();
-        try {
-            CommitFile(job.prepared);
-            job.committed = true;
-        } catch (...) {
-            job.error = std::current_exception();
+    job.ready = true;
+    for (Job* at = &job; at != nullptr;) {
+        if (turn_ != at->turn && !abort_ && !failed_) {
+            return;  // not its turn yet: put in place by whoever passes the turn to it
         }
-        lock.lock();
+        if (turn_ == at->turn && !abort_ && !failed_ && !at->error) {
+            lock.unlock();
+            try {
+                CommitFile(at->prepared);
+                at->committed = true;
+            } catch (...) {
+                at->error = std::current_exception();
+            }
+            lock.lock();
+        }
+        failed_ = failed_ || at->error;
+        if (turn_ == at->turn) {
+            ++turn_;
+        }
+        // Read while `at` is not done: until then the caller drops neither it nor the next.
+        Job* next = at->next_turn != nullptr && at->next_turn->ready ? at->next_turn : nullptr;
+        CloseAndTellDone(*at, lock);
+        at = next;
     }
-    failed_ = failed_ || job.error;
-    // Closing the file lets go of its lock, for a later file of the run that is the same.
+}
+
+// Closing the file lets go of its lock, for a later file of the run that is the same: that
+// one is opened only once this one is done. The next file may go in place meanwhile.
+void ParallelConversion::CloseAndTellDone(Job& job, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
     job.prepared.output.reset();
     job.source.reset();
+    lock.lock();
     job.done = true;
-    if (turn_ == job.turn) {
-        ++turn_;
+    if (last_queued_ == &job) {
+        last_queued_ = nullptr;
     }
-    lock.unlock();
-    changed_.notify_all();
+    if (awaited_ == &job) {
+        done_.notify_all();
+    }
 }
 
 }  // namespace quorvex

@@ -6,14 +6,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
+#include "files/listed_folders.h"
 #include "files/source_file.h"
 #include "pump/file_steps.h"
 #include "pump/run_file.h"
 #include "pump/run_observer.h"
 #include "run/listed_files.h"
-#include "run/worker_pool.h"
-#include "run/worker_watch.h"
 
 namespace quorvex {
 
@@ -51,6 +52,7 @@ class ParallelConversion {
   private:
     struct Job;
 
+    void StartWorkerIfAllBusy();
     void Open(Job& job);
     SourceFile OpenInTurn(const RunFile& file);
     bool EarlierHolds(const struct stat& status);
@@ -66,17 +68,26 @@ class ParallelConversion {
     // Waits for the file at the head and tells the observer of it; throws its failure.
     void ReportHead();
     void WaitUntilDone(Job& job);
+    void WaitUntilDone(Job& job, Job& shown);
+    void WaitForHalfTheWindow();
     [[noreturn]] void Stop();
     // Ends the run: no file is put in place after the one a worker may be putting in place
     // now, and those put in place are told done, in order.
     void ReportCommitted();
     void Abort();
-    // A worker's part: prepares a file, then puts it in place when its turn comes.
+    void EndWorkers();
+    // A worker's part: prepares a file, then puts it in place if its turn has come, and
+    // the files after it that are ready (see PutInPlaceInTurn).
+    void Work();
     void Prepare(Job& job);
     void PutInPlaceInTurn(Job& job);
+    void CloseAndTellDone(Job& job, std::unique_lock<std::mutex>& lock);
 
     FileSteps& steps_;
     RunObserver& observer_;
+    ListedFolders folders_;  // the caller's thread's, which opens the files
+    std::size_t most_workers_;
+    std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
     std::size_t next_index_ = 0;
     std::size_t next_turn_ = 0;
@@ -84,12 +95,17 @@ class ParallelConversion {
     bool ended_ = false;
 
     std::mutex mutex_;
-    std::condition_variable changed_;  // a file done, a turn passed, or the end
-    std::size_t turn_ = 0;             // of the file to be put in place next
+    std::condition_variable queued_;  // a file to prepare, or the end
+    std::condition_variable done_;    // a file done, or the end: the caller's thread waits here
+    std::deque<Job*> queue_;
+    Job* last_queued_ = nullptr;  // the file queued last, while it is not done
+    Job* awaited_ = nullptr;      // the file the caller's thread waits for, if any
+    std::size_t sleeping_ = 0;    // workers waiting for a file to prepare
+    std::size_t turn_ = 0;        // of the file to be put in place next
     bool failed_ = false;
+    bool closing_ = false;
     std::atomic<bool> abort_{false};
-    // Last, so that the workers have ended before anything they use goes.
-    WorkerPool workers_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace quorvex
