@@ -87,4 +87,14 @@ std::string IcuConvert(std::string_view bytes, const std::string& from_converter
     return out;
 }
 
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+    const std::string bytes = IcuConvert(utf8, "UTF-8", "UTF-16LE");
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    return units;
+}
+
 }  // namespace quorvex

@@ -12,4 +12,7 @@ namespace quorvex {
 std::string IcuConvert(std::string_view bytes, const std::string& from_converter,
                        const std::string& to_converter);
 
+// UTF-8 as UTF-16 code units, through the same converters.
+std::u16string Utf16FromUtf8(std::string_view utf8);
+
 }  // namespace quorvex

@@ -335,7 +335,11 @@ TEST(PairsReplacer, RealTextStaysWithThePrefixKernel) {
 // reference that compares every text at every position.
 TEST(PairsReplacer, EveryKernelAgreesWithTheReferenceOnRandomSets) {
     // Lead bytes, digits (GB18030's four-byte sequences), a zero byte and plain letters.
-    const std::string alphabet = std::string("\xB0\xA1\x81\x30\x39ab", 7) + '\0';
+    const std::string alphabet = std::string(
+                                     "\xB0\xA1\x81\x30\x39"
+                                     "ab",
+                                     7) +
+                                 '\0';
     std::mt19937 random(20270102);
     const auto random_text = [&](std::size_t most) {
         std::string text;

@@ -23,14 +23,7 @@ namespace quorvex {
 namespace {
 
 std::u16string Utf16(std::string_view utf8) {
-    std::u16string out;
-    // The reference converter is ICU's; UTF-16LE bytes make the code units.
-    const std::string bytes = IcuConvert(utf8, "UTF-8", "UTF-16LE");
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return out;
+    return Utf16FromUtf8(utf8);
 }
 
 const CodePage& Gbk() {

@@ -203,7 +203,7 @@ TEST_P(ReadingCorpus, SharesReadRightMeetTheirGoals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, ReadingCorpus,
+INSTANTIATE_TEST_SUITE_P(Shares, ReadingCorpus,
                          ::testing::Values(testing::CorpusPart::Tuning,
                                            testing::CorpusPart::HoldOut),
                          [](const auto& info) {

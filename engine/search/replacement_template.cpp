@@ -36,7 +36,7 @@ class ReplacementTemplate::Parser {
         pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups_);
     }
 
-    std::vector<Piece> Parts() {
+    std::vector<Piece> Pieces() {
         while (at_ < text_.size()) {
             const char c = text_[at_++];
             if (c == '$') {
@@ -47,15 +47,15 @@ class ReplacementTemplate::Parser {
                 Text().push_back(c);
             }
         }
-        return std::move(parts_);
+        return std::move(pieces_);
     }
 
   private:
     std::string& Text() {
-        if (parts_.empty() || parts_.back().part != Part::Text) {
-            parts_.push_back({Part::Text, {}, 0});
+        if (pieces_.empty() || pieces_.back().step != Step::Text) {
+            pieces_.push_back({Step::Text, {}, 0});
         }
-        return parts_.back().text;
+        return pieces_.back().text;
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -83,7 +83,7 @@ class ReplacementTemplate::Parser {
             Fail("has a $ that names no group (write $$ for a dollar)");
         }
         at_ = braced ? end + 1 : end;
-        parts_.push_back({Part::Group, {}, Group(name)});
+        pieces_.push_back({Step::Group, {}, Group(name)});
     }
 
     std::uint32_t Group(const std::string& name) const {
@@ -118,19 +118,19 @@ class ReplacementTemplate::Parser {
                 Text().push_back('\r');
                 return;
             case 'U':
-                parts_.push_back({Part::Upper, {}, 0});
+                pieces_.push_back({Step::Upper, {}, 0});
                 return;
             case 'L':
-                parts_.push_back({Part::Lower, {}, 0});
+                pieces_.push_back({Step::Lower, {}, 0});
                 return;
             case 'u':
-                parts_.push_back({Part::UpperNext, {}, 0});
+                pieces_.push_back({Step::UpperNext, {}, 0});
                 return;
             case 'l':
-                parts_.push_back({Part::LowerNext, {}, 0});
+                pieces_.push_back({Step::LowerNext, {}, 0});
                 return;
             case 'E':
-                parts_.push_back({Part::EndCase, {}, 0});
+                pieces_.push_back({Step::EndCase, {}, 0});
                 return;
             case 'x':
                 Hex();
@@ -165,32 +165,32 @@ class ReplacementTemplate::Parser {
     const pcre2_code* code_;
     std::uint32_t groups_ = 0;
     std::size_t at_ = 0;
-    std::vector<Piece> parts_;
+    std::vector<Piece> pieces_;
 };
 
 ReplacementTemplate ReplacementTemplate::Plain(std::string text) {
     ReplacementTemplate made;
-    made.parts_.push_back({Part::Text, std::move(text), 0});
+    made.pieces_.push_back({Step::Text, std::move(text), 0});
     return made;
 }
 
 ReplacementTemplate ReplacementTemplate::Parse(std::string_view text, const pcre2_code* code) {
     ReplacementTemplate made;
-    made.parts_ = Parser(text, code).Parts();
-    made.plain_ =
-        made.parts_.empty() || (made.parts_.size() == 1 && made.parts_.front().part == Part::Text);
-    if (made.parts_.empty()) {
-        made.parts_.push_back({Part::Text, {}, 0});
+    made.pieces_ = Parser(text, code).Pieces();
+    made.plain_ = made.pieces_.empty() ||
+                  (made.pieces_.size() == 1 && made.pieces_.front().step == Step::Text);
+    if (made.pieces_.empty()) {
+        made.pieces_.push_back({Step::Text, {}, 0});
     }
-    for (const Piece& piece : made.parts_) {
-        made.cased_ = made.cased_ || (piece.part != Part::Text && piece.part != Part::Group);
+    for (const Piece& piece : made.pieces_) {
+        made.cased_ = made.cased_ || (piece.step != Step::Text && piece.step != Step::Group);
     }
     return made;
 }
 
 std::string ReplacementTemplate::OwnText() const {
     std::string text;
-    for (const Piece& piece : parts_) {
+    for (const Piece& piece : pieces_) {
         text += piece.text;
     }
     return text;
@@ -241,12 +241,12 @@ void ReplacementTemplate::Expand(std::string_view subject, const PCRE2_SIZE* ove
                                  std::uint32_t pairs, std::string& out) const {
     Case mode = Case::Keep;
     Case next = Case::Keep;
-    for (const Piece& piece : parts_) {
+    for (const Piece& piece : pieces_) {
         std::string_view text = piece.text;
-        switch (piece.part) {
-            case Part::Text:
+        switch (piece.step) {
+            case Step::Text:
                 break;
-            case Part::Group: {
+            case Step::Group: {
                 text = {};
                 if (piece.group < pairs && ovector[2 * piece.group] != PCRE2_UNSET) {
                     const PCRE2_SIZE begin = ovector[2 * piece.group];
@@ -254,19 +254,19 @@ void ReplacementTemplate::Expand(std::string_view subject, const PCRE2_SIZE* ove
                 }
                 break;
             }
-            case Part::Upper:
+            case Step::Upper:
                 mode = Case::Upper;
                 continue;
-            case Part::Lower:
+            case Step::Lower:
                 mode = Case::Lower;
                 continue;
-            case Part::UpperNext:
+            case Step::UpperNext:
                 next = Case::Upper;
                 continue;
-            case Part::LowerNext:
+            case Step::LowerNext:
                 next = Case::Lower;
                 continue;
-            case Part::EndCase:
+            case Step::EndCase:
                 mode = Case::Keep;
                 next = Case::Keep;
                 continue;

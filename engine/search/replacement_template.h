@@ -28,20 +28,20 @@ class ReplacementTemplate {
     // Text without groups or case changes: the same for every match.
     bool IsPlain() const { return plain_; }
     // For a plain template.
-    const std::string& PlainText() const { return parts_.front().text; }
+    const std::string& PlainText() const { return pieces_.front().text; }
     // The characters the template writes itself, whatever the match (case changes aside).
     std::string OwnText() const;
 
   private:
-    enum class Part : std::uint8_t { Text, Group, Upper, Lower, UpperNext, LowerNext, EndCase };
+    enum class Step : std::uint8_t { Text, Group, Upper, Lower, UpperNext, LowerNext, EndCase };
     struct Piece {
-        Part part = Part::Text;
-        std::string text;         // Part::Text
-        std::uint32_t group = 0;  // Part::Group
+        Step step = Step::Text;
+        std::string text;         // Step::Text
+        std::uint32_t group = 0;  // Step::Group
     };
     class Parser;
 
-    std::vector<Piece> parts_;
+    std::vector<Piece> pieces_;
     bool plain_ = true;
     bool cased_ = false;
 };

@@ -35,14 +35,8 @@ constexpr Case kCases[] = {
 };
 constexpr std::size_t kCaseCount = sizeof kCases / sizeof kCases[0];
 
-std::u16string Utf16(const std::string& utf8) {
-    std::u16string out;
-    const std::string bytes = IcuConvert(utf8, "UTF-8", "UTF-16LE");
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                            static_cast<unsigned char>(bytes[i + 1]) << 8));
-    }
-    return out;
+std::u16string Utf16(std::string_view utf8) {
+    return Utf16FromUtf8(utf8);
 }
 
 const std::shared_ptr<const PatternSet>& Patterns(std::size_t index) {
