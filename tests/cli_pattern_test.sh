@@ -75,6 +75,12 @@ check "diff: what each replaced" test "$(grep '^-[a-z]$' out.txt | tr '\n' ' ')"
 cp anchor.txt anchor.converted && "$cli" --regex --find '\A.|q' --replace X anchor.converted > /dev/null
 check "diff: as the conversion" sh -c "patch -s -o patched.txt anchor.txt < out.txt && cmp -s patched.txt anchor.converted"
 
+# --strict refuses an export that would lose a character, a pattern's run as any other.
+printf '😀 v1\n' > strict.txt
+"$cli" --strict --export ansi --regex --find 'v(\d)' --replace 'w$1' strict.txt > /dev/null 2> err.txt
+check "strict: refused" test $? -eq 1
+check "strict: untouched" test "$(cat strict.txt)" = "😀 v1"
+
 # A walked folder searched with patterns: no file passed over for lacking the text's bytes.
 mkdir searched
 printf 'xABCx\n' > searched/upper.txt

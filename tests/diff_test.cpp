@@ -19,10 +19,7 @@ using std::string_literals::operator""s;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-const CodePage& Gbk() {
-    static const CodePage page = CodePage::Open("936");
-    return page;
-}
+using testing::Gbk;
 
 struct DisplayCase {
     const char* name;

@@ -18,10 +18,7 @@ using std::string_literals::operator""s;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-const CodePage& Gbk() {
-    static const CodePage page = CodePage::Open("936");
-    return page;
-}
+using testing::Gbk;
 
 // Each line found as "NUMBER:TEXT", the occurrences in brackets, one line each.
 std::string Search(const std::string& path, const SearchPairs& pairs, std::size_t piece,

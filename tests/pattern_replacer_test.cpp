@@ -15,6 +15,7 @@
 #include "search/pattern_errors.h"
 #include "search/pattern_set.h"
 #include "search/replace.h"
+#include "test_files.h"
 #include "text/code_page.h"
 #include "text/encoding.h"
 #include "text/transcode.h"
@@ -26,10 +27,7 @@ std::u16string Utf16(std::string_view utf8) {
     return Utf16FromUtf8(utf8);
 }
 
-const CodePage& Gbk() {
-    static const CodePage page = CodePage::Open("936");
-    return page;
-}
+using testing::Gbk;
 const CodePage& Big5() {
     static const CodePage page = CodePage::Open("950");
     return page;

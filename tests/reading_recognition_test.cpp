@@ -14,10 +14,7 @@
 namespace quorvex {
 namespace {
 
-const CodePage& Gbk() {
-    static const CodePage page = CodePage::Open("936");
-    return page;
-}
+using testing::Gbk;
 
 UnmarkedVerdict Recognise(std::string_view bytes, UnmarkedText unmarked = UnmarkedText::Detect) {
     UnmarkedRecognition recognition(unmarked, &Gbk());

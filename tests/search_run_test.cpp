@@ -28,10 +28,7 @@ using std::string_literals::operator""s;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-const CodePage& Gbk() {
-    static const CodePage page = CodePage::Open("936");
-    return page;
-}
+using testing::Gbk;
 
 // Everything the run tells, in order, one line each.
 class Told final : public RunObserver {

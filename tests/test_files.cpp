@@ -10,7 +10,14 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "text/code_page.h"
+
 namespace quorvex::testing {
+
+const CodePage& Gbk() {
+    static const CodePage page = CodePage::Open("936");
+    return page;
+}
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX").string();

@@ -5,7 +5,14 @@
 #include <string>
 #include <string_view>
 
+namespace quorvex {
+class CodePage;
+}
+
 namespace quorvex::testing {
+
+// Code page 936 (GBK), the ANSI text most tests are written in; opened once.
+const CodePage& Gbk();
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
