@@ -279,6 +279,16 @@ TEST(PatternReplacer, CaseAndWholeWordsForLiteralText) {
     }
 }
 
+TEST(PatternReplacer, PlainTextsUnderIgnoreCaseKeepTheLongestWinning) {
+    MatchOptions options;
+    options.ignore_case = true;
+    const auto plain = Patterns({{u"ab", u"1"}, {u"abc", u"2"}}, options);
+    EXPECT_EQ(Streamed(plain, Encoding::Utf8(), "ABC ab", 1), "2 1");
+    // Patterns take the first given.
+    const auto patterns = Patterns({{u"ab", u"1"}, {u"abc", u"2"}}, Regex());
+    EXPECT_EQ(Streamed(patterns, Encoding::Utf8(), "abc", 1), "1c");
+}
+
 TEST(PatternReplacer, LiteralReplacementIsPlainTextWithoutRegex) {
     MatchOptions options;
     options.ignore_case = true;

@@ -88,7 +88,15 @@ Pattern::~Pattern() {
     pcre2_code_free(code_);
 }
 
-PatternSet::PatternSet(const SearchPairs& pairs, const MatchOptions& options) : options_(options) {
+// Plain texts keep their rule where several start at one place: the longest wins.
+PatternSet::PatternSet(const SearchPairs& given, const MatchOptions& options) {
+    SearchPairs pairs = given;
+    if (!options.regex) {
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const SearchTexts& a, const SearchTexts& b) {
+                             return a.find.size() > b.find.size();
+                         });
+    }
     for (const SearchTexts& texts : pairs) {
         if (texts.find.empty()) {
             continue;
