@@ -2,6 +2,13 @@
 
 namespace quorvex {
 
+SearchPairs FoundAsThemselves(SearchPairs pairs) {
+    for (SearchTexts& texts : pairs) {
+        texts.replacement = texts.find;
+    }
+    return pairs;
+}
+
 ConversionSettings WithPatterns(ConversionSettings settings) {
     if (!settings.patterns) {
         settings.patterns = CompilePatterns(settings.texts, settings.match);
@@ -16,11 +23,7 @@ std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding,
         if (!find_only) {
             return ReplaceInContent(encoding, settings.texts);
         }
-        SearchPairs pairs = settings.texts;
-        for (SearchTexts& texts : pairs) {
-            texts.replacement = texts.find;
-        }
-        return ReplaceInContent(encoding, pairs);
+        return ReplaceInContent(encoding, FoundAsThemselves(settings.texts));
     }
     std::shared_ptr<const PatternSet> patterns = settings.patterns;
     if (!patterns) {

@@ -65,6 +65,10 @@ struct ConversionSettings {
 // EPatternError, naming the pattern, for one that cannot be used.
 ConversionSettings WithPatterns(ConversionSettings settings);
 
+// The pairs with each text to find "replaced" by itself: the content passes as it is and
+// the replacements say where the texts occur.
+SearchPairs FoundAsThemselves(SearchPairs pairs);
+
 // The replacing stage of `settings` for content in `encoding`: the texts matched on bytes
 // or as patterns, as `settings.match` says. With `find_only` every occurrence is "replaced"
 // by itself, for a search that wants only where they are.

@@ -8,17 +8,6 @@
 #include "walk/content_kind.h"
 
 namespace quorvex {
-namespace {
-
-// Each text in its own place, as SearchFile finds them.
-SearchPairs FoundAsThemselves(SearchPairs pairs) {
-    for (SearchTexts& texts : pairs) {
-        texts.replacement = texts.find;
-    }
-    return pairs;
-}
-
-}  // namespace
 
 SearchTask::SearchTask(const ConversionSettings& settings, const CodePage& ansi,
                        const SearchOptions& options)

@@ -52,13 +52,11 @@ class PatternSet {
     PatternSet(const SearchPairs& pairs, const MatchOptions& options);
 
     const std::vector<std::unique_ptr<Pattern>>& Patterns() const { return patterns_; }
-    const MatchOptions& Options() const { return options_; }
     // The most any pattern looks behind a match's start.
     std::uint32_t LookBehind() const { return look_behind_; }
 
   private:
     std::vector<std::unique_ptr<Pattern>> patterns_;
-    MatchOptions options_;
     std::uint32_t look_behind_ = 1;
 };
 

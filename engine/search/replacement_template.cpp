@@ -188,14 +188,6 @@ ReplacementTemplate ReplacementTemplate::Parse(std::string_view text, const pcre
     return made;
 }
 
-std::string ReplacementTemplate::OwnText() const {
-    std::string text;
-    for (const Piece& piece : pieces_) {
-        text += piece.text;
-    }
-    return text;
-}
-
 namespace {
 
 enum class Case : std::uint8_t { Keep, Upper, Lower };

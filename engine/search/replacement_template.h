@@ -29,8 +29,6 @@ class ReplacementTemplate {
     bool IsPlain() const { return plain_; }
     // For a plain template.
     const std::string& PlainText() const { return pieces_.front().text; }
-    // The characters the template writes itself, whatever the match (case changes aside).
-    std::string OwnText() const;
 
   private:
     enum class Step : std::uint8_t { Text, Group, Upper, Lower, UpperNext, LowerNext, EndCase };
