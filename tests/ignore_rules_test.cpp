@@ -56,6 +56,9 @@ TEST(GlobMatcher, MatchesAsGitsWildmatchDoesForPaths) {
         {"[[:alpha:]]z", "7z", false},
         {"[[:nope:]]", "n", false},  // an unknown class matches nothing
         {"[ab", "a", false},         // nor does an open bracket
+        {"[[:a]", "a", true},        // no ":" before the "]": "[" and ":" are members
+        {"[[:a]", ":", true},
+        {"[[:]]", ":]", true},
         {"a\\*", "a*", true},
         {"a\\*", "ab", false},
         {"a\\", "a", false},
@@ -192,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{".gitignore", "*.tmp\n/anchored.txt\n"},
                       {"sub/.gitignore", "!important.tmp\n/anchored.txt\nnested/\n"}}},
         GitRulesCase{"CaseAndBrackets", {{".gitignore", "*/mid.txt\n*.TXT\nweird\\[1\\].txt\n"}}},
+        GitRulesCase{"ClassNameWithoutItsColon", {{".gitignore", "[[:a]b.md\n"}}},
         GitRulesCase{"EverythingButTextFiles", {{".gitignore", "*\n!*/\n!*.txt\n"}}},
         GitRulesCase{"FilesButNotFolders", {{".gitignore", "build\n!build/\n"}}},
         GitRulesCase{"TopLevelButOneFolder", {{".gitignore", "/*\n!/sub\n"}}},

@@ -66,13 +66,19 @@ bool GlobMatcher::CompileClass(std::string_view pattern, std::size_t& at) {
             break;
         }
         if (pattern.substr(at, 2) == "[:") {
-            const std::size_t end = pattern.find(":]", at + 2);
-            if (end == std::string_view::npos ||
-                !AddNamedClass(pattern.substr(at + 2, end - at - 2), set)) {
+            // git takes "[:" as a class's name only up to the first "]"; where that "]" has
+            // no ":" before it, the "[" is a member like any other.
+            const std::size_t end = pattern.find(']', at + 2);
+            if (end == std::string_view::npos) {
                 return false;
             }
-            at = end + 2;
-            continue;
+            if (end > at + 2 && pattern[end - 1] == ':') {
+                if (!AddNamedClass(pattern.substr(at + 2, end - at - 3), set)) {
+                    return false;
+                }
+                at = end + 1;
+                continue;
+            }
         }
         unsigned char low = 0;
         if (!TakeByte(pattern, at, low)) {
