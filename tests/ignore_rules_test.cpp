@@ -78,6 +78,17 @@ TEST(GlobMatcher, MatchesAsGitsWildmatchDoesForPaths) {
         EXPECT_EQ(GlobMatcher(c.pattern).Matches(c.text), c.matches)
             << c.pattern << " against " << c.text;
     }
+    // A rule with a "/" is read as git reads it: a "**" right after its literal start counts
+    // as one at the start.
+    const GlobCase path_rule_cases[] = {
+        {"x**/y", "x/m/n/y", true}, {"x**/y", "xa/y", true},      {"x**/y", "xy", true},
+        {"x**/y", "x/y/z", false},  {"x*?**/y", "xa/b/y", false},
+    };
+    for (const GlobCase& c : path_rule_cases) {
+        EXPECT_EQ(GlobMatcher(c.pattern, GlobMatcher::Read::PathRule).Matches(c.text), c.matches)
+            << c.pattern << " against " << c.text << ", as a path rule";
+    }
+    EXPECT_FALSE(GlobMatcher("x**/y").Matches("x/m/n/y"));
     // Exponential for a backtracking matcher; linear here.
     EXPECT_FALSE(GlobMatcher(long_pattern).Matches(long_name));
     EXPECT_TRUE(GlobMatcher(long_pattern).Matches(long_name + "b"));
@@ -195,6 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{".gitignore", "*.tmp\n/anchored.txt\n"},
                       {"sub/.gitignore", "!important.tmp\n/anchored.txt\nnested/\n"}}},
         GitRulesCase{"CaseAndBrackets", {{".gitignore", "*/mid.txt\n*.TXT\nweird\\[1\\].txt\n"}}},
+        GitRulesCase{"DoubleStarRightAfterTheLiteralStart", {{".gitignore", "x**/y.txt\n"}}},
         GitRulesCase{"ClassNameWithoutItsColon", {{".gitignore", "[[:a]b.md\n"}}},
         GitRulesCase{"EverythingButTextFiles", {{".gitignore", "*\n!*/\n!*.txt\n"}}},
         GitRulesCase{"FilesButNotFolders", {{".gitignore", "build\n!build/\n"}}},

@@ -45,8 +45,8 @@ bool TakeByte(std::string_view pattern, std::size_t& at, unsigned char& byte) {
 
 }  // namespace
 
-GlobMatcher::GlobMatcher(std::string_view pattern) {
-    Compile(pattern);
+GlobMatcher::GlobMatcher(std::string_view pattern, Read read) {
+    Compile(pattern, read);
     FindShape();
 }
 
@@ -104,7 +104,9 @@ bool GlobMatcher::CompileClass(std::string_view pattern, std::size_t& at) {
     return true;
 }
 
-void GlobMatcher::Compile(std::string_view pattern) {
+void GlobMatcher::Compile(std::string_view pattern, Read read) {
+    const std::size_t literal_end =
+        read == Read::PathRule ? pattern.find_first_of("*?[\\") : std::string_view::npos;
     for (std::size_t at = 0; at < pattern.size();) {
         const char symbol = pattern[at];
         if (symbol == '*') {
@@ -113,7 +115,8 @@ void GlobMatcher::Compile(std::string_view pattern) {
                 ++at;
             }
             const bool double_star = at - first >= 2;
-            const bool after_slash = first == 0 || pattern[first - 1] == '/';
+            const bool after_slash =
+                first == 0 || pattern[first - 1] == '/' || first == literal_end;
             if (double_star && after_slash && at == pattern.size()) {
                 tokens_.push_back({Kind::AnyPath});
             } else if (double_star && after_slash && pattern[at] == '/') {

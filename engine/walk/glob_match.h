@@ -20,7 +20,16 @@ namespace quorvex {
 // where a backtracking matcher takes exponential time on patterns such as "*a*a*a*a*b".
 class GlobMatcher {
   public:
-    explicit GlobMatcher(std::string_view pattern);
+    // How a "**" right after the pattern's literal start ("a**/b") is read.
+    enum class Read : std::uint8_t {
+        Wildmatch,  // as any "**" not at a slash: a "*"
+        // As git reads an ignore rule matched against a path: it compares the literal start
+        // on its own and matches what follows as a pattern of its own, whose "**" is then at
+        // its start ("a**/b" matches "ab", "a/b" and "ax/y/b").
+        PathRule,
+    };
+
+    explicit GlobMatcher(std::string_view pattern, Read read = Read::Wildmatch);
 
     bool Matches(std::string_view text) const;
 
@@ -42,7 +51,7 @@ class GlobMatcher {
     // What most ignore rules are, matched without the simulation.
     enum class Shape : std::uint8_t { General, Literal, Suffix, Nothing };
 
-    void Compile(std::string_view pattern);
+    void Compile(std::string_view pattern, Read read);
     // Parses the bracket expression starting after the "[" at `at`; false when malformed.
     bool CompileClass(std::string_view pattern, std::size_t& at);
     void FindShape();

@@ -56,7 +56,9 @@ void IgnoreRuleList::Add(std::string_view line) {
     if (line.empty()) {
         return;
     }
-    rules_.push_back({GlobMatcher(line), negated, folders_only, by_name});
+    const GlobMatcher::Read read =
+        by_name ? GlobMatcher::Read::Wildmatch : GlobMatcher::Read::PathRule;
+    rules_.push_back({GlobMatcher(line, read), negated, folders_only, by_name});
 }
 
 std::optional<bool> IgnoreRuleList::Decide(std::string_view path, bool is_folder) const {
