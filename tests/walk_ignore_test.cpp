@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/system_calls.h"
 #include "test_files.h"
 #include "walk/ignore_files.h"
 #include "walk/walk.h"
@@ -178,6 +184,99 @@ TEST(WalkIgnoreFileRules, PopTakesAFoldersRulesBack) {
     ASSERT_EQ(files.Judge("a/b/x.log"), Verdict::Ignored);
     files.Pop();
     EXPECT_EQ(files.Judge("a/b/x.log"), Verdict::Kept);
+}
+
+// Every lookup of an ignore file by its name, by where it was asked, as the walk makes them.
+struct IgnoreFileLookups {
+    static std::vector<std::string>& Absent() {
+        static std::vector<std::string> absent;
+        return absent;
+    }
+    static std::vector<std::string>& Found() {
+        static std::vector<std::string> found;
+        return found;
+    }
+
+    static bool IsIgnoreFileName(std::string_view name) {
+        const std::size_t slash = name.rfind('/');
+        const std::string_view last =
+            slash == std::string_view::npos ? name : name.substr(slash + 1);
+        return last == ".ignore" || last == ".gitignore";
+    }
+
+    static void Record(int folder, const char* name, bool found) {
+        if (!IsIgnoreFileName(name)) {
+            return;
+        }
+        const int error = errno;
+        std::string where = "(cwd)";
+        if (folder != AT_FDCWD) {
+            char path[4096];
+            const ssize_t length =
+                ::readlink(("/proc/self/fd/" + std::to_string(folder)).c_str(), path, sizeof path);
+            where = length > 0 ? std::string(path, static_cast<std::size_t>(length)) : "?";
+        }
+        (found ? Found() : Absent()).push_back(where + "/" + name);
+        errno = error;
+    }
+
+    static int Openat(int folder, const char* name, int flags, mode_t mode) {
+        const int fd = RealSystemCalls().openat(folder, name, flags, mode);
+        Record(folder, name, fd >= 0 || errno != ENOENT);
+        return fd;
+    }
+    static int Fstatat(int folder, const char* name, struct stat* status, int flags) {
+        const int result = RealSystemCalls().fstatat(folder, name, status, flags);
+        Record(folder, name, result == 0 || errno != ENOENT);
+        return result;
+    }
+    static int Statx(int folder, const char* name, int flags, unsigned mask, struct statx* status) {
+        const int result = RealSystemCalls().statx(folder, name, flags, mask, status);
+        Record(folder, name, result == 0 || errno != ENOENT);
+        return result;
+    }
+    static int Faccessat(int folder, const char* name, int mode, int flags) {
+        const int result = RealSystemCalls().faccessat(folder, name, mode, flags);
+        Record(folder, name, result == 0 || errno != ENOENT);
+        return result;
+    }
+
+    static SystemCalls Calls() {
+        SystemCalls calls = RealSystemCalls();
+        calls.openat = Openat;
+        calls.fstatat = Fstatat;
+        calls.statx = Statx;
+        calls.faccessat = Faccessat;
+        return calls;
+    }
+};
+
+// Ignore files are found in their folder's listing: in the walked tree none is looked up
+// that is not there (only the folders above the root, which the walk does not list, are
+// asked), and every one that is there is read.
+TEST(WalkIgnoreFileLookups, OnlyIgnoreFilesTheListingShowsAreOpened) {
+    testing::TempDir dir;
+    const std::filesystem::path top = dir.path() / "top";
+    std::filesystem::create_directory(top);
+    testing::MakeRepository(top.string());
+    testing::Build(top,
+                   {File("a/.gitignore", "*.log\n"), File("a/b/.ignore", "*.md\n"), File("a/x.log"),
+                    File("a/b/y.md"), File("a/b/c/z.txt"), File("d/w.log"), File("v.md")});
+    IgnoreFileLookups::Absent().clear();
+    IgnoreFileLookups::Found().clear();
+    Listing walked;
+    {
+        const SystemCalls calls = IgnoreFileLookups::Calls();
+        const ScopedSystemCalls recording(calls);
+        walked = Walked(top.string());
+    }
+    EXPECT_EQ(walked, (Listing{"a/b/c/z.txt", "d/w.log", "v.md"}));
+    const std::string tree = std::filesystem::canonical(top).string();
+    for (const std::string& absent : IgnoreFileLookups::Absent()) {
+        EXPECT_FALSE(absent.starts_with(tree + "/")) << "looked up, not there: " << absent;
+    }
+    EXPECT_EQ(IgnoreFileLookups::Found(),
+              (std::vector<std::string>{tree + "/a/.gitignore", tree + "/a/b/.ignore"}));
 }
 
 }  // namespace

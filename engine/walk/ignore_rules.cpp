@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -28,6 +29,13 @@ std::string RealPath(const std::string& path) {
         throw OpenError(path, errno);
     }
     return real.get();
+}
+
+bool Lists(const std::vector<FolderEntry>& entries, std::string_view name) {
+    const auto entry = std::lower_bound(
+        entries.begin(), entries.end(), name,
+        [](const FolderEntry& listed, std::string_view sought) { return listed.name < sought; });
+    return entry != entries.end() && entry->name == name;
 }
 
 // Whether `folder` (no leading "/") lies in the work tree at or below its top `top`.
@@ -85,20 +93,23 @@ void IgnoreRules::PushFoldersAbove() {
         if (!handle.valid()) {
             throw OpenError(path, errno);
         }
-        Enter(handle.get(), folder, path);
+        Enter(handle.get(), folder, path, Present{});  // not listed: looked up
     }
     root_ignored_ = root_ignored_ || IgnoresResolved(resolved_ + "/");
 }
 
-void IgnoreRules::Enter(int folder, const std::string& path, const std::string& listed) {
+void IgnoreRules::Enter(int folder, const std::string& path, const std::string& listed,
+                        Present present) {
     const std::string ignore_file = JoinedPath(listed, kIgnoreFileName);
     PushWithin(ignore_files_, path,
-               ReadRulesFile(folder, kIgnoreFileName, ignore_file, RulesLink::Refused, warn_),
+               present.ignore_file
+                   ? ReadRulesFile(folder, kIgnoreFileName, ignore_file, RulesLink::Refused, warn_)
+                   : "",
                ignore_file);
     const bool in_git = work_tree_ && InWorkTree(path, work_tree_->top);
     const std::string git_file = JoinedPath(listed, kGitIgnoreFileName);
     PushWithin(git_files_, path,
-               in_git
+               in_git && present.git_ignore_file
                    ? ReadRulesFile(folder, kGitIgnoreFileName, git_file, RulesLink::Refused, warn_)
                    : "",
                git_file);
@@ -123,10 +134,12 @@ void IgnoreRules::Leave() {
 }
 
 IgnoreRules::FolderScope::FolderScope(IgnoreRules* rules, int folder, const std::string& path,
-                                      const std::string& listed)
+                                      const std::string& listed,
+                                      const std::vector<FolderEntry>& entries)
     : rules_(rules) {
     if (rules_ != nullptr) {
-        rules_->Enter(folder, JoinedPath(rules_->resolved_, path), listed);
+        rules_->Enter(folder, JoinedPath(rules_->resolved_, path), listed,
+                      {Lists(entries, kIgnoreFileName), Lists(entries, kGitIgnoreFileName)});
     }
 }
 

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "files/folder_listing.h"
 #include "walk/git_work_tree.h"
 #include "walk/ignore_files.h"
 #include "walk/rules_file.h"
@@ -33,9 +35,11 @@ class IgnoreRules {
     class FolderScope {
       public:
         // `rules` may be null, for a walk without ignore files. `folder`: open; `path`: below
-        // the root ("" for the root); `listed`: the folder's path, for messages.
+        // the root ("" for the root); `listed`: the folder's path, for messages; `entries`:
+        // its listing, which tells which ignore files there are to read (none is looked up
+        // that is not there).
         FolderScope(IgnoreRules* rules, int folder, const std::string& path,
-                    const std::string& listed);
+                    const std::string& listed, const std::vector<FolderEntry>& entries);
         ~FolderScope();
         FolderScope(const FolderScope&) = delete;
         FolderScope& operator=(const FolderScope&) = delete;
@@ -49,9 +53,16 @@ class IgnoreRules {
     bool Ignores(const std::string& path) const;
 
   private:
+    // Which ignore files a folder holds, of whatever kind (one that is no regular file is
+    // passed over with a warning as it is read).
+    struct Present {
+        bool ignore_file = true;
+        bool git_ignore_file = true;
+    };
+
     void PushFoldersAbove();
     void PushGitFiles();
-    void Enter(int folder, const std::string& path, const std::string& listed);
+    void Enter(int folder, const std::string& path, const std::string& listed, Present present);
     // Pushes the rules of the ignore file at `path`, unless they would take the rules in
     // force past kMostRulesInForce: then it is passed over with a warning.
     void PushWithin(IgnoreFiles& stack, const std::string& folder, std::string_view content,

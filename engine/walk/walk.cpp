@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/stream_errors.h"
 #include "files/folder_listing.h"
@@ -58,9 +59,10 @@ class Walk {
         if (!EnteredFirstTime(folder->get(), place)) {
             return;
         }
+        const std::vector<FolderEntry> entries = ListFolder(folder->get(), place.listed);
         const IgnoreRules::FolderScope scope(ignore_ ? &*ignore_ : nullptr, folder->get(),
-                                             place.below_root, place.listed);
-        for (const FolderEntry& entry : ListFolder(folder->get(), place.listed)) {
+                                             place.below_root, place.listed, entries);
+        for (const FolderEntry& entry : entries) {
             if (options_.stop_wanted && options_.stop_wanted()) {
                 throw EConversionStopped();
             }

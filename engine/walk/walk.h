@@ -78,10 +78,11 @@ using WalkVisitor = std::function<void(const WalkedFile&)>;
 //       subfolders' and those of every folder above it. A .ignore rule overrules git's, and
 //       a deeper .ignore file's rule a shallower one's;
 //  - files the globs leave out.
-// Ignore files are read through their folder's handle, a link or anything but a regular
-// file of at most 1 MiB passed over with a warning (see ReadRulesFile); their rules are
-// matched in time linear in the path and the rule, and held only while the walk is in
-// their folder.
+// Ignore files are found in their folder's listing (none is looked up that is not there;
+// only the folders above the root, which are not listed, are asked for theirs) and read
+// through the folder's handle, a link or anything but a regular file of at most 1 MiB
+// passed over with a warning (see ReadRulesFile); their rules are matched in time linear in
+// the path and the rule, and held only while the walk is in their folder.
 // A regular file is binary when it has no byte-order mark (EF BB BF or FF FE) and a zero
 // byte among its first 8,000 bytes, as git decides; every other file is text.
 //
