@@ -72,6 +72,10 @@ TEST(GlobMatcher, MatchesAsGitsWildmatchDoesForPaths) {
         {"a**b", "axxb", true},
         {"a**b", "ax/xb", false},  // not between slashes: a "*"
         {"**", "any/thing", true},
+        {"**\\/z", "q/r/z", true},  // an escaped "/" after "**": at least one folder
+        {"**\\/z", "z", false},
+        {"a/**\\/z", "a/z", false},
+        {"a/**\\/z", "a/q/z", true},
         {"\xD6\xD0*", "\xD6\xD0\xCE\xC4.txt", true},  // bytes are bytes
     };
     for (const GlobCase& c : cases) {
@@ -207,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"sub/.gitignore", "!important.tmp\n/anchored.txt\nnested/\n"}}},
         GitRulesCase{"CaseAndBrackets", {{".gitignore", "*/mid.txt\n*.TXT\nweird\\[1\\].txt\n"}}},
         GitRulesCase{"DoubleStarRightAfterTheLiteralStart", {{".gitignore", "x**/y.txt\n"}}},
+        GitRulesCase{"DoubleStarBeforeAnEscapedSlash", {{".gitignore", "**\\/y.txt\n"}}},
         GitRulesCase{"ClassNameWithoutItsColon", {{".gitignore", "[[:a]b.md\n"}}},
         GitRulesCase{"EverythingButTextFiles", {{".gitignore", "*\n!*/\n!*.txt\n"}}},
         GitRulesCase{"FilesButNotFolders", {{".gitignore", "build\n!build/\n"}}},

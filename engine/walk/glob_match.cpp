@@ -123,6 +123,10 @@ void GlobMatcher::Compile(std::string_view pattern, Read read) {
                 tokens_.push_back({Kind::FoldersStart});
                 tokens_.push_back({Kind::FoldersBody});
                 ++at;  // the "/" ends the folders
+            } else if (double_star && after_slash && pattern.substr(at, 2) == "\\/") {
+                // git reads "**\/" as a "**" before a "/" but without the "/**/" that may be
+                // no folder at all: any run of bytes, then the "/".
+                tokens_.push_back({Kind::AnyPath});
             } else {
                 tokens_.push_back({Kind::Star});
             }
