@@ -52,6 +52,8 @@ TEST(GlobMatcher, MatchesAsGitsWildmatchDoesForPaths) {
         {"[^a-c]x", "/x", false},  // a class never matches "/"
         {"[]]", "]", true},
         {"[a-]", "-", true},
+        {"[c-a]", "c", true},  // a reversed range: its start alone
+        {"[c-a]", "b", false},
         {"[[:digit:]]z", "7z", true},
         {"[[:alpha:]]z", "7z", false},
         {"[[:nope:]]", "n", false},  // an unknown class matches nothing
@@ -212,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         GitRulesCase{"CaseAndBrackets", {{".gitignore", "*/mid.txt\n*.TXT\nweird\\[1\\].txt\n"}}},
         GitRulesCase{"DoubleStarRightAfterTheLiteralStart", {{".gitignore", "x**/y.txt\n"}}},
         GitRulesCase{"DoubleStarBeforeAnEscapedSlash", {{".gitignore", "**\\/y.txt\n"}}},
+        GitRulesCase{"ReversedRange", {{".gitignore", "[b-a]*.txt\n"}}},
         GitRulesCase{"ClassNameWithoutItsColon", {{".gitignore", "[[:a]b.md\n"}}},
         GitRulesCase{"EverythingButTextFiles", {{".gitignore", "*\n!*/\n!*.txt\n"}}},
         GitRulesCase{"FilesButNotFolders", {{".gitignore", "build\n!build/\n"}}},

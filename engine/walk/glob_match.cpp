@@ -91,6 +91,7 @@ bool GlobMatcher::CompileClass(std::string_view pattern, std::size_t& at) {
                 return false;
             }
         }
+        set.set(low);  // git takes a range's start in even where the range is reversed
         for (unsigned byte = low; byte <= high; ++byte) {
             set.set(byte);
         }
