@@ -1,5 +1,6 @@
 #include "ignore_case_generator.h"
 
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace {
 const char* const kNames[] = {
     "a",    "A",  "b",   "B",  "ab",   "aB",  "a.log", "A.LOG", "b.txt",
     "c.md", ".h", "x y", "#c", "!d",   "[e]", "e",     "f]",    "\xE4\xB8\xAD\xE6\x96\x87",
-    "t ",   "t",  "k.o", "1",  "a b ", "ba",
+    "t ",   "t",  "k.o", "1",  "a b ", "ba",  "c\\d",  "a\tb",
 };
 constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
 
@@ -25,6 +26,11 @@ class Generator {
     IgnoreCase Generate() {
         Folder("", 0);
         IgnoreFiles();
+        if (!result_.folders.empty() && OneIn(4)) {
+            auto folder = result_.folders.begin();
+            std::advance(folder, Pick(result_.folders.size()));
+            result_.walked = *folder;
+        }
         return std::move(result_);
     }
 
@@ -161,7 +167,7 @@ class Generator {
         const std::string name = NameOf(path);
         const std::string first = FirstOf(path);
         const std::string rest_of_name = name.size() > 1 ? Escaped(name.substr(1), false) : "";
-        switch (Pick(18)) {
+        switch (Pick(24)) {
             case 0:
             case 1:
                 return Escaped(name, true);
@@ -205,8 +211,31 @@ class Generator {
                 return name;
             case 16:
                 return OneIn(2) ? "[[:" + name + "]" : "[[:]" + rest_of_name;
-            default:
+            case 17:
                 return Escaped(first, true) + "/*" + (OneIn(2) ? "" : "/" + Escaped(name, false));
+            case 18: {  // a backslash before a byte that needs none
+                const std::string escaped = Escaped(name, true);
+                const std::size_t at = Pick(escaped.size());
+                return escaped[at] == '\\' || (at > 0 && escaped[at - 1] == '\\')
+                           ? escaped
+                           : escaped.substr(0, at) + "\\" + escaped.substr(at);
+            }
+            case 19:
+                return OneIn(2) ? "**\\/" + Escaped(name, false)
+                                : Escaped(first, true) + "/**\\/" + Escaped(name, false);
+            case 20:
+                return OneIn(2) ? ".*" : (OneIn(2) ? ".gitignore" : ".ignore");
+            case 21: {
+                const char* const odd[] = {"[]a]*", "[!]]*",  "[[:nope:]]", "a//b",
+                                           "\\",    "[a-]*",  "[\\]]*",     "**/**",
+                                           "/**/",  "*/**/*", "?*?",        "[b-a]*"};
+                return odd[Pick(sizeof odd / sizeof odd[0])];
+            }
+            case 22:
+                return OneIn(2) ? "./" + Escaped(path, false)
+                                : "/**/" + Escaped(name, false) + (OneIn(2) ? "" : "/**");
+            default:
+                return Escaped(path, true) + "\t";
         }
     }
 

@@ -20,6 +20,7 @@ struct IgnoreCase {
     std::map<std::string, std::string> dot_ignores;  // .ignore files, by folder
     std::string info_exclude;
     std::string excludes_file;
+    std::string walked;  // the folder walked, below the top ("" for the top itself)
 };
 
 // `with_dot_ignore`: .ignore files too, besides git's.
