@@ -7,9 +7,11 @@
 #include <stdio.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "ignore_case_generator.h"
 #include "reference_ignore.h"
@@ -129,11 +131,24 @@ std::string Difference(const char* first_name, const Paths& first, const char* s
     return text;
 }
 
+// QUORVEX_IGNORE_SEED=S runs the one seed S (as a failure names it), QUORVEX_IGNORE_SEEDS=N
+// as many seeds as N from the usual first one, for a longer search.
+std::pair<std::uint32_t, std::uint32_t> SeedsToRun(std::uint32_t first, std::uint32_t count) {
+    if (const char* one = std::getenv("QUORVEX_IGNORE_SEED")) {
+        return {static_cast<std::uint32_t>(std::stoul(one)), 1};
+    }
+    if (const char* many = std::getenv("QUORVEX_IGNORE_SEEDS")) {
+        return {first, static_cast<std::uint32_t>(std::stoul(many))};
+    }
+    return {first, count};
+}
+
 // Runs every seed from `first` on, up to `count`, through `check`, which returns what went
 // wrong with one ("" for nothing); shows the first few failures whole.
 template <class Check>
-void ForEverySeed(std::uint32_t first, std::uint32_t count, bool with_dot_ignore,
+void ForEverySeed(std::uint32_t usual_first, std::uint32_t usual_count, bool with_dot_ignore,
                   const Check& check) {
+    const auto [first, count] = SeedsToRun(usual_first, usual_count);
     TempDir dir;
     int failures = 0;
     for (std::uint32_t seed = first; seed < first + count; ++seed) {
