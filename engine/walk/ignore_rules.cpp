@@ -31,6 +31,7 @@ std::string RealPath(const std::string& path) {
     return real.get();
 }
 
+// Whether a folder's listing, in the byte order of its names, holds `name`.
 bool Lists(const std::vector<FolderEntry>& entries, std::string_view name) {
     const auto entry = std::lower_bound(
         entries.begin(), entries.end(), name,
