@@ -26,7 +26,7 @@ void AddWalkedFiles(const std::string& folder, std::vector<quorvex::RunFile>& fi
             }
         });
     } catch (const std::exception&) {
-        // A drop has no place to say why; the files found so far are listed.
+        // A drop or an import has no place to say why; the files found so far are listed.
     }
 }
 
@@ -40,13 +40,9 @@ bool BringsFiles(const QMimeData* data) {
 
 }  // namespace
 
-std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
+std::vector<quorvex::RunFile> FilesAt(const std::vector<std::string>& paths) {
     std::vector<quorvex::RunFile> files;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) {
-            continue;
-        }
-        const std::string path = LocalPathBytes(url);
+    for (const std::string& path : paths) {
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             AddWalkedFiles(path, files);
@@ -55,6 +51,16 @@ std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
         }
     }
     return files;
+}
+
+std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : data.urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(LocalPathBytes(url));
+        }
+    }
+    return FilesAt(paths);
 }
 
 FileDropTarget::FileDropTarget(QWidget& target, Receiver receive, std::function<bool()> accepting)

@@ -10,11 +10,15 @@
 class QMimeData;
 class QWidget;
 
-// The files a drop brings, as the bytes the system names them by: a dropped file as it is,
-// a dropped folder walked as quorvex-cli walks one (its text files, depth first in byte
-// order of their names; hidden, ignored, binary and backup files left out), those files
-// marked as walked. Addresses that are not local files bring nothing; a folder that cannot
-// be walked brings what was found before the failure.
+// The files that paths (as the bytes the system names them by) stand for, in their order: a
+// path that is no folder as it is, whether or not it exists; a folder walked as quorvex-cli
+// walks one (its text files, depth first in byte order of their names; hidden, ignored,
+// binary and backup files left out), those files marked as walked. A folder that cannot be
+// walked brings what was found before the failure.
+std::vector<quorvex::RunFile> FilesAt(const std::vector<std::string>& paths);
+
+// The files a drop brings: those of its local addresses, as FilesAt takes them. Addresses
+// that are not local files bring nothing.
 std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data);
 
 // Lets local files and folders be dropped on a widget (for a scrolled view, its viewport)

@@ -83,7 +83,8 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
       ansi_(ansi),
       dialogs_(dialogs),
       banner_address_(std::move(banner_address)),
-      list_(*ui_->m_list, ansi_) {
+      list_(*ui_->m_list, ansi_),
+      import_folder_(WindowSettings().ImportFolder()) {
     SetUpFrame();
     SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
@@ -449,9 +450,9 @@ void TForm1::Button6Click() {
         return;
     }
     import_folder_ = dialog->Folder();
-    for (const std::string& file : *chosen) {
-        AddFile(file);
-    }
+    WindowSettings().SetImportFolder(import_folder_);
+    // Chosen folders are walked as dropped ones are.
+    AddFiles(FilesAt(*chosen));
 }
 
 bool TForm1::RunOneAside(const std::function<void(const std::atomic<bool>& stop)>& work) {

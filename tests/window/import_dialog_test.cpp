@@ -103,17 +103,19 @@ TEST_F(ImportDialogUse, ListsFoldersThenFilesInByteOrderWithoutHiddenOnes) {
     EXPECT_EQ(Edit(*dialog, "lookInEdit")->text(), QString::fromStdString(folder_.path()));
 }
 
-TEST_F(ImportDialogUse, SelectAllReturnsEveryFileButNoFolderInShownOrder) {
+// Folders are returned with the files, for "导入" to walk them as it walks dropped ones.
+TEST_F(ImportDialogUse, SelectAllReturnsFoldersAndFilesInShownOrder) {
     auto dialog = Show();
     QTableView* list = List(*dialog);
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Edit(*dialog, "fileNameEdit")->text(),
-              QStringLiteral("\"B.txt\" \"a.txt\" \"b.txt\" \"中.txt\""));
+              QStringLiteral("\"Another\" \"sub\" \"B.txt\" \"a.txt\" \"b.txt\" \"中.txt\""));
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->ChosenFiles(),
-              (std::vector<std::string>{In("B.txt"), In("a.txt"), In("b.txt"), In(kGbkName)}));
+              (std::vector<std::string>{In("Another"), In("sub"), In("B.txt"), In("a.txt"),
+                                        In("b.txt"), In(kGbkName)}));
 }
 
 struct TypedCase {
