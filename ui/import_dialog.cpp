@@ -130,7 +130,7 @@ void ImportDialog::LayOut() {
     grid->addWidget(up_, 0, 2, Qt::AlignLeft);
     grid->addWidget(entries_, 1, 0, 1, 3);
     grid->addWidget(listing_error_, 2, 0, 1, 3);
-    grid->addWidget(hidden_, 3, 0, 1, 3);
+    grid->addWidget(hidden_, 3, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(name_label_, 4, 0);
     grid->addWidget(name_, 4, 1);
     grid->addWidget(open_, 4, 2);
