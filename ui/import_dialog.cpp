@@ -100,9 +100,6 @@ void ImportDialog::BuildControls() {
     listing_error_->setWordWrap(true);
     listing_error_->hide();
 
-    hidden_ = new QCheckBox(QStringLiteral("显示隐藏文件(&H)"), this);
-    hidden_->setObjectName(QStringLiteral("showHiddenCheck"));
-
     name_label_ = new QLabel(QStringLiteral("文件名："), this);
     name_label_->setObjectName(QStringLiteral("fileNameLabel"));
     name_ = new QLineEdit(this);
@@ -121,6 +118,11 @@ void ImportDialog::BuildControls() {
     open_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
+
+    // Made last, so that it comes last in the tab order: Shift+Tab from the file name field
+    // still reaches the list.
+    hidden_ = new QCheckBox(QStringLiteral("显示隐藏文件(&H)"), this);
+    hidden_->setObjectName(QStringLiteral("showHiddenCheck"));
 }
 
 void ImportDialog::LayOut() {
@@ -187,8 +189,6 @@ bool ImportDialog::GoTo(const std::string& folder) {
     }
     listing_error_->hide();
 
-    hidden_ = new QCheckBox(QStringLiteral("显示隐藏文件(&H)"), this);
-    hidden_->setObjectName(QStringLiteral("showHiddenCheck"));
     model_->Show(clean, std::move(entries));
     look_in_->setText(PathText(clean, ansi_));
     name_->clear();
