@@ -40,27 +40,38 @@ bool BringsFiles(const QMimeData* data) {
 
 }  // namespace
 
-std::vector<quorvex::RunFile> FilesAt(const std::vector<std::string>& paths) {
+std::vector<quorvex::RunFile> FilesAt(std::vector<std::string> paths) {
     std::vector<quorvex::RunFile> files;
-    for (const std::string& path : paths) {
-        std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
+    files.reserve(paths.size());
+    for (std::string& path : paths) {
+        if (path.ends_with('/')) {
             AddWalkedFiles(path, files);
         } else {
-            files.push_back({path, 0, false});
+            files.push_back({std::move(path), 0, false});
         }
     }
     return files;
 }
 
+std::string AsFolder(std::string folder) {
+    if (!folder.ends_with('/')) {
+        folder += '/';
+    }
+    return folder;
+}
+
 std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
     std::vector<std::string> paths;
     for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) {
-            paths.push_back(LocalPathBytes(url));
+        if (!url.isLocalFile()) {
+            continue;
         }
+        std::string path = LocalPathBytes(url);
+        std::error_code error;
+        paths.push_back(std::filesystem::is_directory(path, error) ? AsFolder(std::move(path))
+                                                                   : std::move(path));
     }
-    return FilesAt(paths);
+    return FilesAt(std::move(paths));
 }
 
 FileDropTarget::FileDropTarget(QWidget& target, Receiver receive, std::function<bool()> accepting)

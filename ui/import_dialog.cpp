@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "base/stream_errors.h"
+#include "file_drop.h"
 #include "import_folder_model.h"
 #include "import_listing.h"
 #include "import_name_filter.h"
@@ -239,7 +240,8 @@ void ImportDialog::OpenSelection() {
     }
     std::vector<std::string> chosen;
     for (const int row : rows) {
-        chosen.push_back(model_->EntryPath(row));
+        std::string path = model_->EntryPath(row);
+        chosen.push_back(model_->Entry(row).folder ? AsFolder(std::move(path)) : std::move(path));
     }
     if (!chosen.empty()) {
         Choose(std::move(chosen));
@@ -252,17 +254,18 @@ void ImportDialog::OpenTyped() {
         model_->Filter(std::move(*filter));
         return;
     }
-    std::vector<std::string> files;
+    std::vector<std::string> chosen;
     for (const QString& name : TypedNames(typed)) {
         // A name of the folder keeps its own bytes, also when it was typed as the text it
         // shows.
-        const std::optional<std::string> path = model_->PathNamed(name);
-        files.push_back(path ? *path : TypedPath(Folder(), Bytes(name)));
+        const std::optional<std::string> named = model_->PathNamed(name);
+        std::string path = named ? *named : TypedPath(Folder(), Bytes(name));
+        chosen.push_back(IsFolder(path) ? AsFolder(std::move(path)) : std::move(path));
     }
-    if (files.size() == 1 && IsFolder(files.front())) {
-        GoTo(files.front());
-    } else if (!files.empty()) {
-        Choose(std::move(files));
+    if (chosen.size() == 1 && chosen.front().ends_with('/')) {
+        GoTo(chosen.front());
+    } else if (!chosen.empty()) {
+        Choose(std::move(chosen));
     }
 }
 

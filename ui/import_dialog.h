@@ -26,8 +26,9 @@ class QToolButton;
 // typed absolute path as it is), and a typed folder is entered. Typed wildcards ("*.srt",
 // "*.txt;*.srt") filter the files listed instead (see ImportNameFilter).
 //
-// Selected files and folders are returned together, folders as themselves for the caller
-// to walk; a lone selected folder is entered instead. Going up selects the folder left.
+// Selected files and folders are returned together, folders ending in "/" for the caller
+// to walk (see FilesAt); a lone selected folder is entered instead. Going up selects the
+// folder left.
 class ImportDialog : public QDialog {
   public:
     // `start`: the folder shown first; the current folder when it is empty or cannot be
@@ -41,8 +42,8 @@ class ImportDialog : public QDialog {
     // false is returned.
     bool GoTo(const std::string& folder);
     void GoUp();
-    // The full paths chosen (files and folders), in the order the list shows them; set when
-    // the dialog accepts.
+    // The full paths chosen, in the order the list shows them, those of folders ending in
+    // "/"; set when the dialog accepts.
     const std::vector<std::string>& ChosenFiles() const { return chosen_; }
 
   protected:

@@ -23,9 +23,8 @@ StatusColumnKeeper::StatusColumnKeeper(QTableView& table, int first_width, int l
     table_.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_.installEventFilter(this);
     table_.viewport()->installEventFilter(this);
+    // A row comes empty and gets its texts after: each is a change of data.
     const QAbstractItemModel* model = table_.model();
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { Widen(first, last); });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& top_left, const QModelIndex& bottom_right) {
                 if (top_left.column() <= kStatusColumn && kStatusColumn <= bottom_right.column()) {
@@ -78,6 +77,7 @@ void StatusColumnKeeper::Remeasure() {
 }
 
 int StatusColumnKeeper::NeededWidth(int first_row, int last_row) {
+    // A row comes empty and gets its texts after: each is a change of data.
     const QAbstractItemModel* model = table_.model();
     int needed = 0;
     for (int row = first_row; row <= last_row; ++row) {

@@ -445,14 +445,14 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
 void TForm1::Button6Click() {
     std::unique_ptr<ImportDialog> dialog = CreateOpenDialog1();
     QScopedValueRollback<ImportDialog*> open(OpenDialog1_, dialog.get());
-    const std::optional<std::vector<std::string>> chosen = dialogs_.ChooseFiles(*dialog);
+    std::optional<std::vector<std::string>> chosen = dialogs_.ChooseFiles(*dialog);
     if (!chosen) {
         return;
     }
     import_folder_ = dialog->Folder();
     WindowSettings().SetImportFolder(import_folder_);
     // Chosen folders are walked as dropped ones are.
-    AddFiles(FilesAt(*chosen));
+    AddFiles(FilesAt(std::move(*chosen)));
 }
 
 bool TForm1::RunOneAside(const std::function<void(const std::atomic<bool>& stop)>& work) {

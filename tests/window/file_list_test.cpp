@@ -67,6 +67,15 @@ TEST_F(ShownList, EveryStatusIsDrawnWholeBesideTheFileName) {
     }
 }
 
+// A row may come with its status.
+TEST_F(ShownList, AStatusARowIsAddedWithIsDrawnWhole) {
+    auto form = ShowWith({LongPath()});
+    const QString status = QStringLiteral("OK（丢失 1234 个字符）");
+    form->Files().Add("/short.txt", status);
+    EXPECT_EQ(DrawnCell(*form, 1, 1), status);
+    EXPECT_TRUE(DrawnCell(*form, 0, 0).endsWith(QString::fromStdString(kFileName)));
+}
+
 // Once the row with the long status is gone, the path has its room back.
 TEST_F(ShownList, TheStatusColumnNarrowsWhenItsLongestStatusGoes) {
     auto form = ShowWith({LongPath(), "/short.txt"});

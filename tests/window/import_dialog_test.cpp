@@ -146,7 +146,7 @@ TEST_F(ImportDialogUse, SelectAllReturnsFoldersAndFilesInShownOrder) {
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->ChosenFiles(),
-              (std::vector<std::string>{In("Another"), In("sub"), In("B.txt"), In("a.txt"),
+              (std::vector<std::string>{In("Another/"), In("sub/"), In("B.txt"), In("a.txt"),
                                         In("b.txt"), In(kGbkName)}));
 }
 
