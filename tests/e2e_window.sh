@@ -2,7 +2,8 @@
 # End to end with a real X server, a real window manager (openbox) and real input: start the
 # window program with two files, type the texts, choose the export format, press "开始转换",
 # answer the information box, and check the files and their backups; once with the mouse and
-# once with the keyboard alone. Then the matching options, set with their key and
+# once with the keyboard alone. Then "导入" of two folders and a file through a typed
+# filter. Then the matching options, set with their key and
 # remembered for the next start, with the preview's text read back. Then stop runs: by a signal, by closing the window through
 # the window manager, and by Esc. (Drops are tested offscreen: xdotool has no way to start a
 # drag of files.)
@@ -117,6 +118,40 @@ xdotool key --delay 80 Tab                   # Edit2
 xdotool type --delay 30 xyz
 xdotool key --delay 80 Tab Return            # "开始转换", pressed with Enter
 finish_run "$work/keys"
+
+# "导入" with the keyboard: "*.srt" typed in the dialog's file name field filters its list
+# and leaves it open; then everything it lists is selected and opened: the two folders are
+# walked as dropped ones are (the filter only chooses what the dialog lists), with the one
+# file the filter lets through; the file it hides stays out of the run.
+mkdir -p "$work/import/one" "$work/import/two"
+for file in one/a.txt two/b.txt c.srt d.txt; do printf 'abc' > "$work/import/$file"; done
+pushd "$work/import" > /dev/null
+launch
+popd > /dev/null
+click 218 284                                # Button6, "导入"
+dialog=$(x11_window '^导入TXT文件$') || fail "the import dialog did not open"
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 30 '*.srt'
+xdotool key --delay 80 Return                # filters: the dialog stays
+xdotool key --delay 80 shift+Tab ctrl+a Return   # the list: all it lists, opened
+until_within 10 hidden '^导入TXT文件$' || fail "the import dialog did not close"
+click 130 15
+xdotool type --delay 30 abc
+click 364 15
+xdotool type --delay 30 xyz
+click 400 284
+box=$(x11_window '^Quorvex$') || fail "no information box after the run of imported files"
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the information box did not close"
+for file in one/a.txt two/b.txt c.srt; do
+    [ "$(cat "$work/import/$file")" = xyz ] || fail "$file was not imported and converted"
+done
+[ "$(cat "$work/import/d.txt")" = abc ] && [ ! -e "$work/import/d.txt.bak" ] ||
+    fail "d.txt, hidden by the filter, was imported"
+kill "$app_pid" 2> /dev/null
+wait "$app_pid" 2> /dev/null
+app_pid=
+passed=$((passed + 1))
 
 # to_find_box: from "开始转换", where the focus starts, to the text to find.
 to_find_box() {

@@ -26,7 +26,7 @@ void AddWalkedFiles(const std::string& folder, std::vector<quorvex::RunFile>& fi
             }
         });
     } catch (const std::exception&) {
-        // A drop has no place to say why; the files found so far are listed.
+        // A drop or an import has no place to say why; the files found so far are listed.
     }
 }
 
@@ -40,21 +40,38 @@ bool BringsFiles(const QMimeData* data) {
 
 }  // namespace
 
-std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
+std::vector<quorvex::RunFile> FilesAt(std::vector<std::string> paths) {
     std::vector<quorvex::RunFile> files;
+    files.reserve(paths.size());
+    for (std::string& path : paths) {
+        if (path.ends_with('/')) {
+            AddWalkedFiles(path, files);
+        } else {
+            files.push_back({std::move(path), 0, false});
+        }
+    }
+    return files;
+}
+
+std::string AsFolder(std::string folder) {
+    if (!folder.ends_with('/')) {
+        folder += '/';
+    }
+    return folder;
+}
+
+std::vector<quorvex::RunFile> DroppedFiles(const QMimeData& data) {
+    std::vector<std::string> paths;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) {
             continue;
         }
-        const std::string path = LocalPathBytes(url);
+        std::string path = LocalPathBytes(url);
         std::error_code error;
-        if (std::filesystem::is_directory(path, error)) {
-            AddWalkedFiles(path, files);
-        } else {
-            files.push_back({path, 0, false});
-        }
+        paths.push_back(std::filesystem::is_directory(path, error) ? AsFolder(std::move(path))
+                                                                   : std::move(path));
     }
-    return files;
+    return FilesAt(std::move(paths));
 }
 
 FileDropTarget::FileDropTarget(QWidget& target, Receiver receive, std::function<bool()> accepting)

@@ -17,7 +17,11 @@ constexpr int kWalkedRole = Qt::UserRole + 1;
 }  // namespace
 
 FileList::FileList(QTableWidget& table, const quorvex::CodePage& ansi)
-    : table_(table), ansi_(ansi) {}
+    : table_(table), ansi_(ansi) {
+    // A path too long for its column loses its middle, so the file name at its end stays in
+    // view (the statuses beside it fit their column whole).
+    table_.setTextElideMode(Qt::ElideMiddle);
+}
 
 int FileList::Count() const {
     return table_.rowCount();

@@ -10,8 +10,8 @@
 class QTableWidget;
 
 // The rows of the window's file list: a path each, as the bytes it was given as, and a
-// status text. The path is shown as PathText reads it, and each row's tooltip shows it in
-// full, made absolute, since a long path hides the file name at the end of the column.
+// status text. The path is shown as PathText reads it, a long one shortened in its middle so
+// that its file name stays in view, and each row's tooltip shows it in full, made absolute.
 class FileList {
   public:
     FileList(QTableWidget& table, const quorvex::CodePage& ansi);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -17,8 +18,10 @@
 #include <exception>
 
 #include "base/stream_errors.h"
+#include "file_drop.h"
 #include "import_folder_model.h"
 #include "import_listing.h"
+#include "import_name_filter.h"
 #include "import_paths.h"
 #include "path_text.h"
 #include "typed_names.h"
@@ -28,7 +31,7 @@ namespace {
 // Past this many, the file name field shows no more of the selected names: tens of
 // thousands of them in one line of text would take seconds to lay out, and the selection
 // itself is what "打开" returns.
-constexpr int kNamesShown = 100;
+constexpr std::size_t kNamesShown = 100;
 constexpr int kOpenHeight = 420;
 
 std::string Bytes(const QString& text) {
@@ -76,12 +79,13 @@ void ImportDialog::BuildControls() {
     entries_ = new QTableView(this);
     entries_->setObjectName(QStringLiteral("entryView"));
     entries_->setModel(model_);
-    // Set for a folder of tens of thousands of entries: rows of one fixed height, no
-    // sorting by the view (the listing is in order), and select-all as one range.
+    // Set for a folder of tens of thousands of entries: rows of one fixed height, the model
+    // sorting its own rows (it opens in the order it lists them), and select-all as one range.
     entries_->setSelectionBehavior(QAbstractItemView::SelectRows);
     entries_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     entries_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    entries_->setSortingEnabled(false);
+    entries_->horizontalHeader()->setSortIndicator(ImportFolderModel::kName, Qt::AscendingOrder);
+    entries_->setSortingEnabled(true);
     entries_->setShowGrid(false);
     entries_->setWordWrap(false);
     entries_->setTabKeyNavigation(false);
@@ -115,6 +119,11 @@ void ImportDialog::BuildControls() {
     open_->setDefault(true);
     cancel_ = new QPushButton(QStringLiteral("取消"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
+
+    // Made last, so that it comes last in the tab order: Shift+Tab from the file name field
+    // still reaches the list.
+    hidden_ = new QCheckBox(QStringLiteral("显示隐藏文件(&H)"), this);
+    hidden_->setObjectName(QStringLiteral("showHiddenCheck"));
 }
 
 void ImportDialog::LayOut() {
@@ -124,12 +133,13 @@ void ImportDialog::LayOut() {
     grid->addWidget(up_, 0, 2, Qt::AlignLeft);
     grid->addWidget(entries_, 1, 0, 1, 3);
     grid->addWidget(listing_error_, 2, 0, 1, 3);
-    grid->addWidget(name_label_, 3, 0);
-    grid->addWidget(name_, 3, 1);
-    grid->addWidget(open_, 3, 2);
-    grid->addWidget(type_label_, 4, 0);
-    grid->addWidget(type_, 4, 1);
-    grid->addWidget(cancel_, 4, 2);
+    grid->addWidget(hidden_, 3, 0, 1, 3, Qt::AlignLeft);
+    grid->addWidget(name_label_, 4, 0);
+    grid->addWidget(name_, 4, 1);
+    grid->addWidget(open_, 4, 2);
+    grid->addWidget(type_label_, 5, 0);
+    grid->addWidget(type_, 5, 1);
+    grid->addWidget(cancel_, 5, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
 }
@@ -144,6 +154,7 @@ void ImportDialog::Connect() {
     connect(entries_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ImportDialog::ShowSelectionNames);
     connect(name_, &QLineEdit::textEdited, this, [this] { name_follows_selection_ = false; });
+    connect(hidden_, &QCheckBox::toggled, model_, &ImportFolderModel::ShowHidden);
     look_in_->installEventFilter(this);
     entries_->installEventFilter(this);
 }
@@ -178,6 +189,7 @@ bool ImportDialog::GoTo(const std::string& folder) {
         return false;
     }
     listing_error_->hide();
+
     model_->Show(clean, std::move(entries));
     look_in_->setText(PathText(clean, ansi_));
     name_->clear();
@@ -186,7 +198,20 @@ bool ImportDialog::GoTo(const std::string& folder) {
 }
 
 void ImportDialog::GoUp() {
-    GoTo(ParentFolder(Folder()));
+    const std::string left = Folder();
+    if (!GoTo(ParentFolder(left)) || left == Folder()) {
+        return;
+    }
+    if (const std::optional<int> row = model_->RowOf(left.substr(left.rfind('/') + 1))) {
+        SelectRow(*row);
+    }
+}
+
+void ImportDialog::SelectRow(int row) {
+    const QModelIndex index = model_->index(row, ImportFolderModel::kName);
+    entries_->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    entries_->scrollTo(index);
 }
 
 void ImportDialog::GoToTypedFolder() {
@@ -207,35 +232,40 @@ void ImportDialog::Open() {
     }
 }
 
-// Files are returned, folders passed over; a lone selected folder is entered.
 void ImportDialog::OpenSelection() {
-    std::vector<std::string> files;
-    std::vector<int> folders;
-    for (const int row : SelectedRows()) {
-        if (model_->Entry(row).folder) {
-            folders.push_back(row);
-        } else {
-            files.push_back(model_->EntryPath(row));
-        }
+    const std::vector<int> rows = SelectedRows();
+    if (rows.size() == 1 && model_->Entry(rows.front()).folder) {
+        GoTo(model_->EntryPath(rows.front()));
+        return;
     }
-    if (!files.empty()) {
-        Choose(std::move(files));
-    } else if (folders.size() == 1) {
-        GoTo(model_->EntryPath(folders.front()));
+    std::vector<std::string> chosen;
+    for (const int row : rows) {
+        std::string path = model_->EntryPath(row);
+        chosen.push_back(model_->Entry(row).folder ? AsFolder(std::move(path)) : std::move(path));
+    }
+    if (!chosen.empty()) {
+        Choose(std::move(chosen));
     }
 }
 
 void ImportDialog::OpenTyped() {
-    std::vector<std::string> files;
-    for (const QString& name : TypedNames(name_->text())) {
-        // A listed name keeps its own bytes, also when it was typed as the text it shows.
-        const std::optional<int> row = model_->RowNamed(name);
-        files.push_back(row ? model_->EntryPath(*row) : TypedPath(Folder(), Bytes(name)));
+    const QString typed = name_->text();
+    if (std::optional<ImportNameFilter> filter = ImportNameFilter::FromTyped(typed)) {
+        model_->Filter(std::move(*filter));
+        return;
     }
-    if (files.size() == 1 && IsFolder(files.front())) {
-        GoTo(files.front());
-    } else if (!files.empty()) {
-        Choose(std::move(files));
+    std::vector<std::string> chosen;
+    for (const QString& name : TypedNames(typed)) {
+        // A name of the folder keeps its own bytes, also when it was typed as the text it
+        // shows.
+        const std::optional<std::string> named = model_->PathNamed(name);
+        std::string path = named ? *named : TypedPath(Folder(), Bytes(name));
+        chosen.push_back(IsFolder(path) ? AsFolder(std::move(path)) : std::move(path));
+    }
+    if (chosen.size() == 1 && chosen.front().ends_with('/')) {
+        GoTo(chosen.front());
+    } else if (!chosen.empty()) {
+        Choose(std::move(chosen));
     }
 }
 
@@ -256,20 +286,13 @@ void ImportDialog::Choose(std::vector<std::string> files) {
 }
 
 void ImportDialog::ShowSelectionNames() {
-    QStringList files;
-    QStringList folders;
-    bool cut = false;
-    for (const int row : SelectedRows()) {
-        QStringList& names = model_->Entry(row).folder ? folders : files;
-        if (names.size() < kNamesShown) {
-            names << model_->ShownName(row);
-        } else {
-            cut = true;
-        }
+    const std::vector<int> rows = SelectedRows();
+    QStringList names;
+    for (std::size_t i = 0; i < rows.size() && i < kNamesShown; ++i) {
+        names << model_->ShownName(rows[i]);
     }
-    // A lone folder is named, as "打开" would enter it; folders among files are not.
-    const QStringList& shown = files.isEmpty() && folders.size() == 1 ? folders : files;
-    name_->setText(NamesText(shown) + (cut && !files.isEmpty() ? QStringLiteral(" …") : QString()));
+    const bool cut = rows.size() > kNamesShown;
+    name_->setText(NamesText(names) + (cut ? QStringLiteral(" …") : QString()));
     name_follows_selection_ = true;
 }
 

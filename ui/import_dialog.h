@@ -7,6 +7,7 @@
 #include "text/code_page.h"
 
 class ImportFolderModel;
+class QCheckBox;
 class QComboBox;
 class QItemSelection;
 class QLabel;
@@ -22,7 +23,12 @@ class QToolButton;
 //
 // The file name field follows the selection; names may also be typed there, several in
 // double quotes ("a.txt" "b.txt"). A typed name is returned whether or not it exists (a
-// typed absolute path as it is), and a typed folder is entered.
+// typed absolute path as it is), and a typed folder is entered. Typed wildcards ("*.srt",
+// "*.txt;*.srt") filter the files listed instead (see ImportNameFilter).
+//
+// Selected files and folders are returned together, folders ending in "/" for the caller
+// to walk (see FilesAt); a lone selected folder is entered instead. Going up selects the
+// folder left.
 class ImportDialog : public QDialog {
   public:
     // `start`: the folder shown first; the current folder when it is empty or cannot be
@@ -36,7 +42,8 @@ class ImportDialog : public QDialog {
     // false is returned.
     bool GoTo(const std::string& folder);
     void GoUp();
-    // The full paths chosen, in the order the list shows them; set when the dialog accepts.
+    // The full paths chosen, in the order the list shows them, those of folders ending in
+    // "/"; set when the dialog accepts.
     const std::vector<std::string>& ChosenFiles() const { return chosen_; }
 
   protected:
@@ -54,6 +61,7 @@ class ImportDialog : public QDialog {
     void OpenRow(const QModelIndex& index);
     void Choose(std::vector<std::string> files);
     void GoToTypedFolder();
+    void SelectRow(int row);
     void ShowSelectionNames();
     // The selected rows in the order the list shows them.
     std::vector<int> SelectedRows() const;
@@ -65,6 +73,7 @@ class ImportDialog : public QDialog {
     QToolButton* up_ = nullptr;
     QTableView* entries_ = nullptr;
     QLabel* listing_error_ = nullptr;
+    QCheckBox* hidden_ = nullptr;
     QLabel* name_label_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLabel* type_label_ = nullptr;

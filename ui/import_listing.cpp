@@ -8,8 +8,9 @@
 #include <optional>
 
 #include "base/stream_errors.h"
-#include "files/unique_fd.h"
 #include "files/folder_listing.h"
+#include "files/own_file_names.h"
+#include "files/unique_fd.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<ImportEntry> ListImportEntries(const std::string& folder) {
     }
     std::vector<ImportEntry> entries;
     for (quorvex::FolderEntry& entry : quorvex::ListFolder(opened.get(), folder)) {
-        if (entry.name.starts_with('.')) {
+        if (quorvex::IsTemporaryName(entry.name)) {
             continue;
         }
         if (const std::optional<bool> is_folder = IsFolder(opened.get(), entry)) {

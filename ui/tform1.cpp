@@ -83,7 +83,8 @@ TForm1::TForm1(const quorvex::CodePage& ansi, DialogRunner& dialogs,
       ansi_(ansi),
       dialogs_(dialogs),
       banner_address_(std::move(banner_address)),
-      list_(*ui_->m_list, ansi_) {
+      list_(*ui_->m_list, ansi_),
+      import_folder_(WindowSettings().ImportFolder()) {
     SetUpFrame();
     SkinData1 = new SkinData(this, QStringLiteral(":/skin/quorvex.qss"));
     SkinData1->setObjectName(QStringLiteral("SkinData1"));
@@ -444,14 +445,14 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
 void TForm1::Button6Click() {
     std::unique_ptr<ImportDialog> dialog = CreateOpenDialog1();
     QScopedValueRollback<ImportDialog*> open(OpenDialog1_, dialog.get());
-    const std::optional<std::vector<std::string>> chosen = dialogs_.ChooseFiles(*dialog);
+    std::optional<std::vector<std::string>> chosen = dialogs_.ChooseFiles(*dialog);
     if (!chosen) {
         return;
     }
     import_folder_ = dialog->Folder();
-    for (const std::string& file : *chosen) {
-        AddFile(file);
-    }
+    WindowSettings().SetImportFolder(import_folder_);
+    // Chosen folders are walked as dropped ones are.
+    AddFiles(FilesAt(std::move(*chosen)));
 }
 
 bool TForm1::RunOneAside(const std::function<void(const std::atomic<bool>& stop)>& work) {

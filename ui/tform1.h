@@ -110,7 +110,8 @@ class TForm1 : public QWidget {
     SkinData* SkinData1 = nullptr;
     MatchOptionActions* match_options_ = nullptr;
     ImportDialog* OpenDialog1_ = nullptr;
-    // Where "导入" last chose files; it starts there next time (empty: the current folder).
+    // Where "导入" last chose files, also at an earlier start; it starts there next time
+    // (empty: the current folder).
     std::string import_folder_;
     QWebEngineView* WebBrowser1 = nullptr;
     bool banner_scheduled_ = false;

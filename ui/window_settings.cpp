@@ -8,6 +8,8 @@ const QString kRegex = QStringLiteral("match/regex");
 // Stored as the window shows it: checked is the default, and means case matters.
 const QString kCaseSensitive = QStringLiteral("match/case_sensitive");
 const QString kWholeWord = QStringLiteral("match/whole_word");
+// Kept as bytes: a folder's name need not be UTF-8.
+const QString kImportFolder = QStringLiteral("import/folder");
 
 }  // namespace
 
@@ -32,5 +34,14 @@ void WindowSettings::SetMatch(const quorvex::MatchOptions& options) {
     store_.setValue(kRegex, options.regex);
     store_.setValue(kCaseSensitive, !options.ignore_case);
     store_.setValue(kWholeWord, options.whole_word);
+    store_.sync();
+}
+
+std::string WindowSettings::ImportFolder() const {
+    return store_.value(kImportFolder).toByteArray().toStdString();
+}
+
+void WindowSettings::SetImportFolder(const std::string& folder) {
+    store_.setValue(kImportFolder, QByteArray::fromStdString(folder));
     store_.sync();
 }

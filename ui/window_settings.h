@@ -2,6 +2,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <string>
 
 #include "search/match_options.h"
 
@@ -19,6 +20,10 @@ class WindowSettings {
     // (literal text, case-sensitive, anywhere in a word).
     quorvex::MatchOptions Match() const;
     void SetMatch(const quorvex::MatchOptions& options);
+
+    // The folder "导入" last chose files in, as bytes; empty when none was kept.
+    std::string ImportFolder() const;
+    void SetImportFolder(const std::string& folder);
 
   private:
     QSettings store_;
