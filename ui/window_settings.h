@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QString>
 
+#include "run_choices.h"
 #include "search/match_options.h"
 
 // What the window remembers from one start to the next, kept in the user's configuration
@@ -19,6 +20,9 @@ class WindowSettings {
     // (literal text, case-sensitive, anywhere in a word).
     quorvex::MatchOptions Match() const;
     void SetMatch(const quorvex::MatchOptions& options);
+    // The run's options; unknown or missing values are off.
+    RunChoices Run() const;
+    void SetRun(const RunChoices& choices);
 
   private:
     QSettings store_;
