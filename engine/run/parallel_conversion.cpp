@@ -56,6 +56,10 @@ struct ParallelConversion::Job {
     bool committed = false;
     // Prepared and waiting for its turn, for whoever passes the turn to it to put in place.
     bool ready = false;
+    // Taken by the one thread that puts it in place or closes it: its own worker, or the
+    // one that passes the turn to it. Once the run is stopped or has failed every worker
+    // closes its own file at once, and the one before may reach it at the same time.
+    bool claimed = false;
     // The file whose turn follows, once it is queued.
     Job* next_turn = nullptr;
     std::atomic<std::uint64_t> read{0};
@@ -502,8 +506,10 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
     job.ready = true;
     for (Job* at = &job; at != nullptr;) {
         if (turn_ != at->turn && !abort_ && !failed_) {
+            at->claimed = false;
             return;  // not its turn yet: put in place by whoever passes the turn to it
         }
+        at->claimed = true;
         if (turn_ == at->turn && !abort_ && !failed_ && !at->error) {
             lock.unlock();
             try {
@@ -519,7 +525,12 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
             ++turn_;
         }
         // Read while `at` is not done: until then the caller drops neither it nor the next.
-        Job* next = at->next_turn != nullptr && at->next_turn->ready ? at->next_turn : nullptr;
+        Job* next = at->next_turn;
+        if (next != nullptr && next->ready && !next->claimed) {
+            next->claimed = true;
+        } else {
+            next = nullptr;
+        }
         CloseAndTellDone(*at, lock);
         at = next;
     }
