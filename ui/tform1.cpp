@@ -416,7 +416,9 @@ std::optional<quorvex::ConversionSettings> TForm1::SettingsToRun() {
 std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
     std::vector<quorvex::RunFile> files = list_.Files();
     const auto converted = [this](const quorvex::RunFile& file) {
-        return list_.Status(static_cast<int>(file.listed)) == kConverted;
+        // "OK（丢失 2 个字符）" is converted too.
+        const QString status = list_.Status(static_cast<int>(file.listed));
+        return status == kConverted || status.startsWith(kConverted + QStringLiteral("（"));
     };
     const auto count = std::count_if(files.begin(), files.end(), converted);
     if (count == 0) {

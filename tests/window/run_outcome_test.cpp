@@ -80,6 +80,25 @@ TEST_F(RunOutcome, LossyExportIsToldInTheRowAndTheEndBox) {
                                        "替换 1 处，丢失 2 个字符（1 个文件）"));
 }
 
+// A row that lost characters was converted all the same: pressing "开始转换" again asks
+// whether to convert it again, and 否 leaves it as it is.
+TEST_F(RunOutcome, LossyRowCountsAsConvertedForASecondRun) {
+    TempDir dir;
+    const std::string path = dir.File("lossy.txt");
+    WriteFileBytes(path, kLossy);
+    auto form = Open({path});
+    Prepare(*form, "a", "xa", kExportGbk);
+    Click(*form, "Button1");
+    ASSERT_EQ(ReadFileBytes(path), "xa?\nb?\n");
+
+    dialogs_.answer = QMessageBox::No;
+    Click(*form, "Button1");
+    ASSERT_EQ(dialogs_.boxes.size(), 3u);
+    EXPECT_EQ(dialogs_.boxes[1].text,
+              QStringLiteral("已有 1 个文件转换完成。是否再次转换这些文件？"));
+    EXPECT_EQ(ReadFileBytes(path), "xa?\nb?\n") << "converted a second time";
+}
+
 // Nothing lost and neither option on: the rows and the box are as they always were.
 TEST_F(RunOutcome, PlainRunTellsOnlyThatItIsDone) {
     TempDir dir;
