@@ -109,7 +109,7 @@ class KeepGoing : public ::testing::TestWithParam<unsigned> {
             return;
         }
         EXPECT_EQ(ReadFileBytes(path), failure.left) << path;
-        EXPECT_EQ(std::filesystem::is_regular_file(path + ".bak"), false) << path;
+        EXPECT_FALSE(std::filesystem::is_regular_file(path + ".bak")) << path;
     }
 
     void ExpectMessages(const Failure& failure) {
