@@ -230,6 +230,33 @@ until_within 5 grep -qx 'whole_word=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf
 end_window
 passed=$((passed + 1))
 
+# "出错时继续" in the find box's menu (the fourth entry from the end, past the separator)
+# lets a run go on past a file that cannot be opened: the third file is converted, and one
+# box ends the run. (Its text is held by the offscreen tests: a message box here offers no
+# way to read it back.) A configuration of its own, so the options chosen above do not hold
+# here.
+mkdir "$work/keep-going"
+printf 'abc\n' > "$work/keep-going/1.txt"
+printf 'abc\n' > "$work/keep-going/3.txt"
+XDG_CONFIG_HOME=$work/config-keep-going launch "$work/keep-going/1.txt" \
+    "$work/keep-going/2.txt" "$work/keep-going/3.txt"
+to_find_box
+xdotool key Menu
+until_within 5 list_open || fail "the menu key opened no menu in the find box"
+xdotool key --delay 80 Up Up Up Up Return
+until_within 5 list_closed || fail "the find box's menu did not close"
+type_texts 'abc' 'xyz'
+xdotool key Return                                        # "开始转换"
+box=$(x11_window '^Quorvex$') || fail "no box after the run that went on"
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the end box did not close on Enter"
+[ "$(cat "$work/keep-going/3.txt")" = xyz ] ||
+    fail "the run did not go on past the failing file: $(cat "$work/keep-going/3.txt")"
+grep -qx 'keep_going=true' "$work/config-keep-going/Quorvex/Quorvex.conf" ||
+    fail "出错时继续 was not remembered"
+end_window
+passed=$((passed + 1))
+
 # start_held_run DIR: the program with DIR's files first, held and last listed, replacing
 # abc by xyz, and a run started that waits at "held": the test holds its lock, as another
 # program converting it would. Returns once "first" is converted, so the run has got that far.

@@ -753,6 +753,52 @@ INSTANTIATE_TEST_SUITE_P(Losses, StrictExport,
                                     std::to_string(std::get<1>(info.param));
                          });
 
+// Asked to locate it, a conversion that accepts losses reports the first, with its line,
+// whatever the pieces; not asked, it reports none (the count of lines is not paid for).
+TEST(FirstLossReported, WhereTheStepsAskForIt) {
+    struct Case {
+        const char* name;
+        std::string content;
+        ExportFormat format;
+        std::uint64_t line;
+        char32_t character;
+        bool undecodable;
+    };
+    const Case cases[] = {
+        {"NoEquivalent",
+         "\xEF\xBB\xBF"
+         "a\nb\n\xE4\xB8\xAD\xF0\x9F\x98\x80x \xF0\x9F\x98\x80\n",  // a, b, 中😀x 😀
+         ExportFormat::Ansi, 3, U'\U0001F600', false},
+        {"BytesThatAreNoText", "ab\n\xD6\xD0\x81 c\n", ExportFormat::Utf8, 2, U'\uFFFD', true},
+    };
+    const CodePage gbk = CodePage::Open("936");
+    for (const Case& c : cases) {
+        for (const bool locate : {true, false}) {
+            for (const std::size_t piece_size : {kPieceSize, std::size_t{3}}) {
+                SCOPED_TRACE(std::string(c.name) + (locate ? " located " : " ") +
+                             std::to_string(piece_size));
+                TempDir dir;
+                const std::string path = dir.File("a.txt");
+                WriteFileBytes(path, c.content);
+                FixedSteps steps({{{u"", u""}}, c.format}, gbk);
+                steps.locate_first_loss = locate;
+                steps.piece_size = piece_size;
+                steps.replaced_chunk_size = piece_size;
+                const FileReport report = ConvertFile(path, steps, Unobserved());
+                EXPECT_TRUE(Exists(path + ".bak"));
+                if (!locate) {
+                    EXPECT_FALSE(report.first_loss.has_value());
+                    continue;
+                }
+                ASSERT_TRUE(report.first_loss.has_value());
+                EXPECT_EQ(report.first_loss->line, c.line);
+                EXPECT_EQ(report.first_loss->loss.character, c.character);
+                EXPECT_EQ(report.first_loss->loss.undecodable, c.undecodable);
+            }
+        }
+    }
+}
+
 TEST(StrictExportAllowed, ConvertsAFileThatLosesNothing) {
     TempDir dir;
     const std::string path = dir.File("a.txt");

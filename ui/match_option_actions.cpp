@@ -7,26 +7,43 @@
 #include <QStringList>
 #include <QWidget>
 
-MatchOptionActions::MatchOptionActions(QWidget& window, const quorvex::MatchOptions& options)
+MatchOptionActions::MatchOptionActions(QWidget& window, const quorvex::MatchOptions& options,
+                                       const RunChoices& choices)
     : QObject(&window),
-      regex_(
-          AddOption(window, "RegexOption", QStringLiteral("正则表达式"), Qt::Key_R, options.regex)),
-      case_sensitive_(AddOption(window, "CaseOption", QStringLiteral("区分大小写"), Qt::Key_C,
-                                !options.ignore_case)),
-      whole_word_(AddOption(window, "WholeWordOption", QStringLiteral("全字匹配"), Qt::Key_W,
-                            options.whole_word)) {}
+      regex_(AddMatchOption(window, "RegexOption", QStringLiteral("正则表达式"), Qt::Key_R,
+                            options.regex)),
+      case_sensitive_(AddMatchOption(window, "CaseOption", QStringLiteral("区分大小写"), Qt::Key_C,
+                                     !options.ignore_case)),
+      whole_word_(AddMatchOption(window, "WholeWordOption", QStringLiteral("全字匹配"), Qt::Key_W,
+                                 options.whole_word)),
+      strict_(AddRunOption(window, "StrictOption", QStringLiteral("严格模式"), choices.strict)),
+      keep_going_(AddRunOption(window, "KeepGoingOption", QStringLiteral("出错时继续"),
+                               choices.keep_going)) {}
 
 QAction* MatchOptionActions::AddOption(QWidget& window, const char* name, const QString& text,
-                                       Qt::Key key, bool checked) {
+                                       bool checked) {
     auto* action = new QAction(text, &window);
     action->setObjectName(QString::fromLatin1(name));
     action->setCheckable(true);
     action->setChecked(checked);
+    return action;
+}
+
+QAction* MatchOptionActions::AddMatchOption(QWidget& window, const char* name, const QString& text,
+                                            Qt::Key key, bool checked) {
+    QAction* action = AddOption(window, name, text, checked);
     // Alt with a letter: the labels have no mnemonics, and the text boxes type nothing for it.
     action->setShortcut(QKeySequence(Qt::ALT | key));
     action->setShortcutContext(Qt::WindowShortcut);
     window.addAction(action);
     connect(action, &QAction::toggled, this, [this] { emit changed(Options()); });
+    return action;
+}
+
+QAction* MatchOptionActions::AddRunOption(QWidget& window, const char* name, const QString& text,
+                                          bool checked) {
+    QAction* action = AddOption(window, name, text, checked);
+    connect(action, &QAction::toggled, this, [this] { emit choicesChanged(Choices()); });
     return action;
 }
 
@@ -36,6 +53,10 @@ quorvex::MatchOptions MatchOptionActions::Options() const {
     options.ignore_case = !case_sensitive_->isChecked();
     options.whole_word = whole_word_->isChecked();
     return options;
+}
+
+RunChoices MatchOptionActions::Choices() const {
+    return {strict_->isChecked(), keep_going_->isChecked()};
 }
 
 void MatchOptionActions::AddToContextMenu(QLineEdit& edit) {
@@ -57,6 +78,9 @@ void MatchOptionActions::AddToContextMenu(QLineEdit& edit) {
 QMenu* MatchOptionActions::CreateContextMenu(QLineEdit& edit) const {
     QMenu* menu = edit.createStandardContextMenu();
     menu->setObjectName(QStringLiteral("TextMenu"));
+    // The matching options stay last, where the keyboard reaches them from the bottom.
+    menu->addSeparator();
+    menu->addActions({strict_, keep_going_});
     menu->addSeparator();
     menu->addActions({regex_, case_sensitive_, whole_word_});
     return menu;

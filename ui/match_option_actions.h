@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "run_choices.h"
 #include "search/match_options.h"
 
 class QAction;
@@ -15,12 +16,16 @@ class QWidget;
 // no room for more controls, so they sit at the end of the text boxes' context menus (the
 // menu key or Shift+F10 opens them from the keyboard) and their keys work anywhere in the
 // window; the find box's grey placeholder names those that differ from the defaults.
+// Beside them, before them in the menus, the two options of a run (RunChoices): "严格模式"
+// and "出错时继续", both off by default, without keys of their own.
 class MatchOptionActions final : public QObject {
     Q_OBJECT
   public:
-    MatchOptionActions(QWidget& window, const quorvex::MatchOptions& options);
+    MatchOptionActions(QWidget& window, const quorvex::MatchOptions& options,
+                       const RunChoices& choices);
 
     quorvex::MatchOptions Options() const;
+    RunChoices Choices() const;
 
     // `edit`'s context menu gets the options after its own entries.
     void AddToContextMenu(QLineEdit& edit);
@@ -34,12 +39,17 @@ class MatchOptionActions final : public QObject {
 
   signals:
     void changed(const quorvex::MatchOptions& options);
+    void choicesChanged(const RunChoices& choices);
 
   private:
-    QAction* AddOption(QWidget& window, const char* name, const QString& text, Qt::Key key,
-                       bool checked);
+    QAction* AddOption(QWidget& window, const char* name, const QString& text, bool checked);
+    QAction* AddMatchOption(QWidget& window, const char* name, const QString& text, Qt::Key key,
+                            bool checked);
+    QAction* AddRunOption(QWidget& window, const char* name, const QString& text, bool checked);
 
     QAction* regex_;
     QAction* case_sensitive_;
     QAction* whole_word_;
+    QAction* strict_;
+    QAction* keep_going_;
 };

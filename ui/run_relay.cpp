@@ -1,8 +1,9 @@
 #include "run_relay.h"
 
+#include <stdexcept>
 #include <utility>
 
-RunRelay::RunRelay(quorvex::RunObserver& shown) : shown_(shown) {}
+RunRelay::RunRelay(quorvex::RunObserver& shown) : shown_(shown), keeps_going_(shown.KeepsGoing()) {}
 
 void RunRelay::Keep(Told told) {
     std::lock_guard lock(mutex_);
@@ -26,6 +27,11 @@ void RunRelay::FileProgress(std::size_t index, std::uint64_t done, std::uint64_t
 
 void RunRelay::FileDone(std::size_t index, const quorvex::FileReport& report) {
     Keep({Kind::kDone, index, {}, report});
+}
+
+void RunRelay::FileFailed(std::size_t index, const quorvex::RunFile& file,
+                          const std::exception& error) {
+    Keep({Kind::kFailed, index, file, {}, error.what()});
 }
 
 bool RunRelay::StopWanted() {
@@ -53,6 +59,10 @@ void RunRelay::HandOn() {
                 break;
             case Kind::kDone:
                 shown_.FileDone(told.index, told.report);
+                break;
+            case Kind::kFailed:
+                // The message is all the window shows of the failure.
+                shown_.FileFailed(told.index, told.file, std::runtime_error(told.error));
                 break;
         }
     }

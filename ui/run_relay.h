@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "pump/run_observer.h"
@@ -12,7 +13,8 @@
 // Stands between a run on a thread of its own and an observer that belongs to the window's
 // thread: what the run tells is kept, in order, and handed on when the window's thread asks;
 // the run is told to stop once the window's thread has asked for that. Progress reports in
-// between are kept as the latest one only, as a row shows only the latest share.
+// between are kept as the latest one only, as a row shows only the latest share. Whether
+// the run keeps going after a failure is the shown observer's to say, asked once here.
 class RunRelay final : public quorvex::RunObserver {
   public:
     explicit RunRelay(quorvex::RunObserver& shown);
@@ -22,6 +24,9 @@ class RunRelay final : public quorvex::RunObserver {
     void BinarySkipped(const quorvex::RunFile& file) override;
     void FileProgress(std::size_t index, std::uint64_t done, std::uint64_t total) override;
     void FileDone(std::size_t index, const quorvex::FileReport& report) override;
+    void FileFailed(std::size_t index, const quorvex::RunFile& file,
+                    const std::exception& error) override;
+    bool KeepsGoing() const override { return keeps_going_; }
     bool StopWanted() override;
 
     // Called on the window's thread.
@@ -30,12 +35,13 @@ class RunRelay final : public quorvex::RunObserver {
     void AskToStop();
 
   private:
-    enum class Kind { kStarted, kBinary, kDone };
+    enum class Kind { kStarted, kBinary, kDone, kFailed };
     struct Told {
         Kind kind;
         std::size_t index = 0;
         quorvex::RunFile file;
         quorvex::FileReport report;
+        std::string error = {};  // of a file failed
     };
     struct Progress {
         std::size_t index;
@@ -46,6 +52,7 @@ class RunRelay final : public quorvex::RunObserver {
     void Keep(Told told);
 
     quorvex::RunObserver& shown_;
+    const bool keeps_going_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<Told> told_;            // guarded by mutex_

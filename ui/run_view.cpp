@@ -1,5 +1,6 @@
 #include "run_view.h"
 
+#include "base/stream_errors.h"
 #include "file_list.h"
 
 namespace {
@@ -10,9 +11,17 @@ const QString kConverted = QStringLiteral("OK");
 const QString kNothingToChange = QStringLiteral("无需修改");
 const QString kFailed = QStringLiteral("失败");
 
+QString DoneStatus(const quorvex::FileReport& report) {
+    if (!report.written) {
+        return kNothingToChange;
+    }
+    const std::uint64_t lost = LostCharacters(report);
+    return lost == 0 ? kConverted : kConverted + QStringLiteral("（丢失 %1 个字符）").arg(lost);
+}
+
 }  // namespace
 
-RunView::RunView(FileList& list) : list_(list) {}
+RunView::RunView(FileList& list, bool keeps_going) : list_(list), keeps_going_(keeps_going) {}
 
 void RunView::ShowCurrentRow() {
     if (shown_row_ != current_row_) {
@@ -36,15 +45,15 @@ void RunView::FileProgress(std::size_t, std::uint64_t done, std::uint64_t total)
 }
 
 void RunView::FileDone(std::size_t, const quorvex::FileReport& report) {
-    QString tip = QStringLiteral("替换 %1 处").arg(report.replacements);
-    // Bytes that read both ways and were read in a close call: the user should know which
-    // reading was taken, to check the file (and its backup) if it was the wrong one.
-    if (report.close_call) {
-        tip += report.kind == quorvex::ekUtf8 ? QStringLiteral("；按 UTF-8 读取（也可能是 GBK）")
-                                              : QStringLiteral("；按 GBK 读取（也可能是 UTF-8）");
-    }
-    list_.SetStatus(static_cast<int>(current_row_), report.written ? kConverted : kNothingToChange,
-                    tip);
+    tally_.Count(report);
+    list_.SetStatus(static_cast<int>(current_row_), DoneStatus(report), ReportTip(report));
+    file_started_ = false;
+}
+
+void RunView::FileFailed(std::size_t, const quorvex::RunFile& file, const std::exception& error) {
+    ++tally_.failed;
+    list_.SetStatus(static_cast<int>(file.listed), kFailed,
+                    QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
     file_started_ = false;
 }
 

@@ -1,5 +1,7 @@
 #include "tform1.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,6 +29,7 @@
 #include "control_settings.h"
 #include "drop_refuser.h"
 #include "file_drop.h"
+#include "files/own_file_names.h"
 #include "import_dialog.h"
 #include "match_option_actions.h"
 #include "message_box_fit.h"
@@ -66,6 +69,25 @@ std::unique_ptr<Ui::TForm1> LoadLayout(QWidget& form) {
     auto layout = std::make_unique<Ui::TForm1>();
     layout->setupUi(&form);
     return layout;
+}
+
+// Whether "从备份恢复" has something to put back at `path`: its backup (whatever it is: the
+// restore checks it), or a folder to walk for backups. One look, as the menu opens.
+bool HasSomethingToRestore(const std::string& path) {
+    struct stat status {};
+    if (::lstat(quorvex::BackupNameOf(path).c_str(), &status) == 0) {
+        return true;
+    }
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The end box's text: "已转换替换完毕" alone, unless the run was asked to be strict or to
+// keep going, or lost characters: then what its files came to follows.
+QString CompletionText(const RunTally& tally, const RunChoices& choices) {
+    if (!choices.strict && !choices.keep_going && tally.lost_characters == 0) {
+        return kCompleted;
+    }
+    return kCompleted + QLatin1Char('\n') + TallyText(tally);
 }
 
 class BusyCursor {
@@ -154,8 +176,9 @@ void TForm1::ShowRowMenu(const QPoint& position) {
     QMenu menu(this);
     connect(menu.addAction(QStringLiteral("预览更改")), &QAction::triggered, this,
             &TForm1::PreviewSelectedRow);
-    connect(menu.addAction(QStringLiteral("从备份恢复")), &QAction::triggered, this,
-            &TForm1::RestoreSelectedRow);
+    QAction* restore = menu.addAction(QStringLiteral("从备份恢复"));
+    restore->setEnabled(HasSomethingToRestore(list_.Path(row)));
+    connect(restore, &QAction::triggered, this, &TForm1::RestoreSelectedRow);
     connect(menu.addAction(QStringLiteral("打开所在文件夹")), &QAction::triggered, this,
             &TForm1::OpenSelectedRowFolder);
     menu.exec(ui_->m_list->viewport()->mapToGlobal(position));
@@ -170,12 +193,15 @@ void TForm1::SetUpKeys() {
 }
 
 void TForm1::SetUpMatchOptions() {
-    match_options_ = new MatchOptionActions(*this, WindowSettings().Match());
+    const WindowSettings remembered;
+    match_options_ = new MatchOptionActions(*this, remembered.Match(), remembered.Run());
     match_options_->AddToContextMenu(*ui_->Edit1);
     match_options_->AddToContextMenu(*ui_->Edit2);
     match_options_->ShowIn(*ui_->Edit1);
     connect(match_options_, &MatchOptionActions::changed, this,
             [](const quorvex::MatchOptions& options) { WindowSettings().SetMatch(options); });
+    connect(match_options_, &MatchOptionActions::choicesChanged, this,
+            [](const RunChoices& choices) { WindowSettings().SetRun(choices); });
 }
 
 std::unique_ptr<ImportDialog> TForm1::CreateOpenDialog1() {
@@ -338,6 +364,7 @@ void TForm1::Button1Click() {
         return;
     }
     QString message = kCompleted;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     if (list_.Count() < 1) {
         message = kNoFiles;
     } else {
@@ -350,7 +377,12 @@ void TForm1::Button1Click() {
             return;
         }
         try {
-            ConvertAll(*files, *settings);
+            const RunChoices choices = match_options_->Choices();
+            const RunTally tally = ConvertAll(*files, *settings, choices);
+            message = CompletionText(tally, choices);
+            // The run went to its end, so the box is no error box; the warning icon says
+            // that some files were not converted.
+            icon = tally.failed > 0 ? QMessageBox::Warning : QMessageBox::NoIcon;
         } catch (const quorvex::EConversionStopped&) {
             message.clear();
         } catch (const std::exception& error) {
@@ -364,7 +396,7 @@ void TForm1::Button1Click() {
         }
     }
     if (!message.isEmpty()) {
-        ShowInformation(message);
+        ShowInformation(message, icon);
     }
 }
 
@@ -385,7 +417,9 @@ std::optional<quorvex::ConversionSettings> TForm1::SettingsToRun() {
 std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
     std::vector<quorvex::RunFile> files = list_.Files();
     const auto converted = [this](const quorvex::RunFile& file) {
-        return list_.Status(static_cast<int>(file.listed)) == kConverted;
+        // "OK（丢失 2 个字符）" is converted too.
+        const QString status = list_.Status(static_cast<int>(file.listed));
+        return status == kConverted || status.startsWith(kConverted + QStringLiteral("（"));
     };
     const auto count = std::count_if(files.begin(), files.end(), converted);
     if (count == 0) {
@@ -408,14 +442,17 @@ std::optional<std::vector<quorvex::RunFile>> TForm1::FilesToConvert() {
     }
 }
 
-void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
-                        const quorvex::ConversionSettings& settings) {
+RunTally TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
+                            quorvex::ConversionSettings settings, const RunChoices& choices) {
     BusyCursor busy;
     QScopedValueRollback<bool> running(running_, true);
     emit runStarted();
     const auto finished = qScopeGuard([this] { emit runFinished(); });
+    settings.strict = choices.strict;
     quorvex::FixedSteps steps(settings, ansi_);
-    RunView view(list_);
+    // A row that lost characters tells the first of them and its line.
+    steps.locate_first_loss = true;
+    RunView view(list_, choices.keep_going);
     RunRelay relay(view);
     std::exception_ptr failure;
     {
@@ -426,7 +463,7 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
             [&view] { view.ShowCurrentRow(); });
     }
     if (!failure) {
-        return;
+        return view.Tally();
     }
     try {
         std::rethrow_exception(failure);
@@ -569,9 +606,8 @@ bool TForm1::AskYesNo(const QString& text) {
     return dialogs_.Exec(question) == QMessageBox::Yes;
 }
 
-void TForm1::ShowInformation(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), text,
-                    QMessageBox::Ok, this);
+void TForm1::ShowInformation(const QString& text, QMessageBox::Icon icon) {
+    QMessageBox box(icon, QString::fromUtf8(kApplicationTitle), text, QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

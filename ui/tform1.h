@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include "dialog_runner.h"
 #include "file_list.h"
 #include "pump/file_steps.h"
+#include "run_choices.h"
+#include "run_tally.h"
 #include "text/code_page.h"
 
 namespace Ui {
@@ -45,7 +48,8 @@ class TForm1 : public QWidget {
     void WebBrowser1DocumentComplete();
     // The list's context menu, on the selected row: "预览更改" shows what converting its file
     // with the texts and format now in the window would change; "从备份恢复" puts the file's
-    // backup back; "打开所在文件夹" shows its folder in the user's file manager.
+    // backup back (offered only where the file has one); "打开所在文件夹" shows its folder in
+    // the user's file manager.
     void PreviewSelectedRow();
     void RestoreSelectedRow();
     // Runs one file's preview or restore aside, the window taking no input meanwhile; Esc
@@ -91,15 +95,16 @@ class TForm1 : public QWidget {
 
     std::optional<quorvex::ConversionSettings> SettingsToRun();
     std::optional<std::vector<quorvex::RunFile>> FilesToConvert();
-    void ConvertAll(const std::vector<quorvex::RunFile>& files,
-                    const quorvex::ConversionSettings& settings);
+    // What the run came to; throws what ended it.
+    RunTally ConvertAll(const std::vector<quorvex::RunFile>& files,
+                        quorvex::ConversionSettings settings, const RunChoices& choices);
     enum class AfterStop { kStayOpen, kClose };
     void AskToStopRun(AfterStop after);
     void RequestStop(AfterStop after);
     bool AskYesNo(const QString& text);
     void AddFiles(const std::vector<quorvex::RunFile>& files);
 
-    void ShowInformation(const QString& text);
+    void ShowInformation(const QString& text, QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ShowError(const QString& text);
 
     std::unique_ptr<Ui::TForm1> ui_;

@@ -8,6 +8,8 @@ const QString kRegex = QStringLiteral("match/regex");
 // Stored as the window shows it: checked is the default, and means case matters.
 const QString kCaseSensitive = QStringLiteral("match/case_sensitive");
 const QString kWholeWord = QStringLiteral("match/whole_word");
+const QString kStrict = QStringLiteral("run/strict");
+const QString kKeepGoing = QStringLiteral("run/keep_going");
 // Kept as bytes: a folder's name need not be UTF-8.
 const QString kImportFolder = QStringLiteral("import/folder");
 
@@ -34,6 +36,16 @@ void WindowSettings::SetMatch(const quorvex::MatchOptions& options) {
     store_.setValue(kRegex, options.regex);
     store_.setValue(kCaseSensitive, !options.ignore_case);
     store_.setValue(kWholeWord, options.whole_word);
+    store_.sync();
+}
+
+RunChoices WindowSettings::Run() const {
+    return {store_.value(kStrict, false).toBool(), store_.value(kKeepGoing, false).toBool()};
+}
+
+void WindowSettings::SetRun(const RunChoices& choices) {
+    store_.setValue(kStrict, choices.strict);
+    store_.setValue(kKeepGoing, choices.keep_going);
     store_.sync();
 }
 

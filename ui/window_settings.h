@@ -4,6 +4,7 @@
 #include <QString>
 #include <string>
 
+#include "run_choices.h"
 #include "search/match_options.h"
 
 // What the window remembers from one start to the next, kept in the user's configuration
@@ -20,6 +21,9 @@ class WindowSettings {
     // (literal text, case-sensitive, anywhere in a word).
     quorvex::MatchOptions Match() const;
     void SetMatch(const quorvex::MatchOptions& options);
+    // The run's options; unknown or missing values are off.
+    RunChoices Run() const;
+    void SetRun(const RunChoices& choices);
 
     // The folder "导入" last chose files in, as bytes; empty when none was kept.
     std::string ImportFolder() const;

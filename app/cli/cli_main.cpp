@@ -94,6 +94,11 @@ int ReportStop(const cli::Options& options, std::size_t done, bool walked) {
     return StopSignalExitCode(signal);
 }
 
+// "1 replacement", "40 replacements".
+std::string Counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // What every run's observer does: keeps the progress bar going, counts the files done and
 // stops the run at a stop signal.
 class PrintingObserver : public RunObserver {
@@ -159,6 +164,8 @@ class RecordPrinter final : public PrintingObserver {
     void FileDone(std::size_t, const FileReport& report) override {
         const std::string& path = path_;
         ++done_;
+        replacements_ += report.replacements;
+        lost_ += cli::LostCount(report);
         if (!report.written) {
             ++unchanged_;
             return;
@@ -176,8 +183,33 @@ class RecordPrinter final : public PrintingObserver {
             PrintRecord("OK", path, options_);
         });
     }
-    // After a run that walked a folder: what became of the files it found.
+    // With --keep-going: told as the failures of a run that stops are told, and counted.
+    void FileFailed(std::size_t, const RunFile&, const std::exception& error) override {
+        ++failed_;
+        progress_.Print([&] {
+            // The records before the message, as they came.
+            std::fflush(stdout);
+            std::cerr << ShownName(ErrorBoxText(error.what())) << "\n";
+        });
+    }
+    bool KeepsGoing() const override { return options_.keep_going; }
+
+    std::size_t Failed() const { return failed_; }
+
+    // After a run that went on past failures, what all its files came to; after a run that
+    // walked a folder, what became of the files it found.
     void PrintSummary() const override {
+        if (options_.keep_going) {
+            std::cerr << "quorvex-cli: " << done_ - unchanged_ << " converted, " << unchanged_
+                      << " unchanged, " << failed_ << " failed, "
+                      << Counted(replacements_, "replacement", "replacements") << ", "
+                      << Counted(lost_, "character", "characters") << " lost";
+            if (walked_) {
+                std::cerr << ", " << binary_ << " skipped as binary";
+            }
+            std::cerr << "\n";
+            return;
+        }
         if (!walked_) {
             return;
         }
@@ -190,6 +222,9 @@ class RecordPrinter final : public PrintingObserver {
     const CodePage& ansi_;
     std::size_t unchanged_ = 0;
     std::size_t binary_ = 0;
+    std::size_t failed_ = 0;
+    std::uint64_t replacements_ = 0;
+    std::uint64_t lost_ = 0;
 };
 
 // Prints nothing per file: the diff goes to standard output as it is made.
@@ -283,7 +318,7 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
         });
     }
     RecordPrinter printer(options, ansi);
-    return RunToEnd(options, printer, [&] {
+    const int code = RunToEnd(options, printer, [&] {
         if (options.dry_run) {
             PreviewListed(options.files, options.walk, settings, ansi, printer);
         } else {
@@ -292,6 +327,7 @@ int Convert(const cli::Options& options, const CodePage& ansi) {
             ConvertListed(options.files, options.walk, steps, printer, threads);
         }
     });
+    return code == 0 && printer.Failed() > 0 ? kFailed : code;
 }
 
 // --search: the lines found (or with -l the files' paths) on standard output as they come;

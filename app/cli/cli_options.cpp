@@ -164,8 +164,20 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         "--strict", options.strict,
         "Refuse a file whose export would lose anything (a character the code page "
         "lacks, written as \"?\" or a similar one, or bytes that are no text): the run "
-        "stops there with exit status 1 and the file is left as it was");
+        "stops there with exit status 1 and the file is left as it was (with --keep-going "
+        "it goes on with the next file)");
     strict->excludes(search);
+    CLI::Option* keep_going =
+        app.add_flag("--keep-going", options.keep_going,
+                     "Go on past a file that fails (cannot be opened, read or written, or is "
+                     "refused by --strict): its error is printed as it happens, it is left as "
+                     "it was, and the run goes on with the next file. At the end one line on "
+                     "standard error counts the files converted, unchanged and failed, the "
+                     "replacements and the characters lost; exit status 1 if any file failed. "
+                     "A stop signal, or a folder that cannot be walked, still ends the run")
+            ->excludes(search)
+            ->excludes(dry_run)
+            ->excludes(diff);
     CLI::Option* assume_ansi = app.add_flag(
         "--assume-ansi", options.assume_ansi,
         "Read every file without a byte-order mark as the ANSI code page, even when it "
@@ -217,6 +229,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv, int& exit_code) {
         ->excludes(assume_ansi)
         ->excludes(assume_utf8)
         ->excludes(strict)
+        ->excludes(keep_going)
         ->excludes(threads)
         ->excludes(diff)
         ->excludes(search)

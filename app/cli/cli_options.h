@@ -30,6 +30,7 @@ struct Options {
     bool assume_ansi = false;
     bool assume_utf8 = false;
     bool strict = false;
+    bool keep_going = false;         // a failing file is reported and the run goes on
     bool null_ended = false;         // -z: records end with NUL, paths unescaped
     WalkOptions walk;                // how listed folders are walked
     unsigned threads = 0;            // files prepared at once; 0: one for each core
@@ -39,7 +40,8 @@ struct Options {
 inline constexpr const char* kUsage =
     "Usage: quorvex-cli [--find TEXT [--replace TEXT]]... [--pairs FILE] "
     "[--export FORMAT] [--codepage CP] [--dry-run | --diff [--color auto|always|never]] "
-    "[--regex] [-i] [-w] [--strict] [--assume-ansi | --assume-utf8] [-z] [--hidden] "
+    "[--regex] [-i] [-w] [--strict] [--keep-going] [--assume-ansi | --assume-utf8] [-z] "
+    "[--hidden] "
     "[--no-ignore] [-g GLOB]... [-j N] [--] FILE|FOLDER...\n"
     "       quorvex-cli --search [-l] [--find TEXT]... [--pairs FILE] [--regex] [-i] [-w] "
     "[--codepage CP] "

@@ -58,7 +58,7 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
     if (unchanged == Unchanged::Left) {
         output->CompareWithSource();
     }
-    if (steps.strict) {
+    if (steps.strict || steps.locate_first_loss) {
         output->LocateFirstLoss();
     }
     NewContentSink sink(*output);
@@ -69,10 +69,9 @@ std::optional<PreparedFile> ConvertSource(SourceFile& source, FileSteps& steps,
     if (steps.strict) {
         RefuseLosses(*output, source, steps.Ansi());
     }
-    PreparedFile prepared{
-        {source.encoding.kind, source.has_mark, source.close_call, replacer->Count(),
-         output->Losses()},
-        nullptr};
+    PreparedFile prepared{{source.encoding.kind, source.has_mark, source.close_call,
+                           replacer->Count(), output->Losses(), output->FirstLossPlace()},
+                          nullptr};
     // The new content, never named, goes with `output` when nothing would change.
     prepared.report.written = !output->SameAsSource();
     if (prepared.report.written) {
@@ -120,8 +119,7 @@ FileReport ConvertFile(FileLocation location, FileSteps& steps, RunObserver& obs
     return prepared.report;
 }
 
-FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked,
-                           const CodePage& ansi) {
+FileReport LeftAloneReport(std::string_view content, UnmarkedText unmarked, const CodePage& ansi) {
     const RecognisedContent recognised = RecogniseContent(content, unmarked, ansi);
     FileReport report;
     report.written = false;

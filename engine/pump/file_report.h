@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "text/chunk_converter.h"
 #include "text/encoding.h"
+#include "text/export_content.h"
 
 namespace quorvex {
 
@@ -18,6 +20,9 @@ struct FileReport {
     // What the export could not keep: characters the code page lacks, bytes that were no
     // text in the file's encoding.
     ConversionLosses losses;
+    // The first of them and its line, where the steps asked for it (FileSteps::strict,
+    // FileSteps::locate_first_loss) and there was one.
+    std::optional<ContentExporter::LossPlace> first_loss = std::nullopt;
     // False for a file left as it was because its new content would have been the same.
     bool written = true;
     // For a diff: content bytes read from the file a second time, to show a hunk that reached

@@ -42,6 +42,9 @@ class FileSteps {
     UnmarkedText unmarked = UnmarkedText::Detect;
     // A file whose export would lose anything is refused (ELossError) instead of written.
     bool strict = false;
+    // The first loss of an export and its line are told in the file's report: one more
+    // count of the converted output's line breaks, up to that loss.
+    bool locate_first_loss = false;
     std::size_t piece_size = kPieceSize;                   // content read at a time
     std::size_t replaced_chunk_size = kReplacedChunkSize;  // replaced content handed on at most
 

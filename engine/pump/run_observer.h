@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "pump/file_report.h"
@@ -26,6 +27,15 @@ class RunObserver {
                               std::uint64_t /*total*/) {}
     // Once the file's new content is in place (for a preview: once it has been read).
     virtual void FileDone(std::size_t /*index*/, const FileReport& /*report*/) {}
+    // A file that failed in a run that goes on after failures (KeepsGoing): it is left as
+    // it was (or as far as its write got, as the failure says), and the run goes on with the
+    // next file. Told in its place among the others, instead of FileDone.
+    virtual void FileFailed(std::size_t /*index*/, const RunFile& /*file*/,
+                            const std::exception& /*error*/) {}
+    // Asked once as a conversion run begins: true lets a failure of one file be told through
+    // FileFailed and the run go on; false (the default) ends the run at the first failure,
+    // which propagates. A stop, and a walk that fails, end the run either way.
+    virtual bool KeepsGoing() const { return false; }
     // Asked before each file, after each progress report and now and then while a file
     // waits for another's lock. True stops the run there (EConversionStopped); the file at
     // work is left as it was.

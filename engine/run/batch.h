@@ -25,6 +25,13 @@ unsigned DefaultThreads();
 // (Unchanged::Left). With more than one thread the files are prepared ahead on that many
 // workers and put in place one after the other (see ParallelConversion); with one, each
 // file is done on the caller's thread before the next is opened.
+//
+// An observer that keeps going (RunObserver::KeepsGoing) is told each file's failure in its
+// place (FileFailed: the file left as it was, or as far as its write got) and the run goes
+// on with the next file, the order of what is told and put in place the same. What is no
+// failure of one file still ends the run and propagates: a stop, and a walk that fails (a
+// listed folder or one below it that cannot be opened or listed, a walked file whose start
+// cannot be read), since what else the tree holds is then not known.
 void ConvertFiles(std::span<const RunFile> files, FileSteps& steps, RunObserver& observer,
                   unsigned threads = 1);
 

@@ -56,6 +56,10 @@ struct ParallelConversion::Job {
     bool committed = false;
     // Prepared and waiting for its turn, for whoever passes the turn to it to put in place.
     bool ready = false;
+    // Taken by the one thread that puts it in place or closes it: its own worker, or the
+    // one that passes the turn to it. Once the run is stopped or has failed every worker
+    // closes its own file at once, and the one before may reach it at the same time.
+    bool claimed = false;
     // The file whose turn follows, once it is queued.
     Job* next_turn = nullptr;
     std::atomic<std::uint64_t> read{0};
@@ -105,6 +109,7 @@ unsigned WorkersTheDescriptorsAllow(unsigned wanted) {
 ParallelConversion::ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers)
     : steps_(steps),
       observer_(observer),
+      keeps_going_(observer.KeepsGoing()),
       most_workers_(WorkersTheDescriptorsAllow(workers)),
       window_(2 * most_workers_) {
     workers_.reserve(most_workers_);
@@ -235,12 +240,29 @@ void ParallelConversion::Open(Job& job) {
         if (ended_) {
             throw;  // an earlier file's failure, met while this one waited
         }
+        if (keeps_going_) {
+            KeepFailedOpen(job);
+            return;
+        }
         Finish();
         Tell(job);
         RethrowNamingMemory(job.file.path);
     }
     job.device = job.source->Status().st_dev;
     job.inode = job.source->Status().st_ino;
+}
+
+// The turn the file was given is the last one given: taken back, it goes to the next file,
+// so the workers never wait for a file that none of them will have.
+void ParallelConversion::KeepFailedOpen(Job& job) {
+    try {
+        RethrowNamingMemory(job.file.path);
+    } catch (...) {
+        job.error = std::current_exception();
+    }
+    --next_turn_;
+    job.to_worker = false;
+    job.done = true;  // no worker sees it
 }
 
 // While the file's lock is held, the earlier files are waited for: one of them may be the
@@ -317,6 +339,9 @@ void ParallelConversion::ReportHead() {
     }
     Tell(job);
     WaitUntilDone(job);
+    if (job.error && keeps_going_ && TellFailed(job)) {
+        return;
+    }
     if (job.error) {
         ended_ = true;
         try {
@@ -334,6 +359,28 @@ void ParallelConversion::TellDone(Job& job) {
     const std::size_t index = job.index;
     PopHead();  // `job` is gone
     observer_.FileDone(index, report);
+}
+
+bool ParallelConversion::TellFailed(Job& job) {
+    const std::exception_ptr error = job.error;
+    const RunFile file = job.file;
+    const std::size_t index = job.index;
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EConversionStopped&) {
+            return false;
+        } catch (...) {
+            RethrowNamingMemory(file.path);
+        }
+    } catch (const std::exception& failure) {
+        PopHead();  // `job` is gone
+        observer_.FileFailed(index, file, failure);
+        return true;
+    } catch (...) {
+        return false;  // nothing to tell of it: it ends the run
+    }
+    return false;
 }
 
 void ParallelConversion::TellBinary(Job& job) {
@@ -403,9 +450,15 @@ void ParallelConversion::ReportCommitted() {
             awaited_ = &job;
             done_.wait(lock, [&job] { return job.done || !job.queued; });
             awaited_ = nullptr;
-            if (!job.committed) {
+            if (!job.committed && !(keeps_going_ && job.error)) {
                 break;
             }
+        }
+        if (!job.committed) {
+            if (!TellFailed(job)) {
+                break;
+            }
+            continue;
         }
         TellDone(job);
     }
@@ -453,8 +506,10 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
     job.ready = true;
     for (Job* at = &job; at != nullptr;) {
         if (turn_ != at->turn && !abort_ && !failed_) {
+            at->claimed = false;
             return;  // not its turn yet: put in place by whoever passes the turn to it
         }
+        at->claimed = true;
         if (turn_ == at->turn && !abort_ && !failed_ && !at->error) {
             lock.unlock();
             try {
@@ -465,12 +520,17 @@ void ParallelConversion::PutInPlaceInTurn(Job& job) {
             }
             lock.lock();
         }
-        failed_ = failed_ || at->error;
+        failed_ = failed_ || (at->error && !keeps_going_);
         if (turn_ == at->turn) {
             ++turn_;
         }
         // Read while `at` is not done: until then the caller drops neither it nor the next.
-        Job* next = at->next_turn != nullptr && at->next_turn->ready ? at->next_turn : nullptr;
+        Job* next = at->next_turn;
+        if (next != nullptr && next->ready && !next->claimed) {
+            next->claimed = true;
+        } else {
+            next = nullptr;
+        }
         CloseAndTellDone(*at, lock);
         at = next;
     }

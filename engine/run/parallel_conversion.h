@@ -32,7 +32,9 @@ namespace quorvex {
 // where the file system takes no locks the file's identity says so. At most twice as many
 // files as workers are in flight, and a file waiting for its turn holds no buffers.
 // Whatever is not in place when the run ends (a failure, a stop) is dropped: those files
-// stay as they were.
+// stay as they were. Where the observer keeps going (RunObserver::KeepsGoing), a file that
+// fails to open, to be prepared or to be put in place passes its turn on: it is told failed
+// in its place and the files after it go on as if it had not been listed.
 class ParallelConversion {
   public:
     ParallelConversion(FileSteps& steps, RunObserver& observer, unsigned workers);
@@ -44,7 +46,7 @@ class ParallelConversion {
     // file is only told to the observer in its turn, and so is one the steps leave alone
     // (FileSteps::LeavesAlone), as a file left unchanged. Throws what ends the run: this file's
     // failure to open, after every earlier file is in place; an earlier file's failure; or
-    // EConversionStopped.
+    // EConversionStopped. A run that keeps going throws only the last.
     void Add(const RunFile& file, const FoundFile& found);
     // Puts every file taken in place, in order; nothing once the run has ended.
     void Finish();
@@ -54,6 +56,9 @@ class ParallelConversion {
 
     void StartWorkerIfAllBusy();
     void Open(Job& job);
+    // A file that could not be opened in a run that keeps going: told failed in its turn,
+    // never handed to a worker.
+    void KeepFailedOpen(Job& job);
     SourceFile OpenInTurn(const RunFile& file);
     bool EarlierHolds(const struct stat& status);
     // Tells the observer that the file's turn has come, once.
@@ -62,6 +67,9 @@ class ParallelConversion {
     // go of it.
     void TellDone(Job& job);
     void TellBinary(Job& job);
+    // Tells the observer the file at the head failed and lets go of it; false when its
+    // failure was the run's stop, which is no failure of the file.
+    bool TellFailed(Job& job);
     void PopHead();
     // Tells the observer of the files at the head that are done, in order.
     void ReportDone();
@@ -85,7 +93,8 @@ class ParallelConversion {
 
     FileSteps& steps_;
     RunObserver& observer_;
-    ListedFolders folders_;  // the caller's thread's, which opens the files
+    const bool keeps_going_;  // a file's failure is told and the run goes on
+    ListedFolders folders_;   // the caller's thread's, which opens the files
     std::size_t most_workers_;
     std::size_t window_;
     std::deque<std::unique_ptr<Job>> in_flight_;  // in list order
