@@ -18,7 +18,20 @@ MatchOptionActions::MatchOptionActions(QWidget& window, const quorvex::MatchOpti
                                  options.whole_word)),
       strict_(AddRunOption(window, "StrictOption", QStringLiteral("严格模式"), choices.strict)),
       keep_going_(AddRunOption(window, "KeepGoingOption", QStringLiteral("出错时继续"),
-                               choices.keep_going)) {}
+                               choices.keep_going)),
+      reset_(new QAction(QStringLiteral("恢复默认"), &window)) {
+    reset_->setObjectName(QStringLiteral("ResetOption"));
+    connect(reset_, &QAction::triggered, this, &MatchOptionActions::resetRequested);
+}
+
+void MatchOptionActions::SetDefaults() {
+    const quorvex::MatchOptions defaults;
+    regex_->setChecked(defaults.regex);
+    case_sensitive_->setChecked(!defaults.ignore_case);
+    whole_word_->setChecked(defaults.whole_word);
+    strict_->setChecked(false);
+    keep_going_->setChecked(false);
+}
 
 QAction* MatchOptionActions::AddOption(QWidget& window, const char* name, const QString& text,
                                        bool checked) {
@@ -79,6 +92,8 @@ QMenu* MatchOptionActions::CreateContextMenu(QLineEdit& edit) const {
     QMenu* menu = edit.createStandardContextMenu();
     menu->setObjectName(QStringLiteral("TextMenu"));
     // The matching options stay last, where the keyboard reaches them from the bottom.
+    menu->addSeparator();
+    menu->addAction(reset_);
     menu->addSeparator();
     menu->addActions({strict_, keep_going_});
     menu->addSeparator();

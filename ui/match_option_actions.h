@@ -17,7 +17,8 @@ class QWidget;
 // menu key or Shift+F10 opens them from the keyboard) and their keys work anywhere in the
 // window; the find box's grey placeholder names those that differ from the defaults.
 // Beside them, before them in the menus, the two options of a run (RunChoices): "严格模式"
-// and "出错时继续", both off by default, without keys of their own.
+// and "出错时继续", both off by default, without keys of their own. Above them "恢复默认"
+// asks for everything the window remembers to be forgotten (resetRequested).
 class MatchOptionActions final : public QObject {
     Q_OBJECT
   public:
@@ -37,9 +38,13 @@ class MatchOptionActions final : public QObject {
     // The options that differ from the defaults, for the find box: "正则·不区分大小写".
     static QString Summary(const quorvex::MatchOptions& options);
 
+    // Every option back at its default, each change told as a user's would be.
+    void SetDefaults();
+
   signals:
     void changed(const quorvex::MatchOptions& options);
     void choicesChanged(const RunChoices& choices);
+    void resetRequested();
 
   private:
     QAction* AddOption(QWidget& window, const char* name, const QString& text, bool checked);
@@ -52,4 +57,5 @@ class MatchOptionActions final : public QObject {
     QAction* whole_word_;
     QAction* strict_;
     QAction* keep_going_;
+    QAction* reset_;
 };

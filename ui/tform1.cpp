@@ -202,6 +202,11 @@ void TForm1::SetUpMatchOptions() {
             [](const quorvex::MatchOptions& options) { WindowSettings().SetMatch(options); });
     connect(match_options_, &MatchOptionActions::choicesChanged, this,
             [](const RunChoices& choices) { WindowSettings().SetRun(choices); });
+    connect(match_options_, &MatchOptionActions::resetRequested, this, [this] {
+        match_options_->SetDefaults();
+        import_folder_.clear();
+        WindowSettings().Clear();
+    });
 }
 
 std::unique_ptr<ImportDialog> TForm1::CreateOpenDialog1() {

@@ -57,3 +57,8 @@ void WindowSettings::SetImportFolder(const std::string& folder) {
     store_.setValue(kImportFolder, QByteArray::fromStdString(folder));
     store_.sync();
 }
+
+void WindowSettings::Clear() {
+    store_.clear();
+    store_.sync();
+}

@@ -29,6 +29,9 @@ class WindowSettings {
     std::string ImportFolder() const;
     void SetImportFolder(const std::string& folder);
 
+    // Forgets everything kept: the next start is a first start.
+    void Clear();
+
   private:
     QSettings store_;
 };

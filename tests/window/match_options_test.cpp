@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
 
 #include "window_fixture.h"
+#include "window_settings.h"
 
 namespace {
 
@@ -273,6 +275,29 @@ TEST_F(WindowOptions, ChosenOptionsAreThereAtTheNextStart) {
     Choose(*form, {true, false, true});
     EXPECT_EQ(Find<QLineEdit>(*form, "Edit1")->placeholderText(),
               QStringLiteral("正则·不区分大小写·全字"));
+}
+
+// "恢复默认" puts every option back and forgets all that was kept, the import folder too:
+// the next start is a first start.
+TEST_F(WindowOptions, ResetForgetsEverythingKept) {
+    WindowSettings().SetImportFolder("/some/folder");
+    auto form = Open();
+    Choose(*form, {true, false, true});
+    for (const char* run_option : {"StrictOption", "KeepGoingOption"}) {
+        Option(*form, run_option)->trigger();
+    }
+    ASSERT_EQ(WindowSettings().Run().keep_going, true);
+    Option(*form, "ResetOption")->trigger();
+    ExpectOptions(Shown(*form), {false, true, false});
+    EXPECT_FALSE(Option(*form, "StrictOption")->isChecked());
+    EXPECT_FALSE(Option(*form, "KeepGoingOption")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>(*form, "Edit1")->placeholderText(), QString());
+    EXPECT_TRUE(QSettings(WindowSettings::FilePath(), QSettings::IniFormat).allKeys().isEmpty());
+    form.reset();
+    form = Open();
+    ExpectOptions(Shown(*form), {false, true, false});
+    EXPECT_FALSE(Option(*form, "KeepGoingOption")->isChecked());
+    EXPECT_EQ(WindowSettings().ImportFolder(), "");
 }
 
 class WindowOptionKeys : public WindowOptions {
