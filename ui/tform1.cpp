@@ -312,6 +312,12 @@ void TForm1::AskToStopRun(AfterStop after) {
     }
 }
 
+void TForm1::CloseStopQuestion() {
+    if (asking_to_stop_ && open_question_ != nullptr) {
+        open_question_->reject();
+    }
+}
+
 void TForm1::RequestStop(AfterStop after) {
     // The run's relay exists for as long as the window hears anything during a run.
     if (run_ == nullptr) {
@@ -421,8 +427,16 @@ void TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
         QScopedValueRollback<RunRelay*> run(run_, &relay);
         RunInputGuard held_back(*this, [this] { AskToStopRun(AfterStop::kStayOpen); });
         failure = RunInBackground(
-            [&] { quorvex::ConvertFiles(files, steps, relay, quorvex::DefaultThreads()); }, relay,
-            [&view] { view.ShowCurrentRow(); });
+            [&] {
+                // A run that ends on its own leaves nothing to stop: the question goes,
+                // before the run's end is told.
+                const auto ended = qScopeGuard([this] {
+                    QMetaObject::invokeMethod(this, &TForm1::CloseStopQuestion,
+                                              Qt::QueuedConnection);
+                });
+                quorvex::ConvertFiles(files, steps, relay, quorvex::DefaultThreads());
+            },
+            relay, [&view] { view.ShowCurrentRow(); });
     }
     if (!failure) {
         return;
@@ -565,6 +579,7 @@ bool TForm1::AskYesNo(const QString& text) {
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::Yes);
     FitMessageBox(question);
+    QScopedValueRollback<QMessageBox*> open(open_question_, &question);
     return dialogs_.Exec(question) == QMessageBox::Yes;
 }
 

@@ -17,6 +17,7 @@
 #include "base/stream_errors.h"
 #include "common/stop_signals.h"
 #include "dialog_runner.h"
+#include "message_box_fit.h"
 #include "qt_translation.h"
 #include "quiet_web_engine.h"
 #include "stderr_filter.h"
@@ -119,8 +120,10 @@ int main(int argc, char** argv) {
     try {
         ansi = quorvex::CodePage::FromEnvironment();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(TForm1::kApplicationTitle),
-                              QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TForm1::kApplicationTitle),
+                        QString::fromUtf8(quorvex::ErrorBoxText(error.what())), QMessageBox::Ok);
+        FitMessageBox(box);
+        box.exec();
         return 1;
     }
 

@@ -110,6 +110,13 @@ const BoxCase kBoxesWithAFixedText[] = {
      }},
 };
 
+void PrintTo(const BoxCase& box, std::ostream* out) {
+    *out << box.name;
+}
+void PrintTo(const PathCase& path, std::ostream* out) {
+    *out << path.name;
+}
+
 using BoxAndPath = std::tuple<BoxCase, PathCase>;
 
 class MessageBoxText : public Window, public ::testing::WithParamInterface<BoxAndPath> {};
