@@ -553,7 +553,11 @@ void TForm1::OpenSelectedRowFolder() {
         return;
     }
     const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(list_.Path(row))));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    const QString folder = file.absolutePath();
+    // Without a file manager (no xdg-open, a bare desktop) nothing would happen at all.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        ShowError(QStringLiteral("无法打开文件夹 \"%1\"：没有可用的文件管理器").arg(folder));
+    }
 }
 
 void TForm1::m_delClick() {
