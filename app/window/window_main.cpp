@@ -20,6 +20,7 @@
 #include "message_box_fit.h"
 #include "qt_translation.h"
 #include "quiet_web_engine.h"
+#include "runtime_folder.h"
 #include "stderr_filter.h"
 #include "text/code_page.h"
 #include "tform1.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     // user's language for messages, as the platform's own messages do.
     std::setlocale(LC_MESSAGES, "");
     ConfigureWebSandbox();
+    // Before Qt looks for it; removed after the application has ended.
+    const RuntimeFolder runtime_folder;
     std::optional<StderrFilter> quiet;
     if (QuietWebEngineUnlessDebugging()) {
         quiet.emplace(IsWebEngineNoise);
