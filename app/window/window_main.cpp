@@ -26,6 +26,7 @@
 #include "tform1.h"
 #include "web_sandbox.h"
 #ifdef QUORVEX_WINDOW_PROBES
+#include "box_text_probe.h"
 #include "event_gap_probe.h"
 #include "first_paint_probe.h"
 #include "stop_latency_probe.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     new FirstPaintProbe(&form, since_start);
     new EventGapProbe(&form);
     new StopLatencyProbe(&form);
+    new BoxTextProbe(&form);
 #endif
     form.show();
     const int exit_code = app.exec();
