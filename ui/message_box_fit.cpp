@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 #include "breakable_text.h"
 
@@ -53,6 +54,7 @@ class TextShownWhole final : public QObject {
                 if (!laying_out_) {
                     // Before the box lays itself out for being shown.
                     real_ = label_.text();
+                    showing_breaks_ = true;
                     label_.setText(WithBreakOpportunities(real_));
                     LayOut(event);
                     return true;
@@ -66,7 +68,9 @@ class TextShownWhole final : public QObject {
                 }
                 break;
             case QEvent::Hide:
-                label_.setText(real_);
+                if (std::exchange(showing_breaks_, false)) {
+                    label_.setText(real_);
+                }
                 break;
             case QEvent::KeyPress:
                 if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -89,11 +93,11 @@ class TextShownWhole final : public QObject {
             QCoreApplication::sendEvent(&box_, event);
         }
         if (box_.isVisible()) {
-            WidenWhileTooTall();
+            WidenWhenTooTall();
         }
     }
 
-    void WidenWhileTooTall() {
+    void WidenWhenTooTall() {
         const QScreen* screen = box_.screen();
         QLayout* layout = box_.layout();
         if (screen == nullptr || layout == nullptr || !layout->hasHeightForWidth()) {
@@ -119,6 +123,7 @@ class TextShownWhole final : public QObject {
     QMessageBox& box_;
     QLabel& label_;
     QString real_;
+    bool showing_breaks_ = false;
     bool laying_out_ = false;
 };
 
