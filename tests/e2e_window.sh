@@ -5,10 +5,13 @@
 # once with the keyboard alone. Then "导入" of two folders and a file through a typed
 # filter. Then the matching options, set with their key and
 # remembered for the next start, with the preview's text read back. Then stop runs: by a signal, by closing the window through
-# the window manager, and by Esc. (Drops are tested offscreen: xdotool has no way to start a
-# drag of files.)
+# the window manager, and by Esc. A failing file's error box, with a long path, read back
+# whole. (Drops are tested offscreen: xdotool has no way to start a drag of files.)
+# ARGUMENTS: the window program; optionally its benchmarks' build (quorvex-timed), whose
+# probe tells whether each message box shows all of its text.
 set -u
 app=$1
+timed=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/x11_session.sh"
 source "$here/until_within.sh"
@@ -21,6 +24,8 @@ cleanup() {
 trap cleanup EXIT
 export LC_ALL=C.UTF-8
 unset QUORVEX_CODEPAGE
+# As under sudo: the program makes a runtime folder of its own, and Qt has nothing to say.
+unset XDG_RUNTIME_DIR
 # What the program remembers goes here, not to the user's configuration, and starts empty.
 export XDG_CONFIG_HOME=$work/config
 
@@ -44,9 +49,10 @@ list_closed() { [ "$(program_windows)" -eq 1 ]; }
 banner_started() { pgrep -P "$app_pid" > /dev/null; }
 app_gone() { ! kill -0 "$app_pid" 2> /dev/null; }
 
-# launch FILE...: the program with the files listed; sets $app_pid and $window.
+# launch FILE...: the program ($program, or else $app) with the files listed; sets $app_pid
+# and $window.
 launch() {
-    "$app" --banner-url http://127.0.0.1:9/ "$@" > "$work/app.log" 2>&1 5<&- &
+    "${program:-$app}" --banner-url http://127.0.0.1:9/ "$@" > "$work/app.log" 2>&1 5<&- &
     app_pid=$!
     # The web banner starts right after the first paint; where the platform cannot keep
     # the window's surface, Qt creates the window anew then, so its id is looked up once
@@ -54,6 +60,29 @@ launch() {
     until_within 20 banner_started || fail "the banner did not start"
     window=$(x11_window '^QuorvexV1\.0 $')
     [ -n "$window" ] || fail "the main window did not appear"
+    ! grep -q XDG_RUNTIME_DIR "$work/app.log" || fail "Qt complained about the runtime folder"
+}
+
+# fixed_frame: the window manager offers no maximising for the window, which is of fixed
+# size (its least and greatest sizes are the same), and offers minimising.
+fixed_frame() {
+    local actions hints
+    actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS) || return 1
+    case $actions in *MAXIMIZE*) return 1 ;; esac
+    case $actions in *_NET_WM_ACTION_MINIMIZE*) ;; *) return 1 ;; esac
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS) || return 1
+    local least greatest
+    least=$(sed -n 's/.*minimum size: //p' <<< "$hints")
+    greatest=$(sed -n 's/.*maximum size: //p' <<< "$hints")
+    [ -n "$least" ] && [ "$least" = "$greatest" ]
+}
+
+# runtime_folder: the runtime folder the program set for itself, as its web engine's
+# processes have it.
+runtime_folder() {
+    local child
+    child=$(pgrep -P "$app_pid" | head -n 1)
+    [ -n "$child" ] && tr '\0' '\n' < "/proc/$child/environ" | sed -n 's/^XDG_RUNTIME_DIR=//p'
 }
 
 # start_window DIR: the program with DIR's two files listed.
@@ -90,6 +119,11 @@ x11_start_window_manager || fail "openbox did not start"
 # With the mouse.
 mkdir "$work/mouse"
 start_window "$work/mouse"
+fixed_frame || fail "the window can be maximised or resized: $(xprop -id "$window" \
+    _NET_WM_ALLOWED_ACTIONS WM_NORMAL_HINTS)"
+runtime=$(runtime_folder)
+[ -n "$runtime" ] && [ "$(stat -c %F:%a:%u "$runtime")" = "directory:700:$(id -u)" ] ||
+    fail "no runtime folder of the program's own: '$runtime'"
 # The program takes its input in the order sent, so what is typed after a click goes where
 # the click put the focus.
 click() { xdotool mousemove --window "$window" "$1" "$2" click 1; }
@@ -103,6 +137,7 @@ xdotool key --delay 80 Down Down Return
 until_within 5 list_closed || fail "the export format's list did not close"
 click 400 284                        # Button1, "开始转换"
 finish_run "$work/mouse"
+[ ! -e "$runtime" ] || fail "the runtime folder $runtime was left behind"
 
 # With the keyboard alone. The focus starts on "开始转换"; the tab order is the buttons,
 # the list, (the banner strip only once its page has shown), the export format, then the
@@ -230,11 +265,14 @@ until_within 5 grep -qx 'whole_word=true' "$XDG_CONFIG_HOME/Quorvex/Quorvex.conf
 end_window
 passed=$((passed + 1))
 
+clipboard() { xclip -selection clipboard -t UTF8_STRING -o 2> /dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+clipboard_starts() { case "$(clipboard)" in "$1"*) return 0 ;; esac; return 1; }
+
 # "出错时继续" in the find box's menu (the fourth entry from the end, past the separator)
 # lets a run go on past a file that cannot be opened: the third file is converted, and one
-# box ends the run. (Its text is held by the offscreen tests: a message box here offers no
-# way to read it back.) A configuration of its own, so the options chosen above do not hold
-# here.
+# box ends the run, its counts read back with Ctrl+C. A configuration of its own, so the
+# options chosen above do not hold here.
 mkdir "$work/keep-going"
 printf 'abc\n' > "$work/keep-going/1.txt"
 printf 'abc\n' > "$work/keep-going/3.txt"
@@ -248,12 +286,47 @@ until_within 5 list_closed || fail "the find box's menu did not close"
 type_texts 'abc' 'xyz'
 xdotool key Return                                        # "开始转换"
 box=$(x11_window '^Quorvex$') || fail "no box after the run that went on"
+xdotool windowfocus --sync "$box" key ctrl+c
+until_within 5 clipboard_starts '已转换替换完毕'$'\n''已转换 2 个文件' ||
+    fail "the end box read: $(xclip -selection clipboard -o 2> /dev/null)"
 xdotool windowfocus --sync "$box" key Return
 until_within 5 hidden '^Quorvex$' || fail "the end box did not close on Enter"
 [ "$(cat "$work/keep-going/3.txt")" = xyz ] ||
     fail "the run did not go on past the failing file: $(cat "$work/keep-going/3.txt")"
 grep -qx 'keep_going=true' "$work/config-keep-going/Quorvex/Quorvex.conf" ||
     fail "出错时继续 was not remembered"
+end_window
+passed=$((passed + 1))
+
+# A file that cannot be opened, under a path of about 300 characters of Chinese folders: the
+# error box shows the whole text, the box on the screen and at most about two thirds of its
+# width, and Ctrl+C there copies the whole text as it is.
+long=$work/missing
+while [ ${#long} -lt 296 ]; do long=$long/数据目录/子文件夹二号; done
+long=${long:0:296}.txt
+export QUORVEX_REPORT_BOXES=1
+program=$timed launch "$long"
+to_find_box
+type_texts abc xyz
+xdotool key Return                                        # "开始转换"
+box=$(x11_window '^Quorvex$') || fail "a missing file showed no error box"
+xdotool windowfocus --sync "$box" key ctrl+c
+expected="Cannot open file \"$long\". No such file or directory."
+until_within 5 clipboard_is "$expected" ||
+    fail "the error box gave to copy: $(xclip -selection clipboard -o 2> /dev/null)"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+[ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1024 ] && [ $((Y + HEIGHT)) -le 768 ] ||
+    fail "the error box is not on the screen: ${WIDTH}x$HEIGHT at $X,$Y"
+[ "$WIDTH" -le $((1024 * 2 / 3)) ] || fail "the error box is $WIDTH wide"
+if [ -n "$timed" ]; then
+    until_within 5 grep -q '^quorvex: box .* its text' "$work/app.log" ||
+        fail "the probe told nothing of the error box"
+    grep -q '^quorvex: box .* shows all of its text$' "$work/app.log" ||
+        fail "the error box cuts its text: $(grep '^quorvex: box' "$work/app.log")"
+fi
+xdotool windowfocus --sync "$box" key Return
+until_within 5 hidden '^Quorvex$' || fail "the error box did not close on Enter"
+unset QUORVEX_REPORT_BOXES
 end_window
 passed=$((passed + 1))
 

@@ -344,6 +344,12 @@ void TForm1::AskToStopRun(AfterStop after) {
     }
 }
 
+void TForm1::CloseStopQuestion() {
+    if (asking_to_stop_ && open_question_ != nullptr) {
+        open_question_->reject();
+    }
+}
+
 void TForm1::RequestStop(AfterStop after) {
     // The run's relay exists for as long as the window hears anything during a run.
     if (run_ == nullptr) {
@@ -464,8 +470,16 @@ RunTally TForm1::ConvertAll(const std::vector<quorvex::RunFile>& files,
         QScopedValueRollback<RunRelay*> run(run_, &relay);
         RunInputGuard held_back(*this, [this] { AskToStopRun(AfterStop::kStayOpen); });
         failure = RunInBackground(
-            [&] { quorvex::ConvertFiles(files, steps, relay, quorvex::DefaultThreads()); }, relay,
-            [&view] { view.ShowCurrentRow(); });
+            [&] {
+                // A run that ends on its own leaves nothing to stop: the question goes,
+                // before the run's end is told.
+                const auto ended = qScopeGuard([this] {
+                    QMetaObject::invokeMethod(this, &TForm1::CloseStopQuestion,
+                                              Qt::QueuedConnection);
+                });
+                quorvex::ConvertFiles(files, steps, relay, quorvex::DefaultThreads());
+            },
+            relay, [&view] { view.ShowCurrentRow(); });
     }
     if (!failure) {
         return view.Tally();
@@ -582,7 +596,11 @@ void TForm1::OpenSelectedRowFolder() {
         return;
     }
     const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(list_.Path(row))));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absolutePath()));
+    const QString folder = file.absolutePath();
+    // Without a file manager (no xdg-open, a bare desktop) nothing would happen at all.
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        ShowError(QStringLiteral("无法打开文件夹 \"%1\"：没有可用的文件管理器").arg(folder));
+    }
 }
 
 void TForm1::m_delClick() {
@@ -608,6 +626,7 @@ bool TForm1::AskYesNo(const QString& text) {
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::Yes);
     FitMessageBox(question);
+    QScopedValueRollback<QMessageBox*> open(open_question_, &question);
     return dialogs_.Exec(question) == QMessageBox::Yes;
 }
 

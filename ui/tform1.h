@@ -22,6 +22,7 @@ class TForm1;
 }
 class ImportDialog;
 class MatchOptionActions;
+class QMessageBox;
 class QWebEngineView;
 class RunRelay;
 class SkinData;
@@ -101,6 +102,8 @@ class TForm1 : public QWidget {
     enum class AfterStop { kStayOpen, kClose };
     void AskToStopRun(AfterStop after);
     void RequestStop(AfterStop after);
+    // Called on the window's thread once a run's work has ended.
+    void CloseStopQuestion();
     bool AskYesNo(const QString& text);
     void AddFiles(const std::vector<quorvex::RunFile>& files);
 
@@ -126,6 +129,8 @@ class TForm1 : public QWidget {
     // whether the window closes once it has ended.
     RunRelay* run_ = nullptr;
     bool asking_to_stop_ = false;
+    // The yes-or-no question open, if any.
+    QMessageBox* open_question_ = nullptr;
     bool close_after_run_ = false;
     // Of a preview or restore going on aside (see RunAside): set to end it.
     std::atomic<bool>* aside_stop_ = nullptr;

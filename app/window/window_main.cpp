@@ -17,13 +17,16 @@
 #include "base/stream_errors.h"
 #include "common/stop_signals.h"
 #include "dialog_runner.h"
+#include "message_box_fit.h"
 #include "qt_translation.h"
 #include "quiet_web_engine.h"
+#include "runtime_folder.h"
 #include "stderr_filter.h"
 #include "text/code_page.h"
 #include "tform1.h"
 #include "web_sandbox.h"
 #ifdef QUORVEX_WINDOW_PROBES
+#include "box_text_probe.h"
 #include "event_gap_probe.h"
 #include "first_paint_probe.h"
 #include "stop_latency_probe.h"
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
     // user's language for messages, as the platform's own messages do.
     std::setlocale(LC_MESSAGES, "");
     ConfigureWebSandbox();
+    // Before Qt looks for it; removed after the application has ended.
+    const RuntimeFolder runtime_folder;
     std::optional<StderrFilter> quiet;
     if (QuietWebEngineUnlessDebugging()) {
         quiet.emplace(IsWebEngineNoise);
@@ -119,8 +124,10 @@ int main(int argc, char** argv) {
     try {
         ansi = quorvex::CodePage::FromEnvironment();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(TForm1::kApplicationTitle),
-                              QString::fromUtf8(quorvex::ErrorBoxText(error.what())));
+        QMessageBox box(QMessageBox::Critical, QString::fromUtf8(TForm1::kApplicationTitle),
+                        QString::fromUtf8(quorvex::ErrorBoxText(error.what())), QMessageBox::Ok);
+        FitMessageBox(box);
+        box.exec();
         return 1;
     }
 
@@ -134,6 +141,7 @@ int main(int argc, char** argv) {
     new FirstPaintProbe(&form, since_start);
     new EventGapProbe(&form);
     new StopLatencyProbe(&form);
+    new BoxTextProbe(&form);
 #endif
     form.show();
     const int exit_code = app.exec();

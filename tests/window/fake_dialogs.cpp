@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QLayout>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "change_preview.h"
 #include "import_dialog.h"
@@ -24,6 +26,21 @@ int FakeDialogs::Exec(QMessageBox& box) {
         box.show();
         shown.shown_width = box.width();
         box.hide();
+    }
+    if (while_shown) {
+        QTimer::singleShot(0, &box, [this, &box] {
+            if (QTest::qWaitForWindowExposed(&box)) {
+                while_shown(box);
+            }
+            if (box.isVisible()) {
+                box.done(answer);
+            }
+        });
+        boxes.push_back(shown);
+        const std::size_t index = boxes.size() - 1;
+        const int result = box.exec();
+        boxes[index].result = result;
+        return result;
     }
     boxes.push_back(shown);
     return answer;

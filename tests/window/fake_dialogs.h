@@ -22,6 +22,7 @@ class FakeDialogs : public DialogRunner {
         QMessageBox::StandardButton escape_button;
         QStringList button_texts;
         int shown_width = 0;  // with measure_boxes
+        int result = 0;       // with while_shown: what closed it
     };
 
     int Exec(QMessageBox& box) override;
@@ -32,6 +33,10 @@ class FakeDialogs : public DialogRunner {
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     // Shows each box for a moment to take its width.
     bool measure_boxes = false;
+    // Shows each box for real, as the window would, and calls this once it is on screen; a
+    // box still open afterwards is closed with `answer`. The box is in `boxes` while shown;
+    // what closed it is kept in `Box::result`.
+    std::function<void(QMessageBox&)> while_shown;
     // What the file dialog returns, unless use_file_dialog is set.
     std::optional<std::vector<std::string>> files_to_choose;
     // Looks at the file dialog before it would be shown.

@@ -155,6 +155,7 @@ TEST_F(RowMenu, OpensTheFolderOfTheSelectedRowsFile) {
     form->Files().Select(0);
     form->OpenSelectedRowFolder();
     EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir.path()))});
+    EXPECT_TRUE(dialogs_.boxes.empty()) << "an opened folder is no failure";
 }
 
 }  // namespace

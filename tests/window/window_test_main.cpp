@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "qt_translation.h"
+#include "runtime_folder.h"
 #include "web_sandbox.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     }
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     ConfigureWebSandbox();
+    // As the program does: Qt's runtime folder is a private one where none usable is set.
+    const RuntimeFolder runtime_folder;
     QApplication app(argc, argv);
     // Qt's own texts in Chinese, as the window program has them.
     if (!InstallChineseQtTranslation(app)) {
