@@ -166,20 +166,27 @@ TEST(Replacers, RestartedActAsNew) {
     }
 }
 
-std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
-                       std::size_t piece, std::size_t chunk,
-                       std::size_t recent = kDiffRecentContent, FileReport* report = nullptr) {
+std::string DiffWith(const std::string& path, const ConversionSettings& settings,
+                     const DiffOptions& options, FileReport* report = nullptr) {
     std::string out;
-    DiffOptions options;
-    options.piece_size = piece;
-    options.replaced_chunk_size = chunk;
-    options.recent_content = recent;
     const FileReport made =
         DiffFile(path, settings, Gbk(), options, [&out](std::string_view text) { out += text; });
     if (report != nullptr) {
         *report = made;
     }
     return out;
+}
+
+// On the caller's thread alone.
+std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
+                       std::size_t piece, std::size_t chunk,
+                       std::size_t recent = kDiffRecentContent, FileReport* report = nullptr) {
+    DiffOptions options;
+    options.piece_size = piece;
+    options.replaced_chunk_size = chunk;
+    options.recent_content = recent;
+    options.threads = 1;
+    return DiffWith(path, settings, options, report);
 }
 
 struct HunkCase {
@@ -348,6 +355,72 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
             }
         }
         EXPECT_EQ(testing::ReadFileBytes(path), content);
+    }
+}
+
+// Hunks shown on workers, in parts of every size, copied from the content kept or read from
+// the file again (or, too long for a worker, shown on the caller's thread), make the diff the
+// caller's thread alone makes: with texts and patterns (which restart after lines to look
+// back at), lines joined and split, a cut-off, lines the export loses something in, and in
+// each encoding.
+TEST(FileDiff, IsTheSameShownOnWorkers) {
+    std::string gbk;
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 60; ++i) {
+        gbk += i % 4 == 0 ? "\xD6\xD0\xCE\xC4 line\n" : "plain\nx";  // 中文
+        gbk += i % 9 == 0 ? "same\nsame\nsame\nsame\nsame\nsame\nsame\nsame\n" : "";
+        gbk += i == 20 ? "\xB5:" : "";  // a lead byte without its trail: an export loses it
+        gbk += i == 50 ? "\0"s : "";    // nothing is replaced past it
+        utf16 += Utf16Units(i % 4 == 0 ? u"中文 line\n" : u"plain\nx", false);
+        utf16 +=
+            Utf16Units(i % 9 == 0 ? u"same\nsame\nsame\nsame\nsame\nsame\nsame\n" : u"", false);
+    }
+    struct Case {
+        const char* name;
+        SearchPairs pairs;
+        MatchOptions match;
+    };
+    MatchOptions regex;
+    regex.regex = true;
+    const Case cases[] = {
+        {"texts", {{u"中", u"长长长\n长"}, {u"\nx", u"X"}, {u"line", u""}}, {}},
+        {"patterns looking back",
+         {{u"\\A.", u"X"}, {u"(?<!e\n)s", u"S"}, {u"(?<=e\n)p(l)", u"P$1\n"}, {u"^x", u"Y"}},
+         regex},
+    };
+    TempDir folder;
+    const std::string path = folder.File("text.txt");
+    for (const std::string& content : {gbk, utf16}) {
+        WriteFileBytes(path, content);
+        for (const Case& c : cases) {
+            ConversionSettings settings;
+            settings.texts = c.pairs;
+            settings.match = c.match;
+            settings = WithPatterns(settings);
+            for (const ExportFormat format : {ExportFormat::Keep, ExportFormat::Utf8}) {
+                settings.format = format;
+                const std::string alone =
+                    DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+                ASSERT_NE(alone.find("@@"), std::string::npos) << c.name;
+                for (const unsigned threads : {2U, 3U}) {
+                    for (const std::size_t part : {1, 16, 100, 4096}) {
+                        for (const std::size_t recent :
+                             {std::size_t{0}, std::size_t{64}, kDiffRecentContent}) {
+                            DiffOptions options;
+                            options.piece_size = 5;
+                            options.recent_content = recent;
+                            options.threads = threads;
+                            options.parallel_from = 0;
+                            options.part_size = part;
+                            EXPECT_EQ(DiffWith(path, settings, options), alone)
+                                << c.name << ", " << testing::Hex(content.substr(0, 2))
+                                << ", export " << static_cast<int>(format) << ", " << threads
+                                << " threads, parts of " << part << ", keeping " << recent;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace quorvex {
 
@@ -17,6 +18,9 @@ struct PlannedHunk {
     std::uint64_t content_begin = 0;
     std::uint64_t content_end = 0;
     bool loses = false;  // the export loses something in its lines
+    // Where lines no replacement touched begin inside the hunk, about `part_size` apart: the
+    // hunk can be shown in parts cut there, each on its own.
+    std::vector<std::uint64_t> cuts;
 };
 
 // Shapes a diff's hunks, three lines of context each, from the old text's lines told in
@@ -25,8 +29,9 @@ struct PlannedHunk {
 // the content's byte offsets, so the pass that finds the hunks decodes nothing.
 class HunkPlanner {
   public:
-    explicit HunkPlanner(std::function<void(const PlannedHunk&)> hunk_found)
-        : hunk_found_(std::move(hunk_found)) {}
+    // `part_size`: how far apart the hunk's cuts are, at least; 0 for none.
+    HunkPlanner(std::function<void(const PlannedHunk&)> hunk_found, std::size_t part_size = 0)
+        : hunk_found_(std::move(hunk_found)), part_size_(part_size) {}
 
     // The line at content bytes [begin, end) is the same in the new text.
     void Same(std::uint64_t begin, std::uint64_t end);
@@ -43,6 +48,8 @@ class HunkPlanner {
         std::uint64_t end;
     };
     void Close(std::size_t trailing_kept);
+    // A line no replacement touched begins at `begin` inside the hunk, or after it.
+    void MayCut(std::uint64_t begin);
 
     std::function<void(const PlannedHunk&)> hunk_found_;
     std::uint64_t old_line_ = 0;  // the number of the next line told, in the old text
@@ -51,6 +58,8 @@ class HunkPlanner {
     std::deque<Line> trailing_;   // same lines after its last change
     bool in_hunk_ = false;
     PlannedHunk hunk_;
+    std::size_t part_size_;
+    std::uint64_t cut_apart_ = 0;  // how far apart this hunk's cuts are
 };
 
 }  // namespace quorvex
