@@ -1,5 +1,7 @@
 #include "diff/hunk_plan.h"
 
+#include <utility>
+
 namespace quorvex {
 namespace {
 
@@ -31,7 +33,7 @@ void HunkPlanner::Same(std::uint64_t begin, std::uint64_t end) {
     while (trailing_.size() > kContext) {
         trailing_.pop_front();
     }
-    leading_.swap(trailing_);
+    std::swap(leading_, trailing_);
     trailing_.clear();
 }
 

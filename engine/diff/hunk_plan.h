@@ -1,7 +1,7 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -47,6 +47,29 @@ class HunkPlanner {
         std::uint64_t begin;
         std::uint64_t end;
     };
+    // The last few same lines, told once for each line of a file: a ring, never allocated.
+    class Lines {
+      public:
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        const Line& operator[](std::size_t i) const { return lines_[(first_ + i) % kRoom]; }
+        const Line& front() const { return (*this)[0]; }
+        void push_back(const Line& line) {
+            lines_[(first_ + count_) % kRoom] = line;
+            ++count_;
+        }
+        void pop_front() {
+            first_ = (first_ + 1) % kRoom;
+            --count_;
+        }
+        void clear() { count_ = 0; }
+
+      private:
+        static constexpr std::size_t kRoom = 8;  // past a hunk's trailing context and one more
+        std::array<Line, kRoom> lines_{};
+        std::size_t first_ = 0;
+        std::size_t count_ = 0;
+    };
     void Close(std::size_t trailing_kept);
     // A line no replacement touched begins at `begin` inside the hunk, or after it.
     void MayCut(std::uint64_t begin);
@@ -54,8 +77,8 @@ class HunkPlanner {
     std::function<void(const PlannedHunk&)> hunk_found_;
     std::uint64_t old_line_ = 0;  // the number of the next line told, in the old text
     std::uint64_t new_line_ = 0;  // and in the new one
-    std::deque<Line> leading_;    // same lines before a hunk, for its context
-    std::deque<Line> trailing_;   // same lines after its last change
+    Lines leading_;               // same lines before a hunk, for its context
+    Lines trailing_;              // same lines after its last change
     bool in_hunk_ = false;
     PlannedHunk hunk_;
     std::size_t part_size_;
