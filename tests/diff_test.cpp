@@ -358,11 +358,10 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
     }
 }
 
-// Hunks shown on workers, in parts of every size, copied from the content kept or read from
-// the file again (or, too long for a worker, shown on the caller's thread), make the diff the
-// caller's thread alone makes: with texts and patterns (which restart after lines to look
-// back at), lines joined and split, a cut-off, lines the export loses something in, and in
-// each encoding.
+// Hunks shown on workers, in parts of every size, read from the file again (or, too long for
+// a worker, shown on the caller's thread), make the diff the caller's thread alone makes: with
+// texts and patterns (which restart after lines to look back at), lines joined and split, a
+// cut-off, lines the export loses something in, and in each encoding.
 TEST(FileDiff, IsTheSameShownOnWorkers) {
     std::string gbk;
     std::string utf16 = "\xFF\xFE";
@@ -404,19 +403,17 @@ TEST(FileDiff, IsTheSameShownOnWorkers) {
                 ASSERT_NE(alone.find("@@"), std::string::npos) << c.name;
                 for (const unsigned threads : {2U, 3U}) {
                     for (const std::size_t part : {1, 16, 100, 4096}) {
-                        for (const std::size_t recent :
-                             {std::size_t{0}, std::size_t{64}, kDiffRecentContent}) {
-                            DiffOptions options;
-                            options.piece_size = 5;
-                            options.recent_content = recent;
-                            options.threads = threads;
-                            options.parallel_from = 0;
-                            options.part_size = part;
-                            EXPECT_EQ(DiffWith(path, settings, options), alone)
-                                << c.name << ", " << testing::Hex(content.substr(0, 2))
-                                << ", export " << static_cast<int>(format) << ", " << threads
-                                << " threads, parts of " << part << ", keeping " << recent;
-                        }
+                        DiffOptions options;
+                        options.piece_size = 5;
+                        options.threads = threads;
+                        options.parallel_from = 0;
+                        options.part_size = part;
+                        FileReport report;
+                        EXPECT_EQ(DiffWith(path, settings, options, &report), alone)
+                            << c.name << ", " << testing::Hex(content.substr(0, 2)) << ", export "
+                            << static_cast<int>(format) << ", " << threads << " threads, parts of "
+                            << part;
+                        EXPECT_GT(report.read_again, 0u) << "the workers read the hunks";
                     }
                 }
             }

@@ -59,8 +59,9 @@ class HunkWriter {
   public:
     HunkWriter(SourceFile& source, const Encoding& target, const ConversionSettings& settings,
                const DiffOptions& options, const DiffSink& sink, RunObserver& observer,
-               std::string file_header)
-        : source_(source),
+               std::string file_header, bool on_workers)
+        : on_workers_(on_workers),
+          source_(source),
           options_(options),
           sink_(sink),
           observer_(observer),
@@ -107,8 +108,7 @@ class HunkWriter {
 
   private:
     void Show(const HunkPart& part) {
-        if (!parallel_ && !here_ && options_.threads > 1 &&
-            source_.ContentSize() >= options_.parallel_from) {
+        if (on_workers_ && !parallel_ && !here_) {
             StartWorkers();
         }
         if (parallel_) {
@@ -137,6 +137,7 @@ class HunkWriter {
         }
     }
 
+    bool on_workers_;
     SourceFile& source_;
     const DiffOptions& options_;
     const DiffSink& sink_;
@@ -172,17 +173,20 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
     const std::string path = location.Listed();
     const FileWatch watch{observer, index};
     SourceFile source = OpenSourceFile(std::move(location), watch.WhileLocked());
-    source.KeepRecent(options.recent_content);
+    // The workers read what they show from the file themselves, beside the first pass:
+    // keeping a copy of what it read would cost the first pass more than it saves them.
+    const bool on_workers = options.threads > 1 && source.ContentSize() >= options.parallel_from;
+    source.KeepRecent(on_workers ? 0 : options.recent_content);
     RecogniseEncoding(source, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile);
     const Encoding target = ExportEncoding(source.encoding, settings.format, ansi);
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
     const bool new_mark = ExportWritesMark(target, settings.format);
     const std::string new_name = EncodingName(target, new_mark && target.kind == ekUtf8);
     HunkWriter writer(source, target, settings, options, sink, observer,
-                      HunkPrinter::FileHeader(path, old_name, new_name, options.style));
+                      HunkPrinter::FileHeader(path, old_name, new_name, options.style), on_workers);
     std::unique_ptr<HunkFinder> finder;
     HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); },
-                        options.threads > 1 ? options.part_size : 0);
+                        on_workers ? options.part_size : 0);
     finder = std::make_unique<HunkFinder>(source.encoding, target, new_mark, planner);
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings);

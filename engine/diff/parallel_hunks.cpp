@@ -27,14 +27,13 @@ PartSettings ForWorkers(PartSettings settings) {
 
 struct ParallelHunks::Job {
     std::vector<HunkPart> parts;
-    bool held = false;  // `content` holds the parts' bytes, from `content_at` on
+    // The content bytes [content_at, content_end) its parts need, read by the worker.
     std::uint64_t content_at = 0;
+    std::uint64_t content_end = 0;
     std::string content;
     std::string output;
     std::exception_ptr failure;
     bool done = false;
-
-    std::uint64_t ContentEnd() const { return content_at + content.size(); }
 };
 
 // A job's copy of its parts' content.
@@ -48,25 +47,6 @@ class ParallelHunks::JobContent final : public PartContent {
 
   private:
     const Job& job_;
-};
-
-// A part's content read from the file by a worker, beside the caller's reading.
-class ParallelHunks::FileContent final : public PartContent {
-  public:
-    explicit FileContent(ParallelHunks& hunks) : hunks_(hunks) {}
-    std::string_view Read(std::uint64_t at, std::size_t size) override {
-        window_.resize(size);
-        const auto offset = static_cast<off_t>(hunks_.content_start_ + at);
-        if (size > 0 && !ReadExactlyAt(hunks_.source_.Descriptor(), window_.data(), size, offset)) {
-            throw ReadError(hunks_.path_, errno);
-        }
-        hunks_.read_again_ += size;
-        return window_;
-    }
-
-  private:
-    ParallelHunks& hunks_;
-    std::string window_;
 };
 
 ParallelHunks::ParallelHunks(const PartSettings& settings, const ParallelSizes& sizes,
@@ -115,39 +95,24 @@ std::uint64_t ParallelHunks::LeadFor(const HunkPart& part) const {
 
 void ParallelHunks::Add(const HunkPart& part) {
     const std::uint64_t from = part.begin - LeadFor(part);
-    if (pending_ &&
-        (from > pending_->ContentEnd() + kGapCopied || !Holds(pending_->ContentEnd(), part.end))) {
-        Dispatch();  // the part does not go on from the job's content
+    if (pending_ && (from > pending_->content_end + kGapCopied ||
+                     part.end - pending_->content_at > 2 * sizes_.job)) {
+        Dispatch();  // the part does not go on from the job's content, or would make it long
     }
-    if (!pending_ && !Holds(from, part.end)) {
+    if (!pending_) {
         if (part.end - from > 4 * sizes_.job) {
             ShowHere(part);
             return;
         }
         pending_ = std::make_unique<Job>();
-        pending_->parts.push_back(part);
-        Dispatch();
-        return;
-    }
-    if (!pending_) {
-        pending_ = std::make_unique<Job>();
-        pending_->held = true;
         pending_->content_at = from;
+        pending_->content_end = from;
     }
-    const std::uint64_t copy_from = pending_->ContentEnd();
-    if (part.end > copy_from) {
-        source_.ReadContentAt(copy_from, static_cast<std::size_t>(part.end - copy_from), scratch_);
-        pending_->content += scratch_;
-    }
+    pending_->content_end = std::max(pending_->content_end, part.end);
     pending_->parts.push_back(part);
-    if (pending_->content.size() >= sizes_.job) {
+    if (pending_->content_end - pending_->content_at >= sizes_.job) {
         Dispatch();
     }
-}
-
-bool ParallelHunks::Holds(std::uint64_t begin, std::uint64_t end) const {
-    return end - begin <= 2 * sizes_.job &&
-           source_.HoldsRecently(begin, static_cast<std::size_t>(end - begin));
 }
 
 void ParallelHunks::Finish() {
@@ -206,10 +171,20 @@ void ParallelHunks::ShowHere(const HunkPart& part) {
     here_->Write(part, *here_content_, stop_if_asked_);
 }
 
+// On the worker, beside the caller's reading of the file.
+void ParallelHunks::ReadContent(Job& job) {
+    const auto size = static_cast<std::size_t>(job.content_end - job.content_at);
+    job.content.resize(size);
+    const auto offset = static_cast<off_t>(content_start_ + job.content_at);
+    if (size > 0 && !ReadExactlyAt(source_.Descriptor(), job.content.data(), size, offset)) {
+        throw ReadError(path_, errno);
+    }
+    read_again_ += size;
+}
+
 void ParallelHunks::Work() {
     std::string* output = nullptr;
     PartWriter writer(worker_settings_, [&output](std::string_view text) { output->append(text); });
-    FileContent from_file(*this);
     const std::function<void()> stop_if_asked = [this] {
         if (abandon_) {
             throw EConversionStopped();
@@ -228,8 +203,8 @@ void ParallelHunks::Work() {
         }
         output = &job->output;
         try {
-            JobContent held(*job);
-            PartContent& content = job->held ? static_cast<PartContent&>(held) : from_file;
+            ReadContent(*job);
+            JobContent content(*job);
             for (const HunkPart& part : job->parts) {
                 writer.Write(part, content, stop_if_asked);
             }

@@ -29,11 +29,11 @@ struct ParallelSizes {
 
 // Shows the parts of one file's hunks on worker threads while the hunks are still being
 // found, and hands what each job wrote to the sink in the order the parts came, on the
-// caller's thread. Parts the caller's file still holds are copied into their job; the
-// others are read from the file by the worker. Memory is bounded: at most two jobs more
-// than there are workers wait or are being shown, and a part too long to be one job's (no line of
-// it left untouched for a long way) is shown on the caller's thread, once every job before it is
-// written.
+// caller's thread. Parts close together are gathered into one job, whose worker reads their
+// content from the file itself, beside the caller's reading. Memory is bounded: at most two
+// jobs more than there are workers wait or are being shown, each of about `job` bytes of
+// content, and a part too long to be one job's (no line of it left untouched for a long way)
+// is shown on the caller's thread, once every job before it is written.
 class ParallelHunks {
   public:
     // Starts the workers; throws std::system_error when no thread can be had.
@@ -52,18 +52,16 @@ class ParallelHunks {
   private:
     struct Job;
     class JobContent;
-    class FileContent;
 
     void Stop();
     // The bytes before a part its replacer looks back at.
     std::uint64_t LeadFor(const HunkPart& part) const;
-    // True when the file still holds content [begin, end), short enough to copy into a job.
-    bool Holds(std::uint64_t begin, std::uint64_t end) const;
     void Dispatch();
     // Hands on the jobs done at the front; with `wait_for_count`, waits until no more than
     // that many are left.
     void WriteDone(std::size_t wait_for_count);
     void Work();
+    void ReadContent(Job& job);
     void ShowHere(const HunkPart& part);
 
     const PartSettings& settings_;
@@ -75,7 +73,6 @@ class ParallelHunks {
     DiffSink sink_;
     std::function<void()> stop_if_asked_;
     std::unique_ptr<Job> pending_;  // parts gathered, not yet handed to a worker
-    std::string scratch_;
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
