@@ -1,5 +1,7 @@
 #include "diff/file_diff.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <memory>
 #include <system_error>
@@ -153,7 +155,14 @@ class HunkWriter {
 
 unsigned DiffThreads() {
     constexpr unsigned kMost = 8;
-    return std::clamp(std::thread::hardware_concurrency(), 1U, kMost);
+    // The cores this process may run on, which a container or taskset may make fewer than
+    // the machine's.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+                           ? CPU_COUNT(&cores)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(std::max(usable, 1)), 1U, kMost);
 }
 
 // Two passes: the first finds which lines change without decoding anything, and as each
