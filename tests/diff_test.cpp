@@ -4,10 +4,12 @@
 
 #include <random>
 
+#include "base/stream_errors.h"
 #include "diff/display_text.h"
 #include "diff/file_diff.h"
 #include "fault_injection.h"
 #include "icu_reference.h"
+#include "pump/run_observer.h"
 #include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -418,6 +420,86 @@ TEST(FileDiff, IsTheSameShownOnWorkers) {
                 }
             }
         }
+    }
+}
+
+// A file of many hunks, and the options that show them on workers in small jobs.
+struct ManyHunks {
+    std::string content;
+    DiffOptions options;
+
+    ManyHunks() {
+        for (int i = 0; i < 400; ++i) {
+            content += i % 5 == 0 ? "\xD6\xD0 changes\n" : "stays as it is\n";  // 中
+        }
+        options.piece_size = 64;
+        options.threads = 3;
+        options.parallel_from = 0;
+        options.part_size = 128;
+    }
+};
+
+class StopWhenTold final : public RunObserver {
+  public:
+    bool StopWanted() override { return stop; }
+    bool stop = false;
+};
+
+// A stop asked for once the first job is written ends the diff there: the workers are
+// stopped and nothing after it, or out of its place, is written.
+TEST(FileDiff, StopsOnWorkersWhenAsked) {
+    const ManyHunks many;
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    WriteFileBytes(path, many.content);
+    ConversionSettings settings;
+    settings.texts = {{u"中", u"之"}};
+    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    StopWhenTold observer;
+    std::string out;
+    std::size_t writes = 0;
+    const DiffSink sink = [&](std::string_view text) {
+        out += text;
+        ++writes;
+        observer.stop = true;
+    };
+    EXPECT_THROW(DiffFile(path, settings, Gbk(), many.options, sink, observer), EConversionStopped);
+    EXPECT_EQ(writes, 1u);
+    EXPECT_FALSE(out.empty());
+    EXPECT_LT(out.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, out.size()), out);
+}
+
+// Whichever read fails, the first pass's or a worker's, the diff fails with the file named,
+// and what was written is the diff up to some place.
+TEST(FileDiff, AFailedReadOnAWorkerFailsTheDiff) {
+    const ManyHunks many;
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    WriteFileBytes(path, many.content);
+    ConversionSettings settings;
+    settings.texts = {{u"中", u"之"}};
+    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    std::size_t reads = 0;
+    {
+        testing::FaultInjector counting({});
+        EXPECT_EQ(DiffWith(path, settings, many.options), whole);
+        reads = counting.Roles(testing::Call::Pread).size();
+    }
+    ASSERT_GT(reads, 10u);
+    for (std::size_t nth = 0; nth < reads; ++nth) {
+        const testing::Fault fault{testing::Call::Pread, static_cast<int>(nth), EIO, nullptr};
+        testing::FaultInjector injector({}, &fault);
+        std::string out;
+        try {
+            DiffFile(path, settings, Gbk(), many.options,
+                     [&out](std::string_view text) { out += text; });
+            ADD_FAILURE() << "read " << nth << " failed, and the diff went on";
+        } catch (const EReadError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(injector.Fired()) << nth;
+        EXPECT_EQ(whole.substr(0, out.size()), out) << "read " << nth;
     }
 }
 

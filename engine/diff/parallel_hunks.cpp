@@ -104,7 +104,7 @@ void ParallelHunks::Add(const HunkPart& part) {
             ShowHere(part);
             return;
         }
-        pending_ = std::make_unique<Job>();
+        pending_ = NewJob();
         pending_->content_at = from;
         pending_->content_end = from;
     }
@@ -159,7 +159,28 @@ void ParallelHunks::WriteDone(std::size_t most_left) {
         if (!job->output.empty()) {
             sink_(job->output);
         }
+        Recycle(std::move(job));
+        stop_if_asked_();
     }
+}
+
+// Jobs written are used again, with the room their content and text took: each would
+// otherwise be new memory, which costs a page fault for every 4 KiB of it.
+std::unique_ptr<ParallelHunks::Job> ParallelHunks::NewJob() {
+    if (spare_.empty()) {
+        return std::make_unique<Job>();
+    }
+    std::unique_ptr<Job> job = std::move(spare_.back());
+    spare_.pop_back();
+    return job;
+}
+
+void ParallelHunks::Recycle(std::unique_ptr<Job> job) {
+    job->parts.clear();
+    job->content.clear();
+    job->output.clear();
+    job->done = false;
+    spare_.push_back(std::move(job));
 }
 
 void ParallelHunks::ShowHere(const HunkPart& part) {

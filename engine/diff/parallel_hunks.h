@@ -56,6 +56,8 @@ class ParallelHunks {
     void Stop();
     // The bytes before a part its replacer looks back at.
     std::uint64_t LeadFor(const HunkPart& part) const;
+    std::unique_ptr<Job> NewJob();
+    void Recycle(std::unique_ptr<Job> job);
     void Dispatch();
     // Hands on the jobs done at the front; with `wait_for_count`, waits until no more than
     // that many are left.
@@ -72,7 +74,8 @@ class ParallelHunks {
     std::string path_;
     DiffSink sink_;
     std::function<void()> stop_if_asked_;
-    std::unique_ptr<Job> pending_;  // parts gathered, not yet handed to a worker
+    std::unique_ptr<Job> pending_;             // parts gathered, not yet handed to a worker
+    std::vector<std::unique_ptr<Job>> spare_;  // written, for use again
 
     std::mutex mutex_;
     std::condition_variable work_ready_;
