@@ -10,7 +10,7 @@
 namespace quorvex {
 namespace {
 
-// Stretches between parts that a job copies along rather than begin another job.
+// Stretches between parts that a job reads along rather than begin another job.
 constexpr std::size_t kGapCopied = std::size_t{64} << 10;
 // How often the caller's thread, waiting for a job, looks whether a stop is wanted.
 constexpr std::chrono::milliseconds kStopLook{50};
