@@ -10,14 +10,19 @@
 #   sparse: a change in one line of ten (ASCII lines, so a hunk every ten lines): the cost of
 #          many hunks, each read again on its own, against the conversion
 # The diff goes to /dev/null, and once to a file for its size.
+# A large file's hunks are shown on workers, one for each core the diff may run on (at most
+# eight): CORES=0,1 runs every command on those cores alone (taskset), as on a small machine.
 #   bash bench/diff.sh      SIZE_MIB=256 RUNS=5 BUILD=build; BASELINE_CLI=path/to/quorvex-cli
-#   adds a row for another build's diff (say, an earlier commit's)
+#   adds a row for another build's diff (say, an earlier commit's, build/quorvex-cli)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 size=${SIZE_MIB:-256}
 runs=${RUNS:-5}
 cli=$build/quorvex-cli
+if [ -n "${CORES:-}" ]; then
+    exec env -u CORES taskset -c "$CORES" bash "$0" "$@"  # its commands inherit the cores
+fi
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/quorvex-diff.XXXXXX")
 trap 'rm -rf "$work"' EXIT

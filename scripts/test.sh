@@ -22,6 +22,6 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 cmake --preset tsan
 cmake --build --preset tsan
 TSAN_OPTIONS="halt_on_error=1:suppressions=$PWD/tests/tsan.supp" build-tsan/quorvex_engine_tests \
-    --gtest_filter='Threads/*:*ConvertedTreeFailures*:WriteProtocolParallel*:EveryRun/*:Swaps/*:Leftovers*:*Interrupt*:*Stop*:FileConversion.Large*:ConcurrentRuns*:HostileOwner.*-HostileOwner.FolderSwappedForALinkMidwayLandsNothingElsewhere'
+    --gtest_filter='Threads/*:*ConvertedTreeFailures*:WriteProtocolParallel*:EveryRun/*:Swaps/*:Leftovers*:*Interrupt*:*Stop*:FileConversion.Large*:ConcurrentRuns*:HostileOwner.*:FileDiff.*Worker*-HostileOwner.FolderSwappedForALinkMidwayLandsNothingElsewhere'
 
 bash scripts/fuzz.sh "${QUORVEX_FUZZ_SECONDS:-25}"

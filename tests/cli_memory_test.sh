@@ -44,5 +44,38 @@ for kb in $(seq 16000 4000 120000); do
 done
 check "some limits let the program start" test "$tried" -gt 5
 
+# --diff of a file with a change in every third line streams in the same memory whatever the
+# file's size: four times the lines take no more than a few MiB more at their peak (holding
+# the content, or the diff of 2 MB for each MB, would take tens). Under each limit the diff
+# is the whole diff (on workers, or on one thread where none can be had), or refused with a
+# message naming the file.
+lines() {  # lines COUNT: GBK lines, one in three with a change
+    awk -v n="$1" 'BEGIN { for (i = 0; i < n; i++) print (i % 3 == 0 ? "甲乙的 line " i : "plain line number " i " of the file") }' |
+        iconv -f UTF-8 -t GBK
+}
+peak_kb() {  # peak_kb COMMAND...: the command's peak resident memory in KiB
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+}
+lines 400000 > diff-small.txt
+lines 1600000 > diff-large.txt
+small_kb=$(peak_kb "$cli" --diff --find 的 --replace 之 diff-small.txt)
+large_kb=$(peak_kb "$cli" --diff --find 的 --replace 之 diff-large.txt)
+check "diff: $(stat -c %s diff-large.txt) bytes peak at ${large_kb} KiB, $(stat -c %s diff-small.txt) at ${small_kb} KiB" \
+    test "$large_kb" -lt $((small_kb + 8192))
+head -c 6000000 diff-large.txt > diff.txt
+"$cli" --diff --find 的 --replace 之 diff.txt > diff-unlimited.out
+for kb in $(seq 16000 8000 120000); do
+    limited "$kb" "$cli" --help > /dev/null 2>&1 || continue
+    limited "$kb" "$cli" --diff --find 的 --replace 之 diff.txt > diff-limited.out 2> err.txt
+    code=$?
+    case $code in
+        0) check "$kb KiB: the whole diff" cmp -s diff-limited.out diff-unlimited.out ;;
+        1) check "$kb KiB: the diff's message names the file" grep -q 'diff.txt' err.txt ;;
+        *) check "$kb KiB: diff exits 0 or 1, not $code ($(head -c 200 err.txt))" false ;;
+    esac
+done
+
 echo "cli memory: $passed passed, $failed failed"
 test "$failed" -eq 0

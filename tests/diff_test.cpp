@@ -4,10 +4,12 @@
 
 #include <random>
 
+#include "base/stream_errors.h"
 #include "diff/display_text.h"
 #include "diff/file_diff.h"
 #include "fault_injection.h"
 #include "icu_reference.h"
+#include "pump/run_observer.h"
 #include "search/replace.h"
 #include "test_files.h"
 #include "text/code_page.h"
@@ -166,20 +168,27 @@ TEST(Replacers, RestartedActAsNew) {
     }
 }
 
-std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
-                       std::size_t piece, std::size_t chunk,
-                       std::size_t recent = kDiffRecentContent, FileReport* report = nullptr) {
+std::string DiffWith(const std::string& path, const ConversionSettings& settings,
+                     const DiffOptions& options, FileReport* report = nullptr) {
     std::string out;
-    DiffOptions options;
-    options.piece_size = piece;
-    options.replaced_chunk_size = chunk;
-    options.recent_content = recent;
     const FileReport made =
         DiffFile(path, settings, Gbk(), options, [&out](std::string_view text) { out += text; });
     if (report != nullptr) {
         *report = made;
     }
     return out;
+}
+
+// On the caller's thread alone.
+std::string DiffOfFile(const std::string& path, const ConversionSettings& settings,
+                       std::size_t piece, std::size_t chunk,
+                       std::size_t recent = kDiffRecentContent, FileReport* report = nullptr) {
+    DiffOptions options;
+    options.piece_size = piece;
+    options.replaced_chunk_size = chunk;
+    options.recent_content = recent;
+    options.threads = 1;
+    return DiffWith(path, settings, options, report);
 }
 
 struct HunkCase {
@@ -348,6 +357,149 @@ TEST(FileDiff, IsTheSameAtEveryPieceAndChunkSize) {
             }
         }
         EXPECT_EQ(testing::ReadFileBytes(path), content);
+    }
+}
+
+// Hunks shown on workers, in parts of every size, read from the file again (or, too long for
+// a worker, shown on the caller's thread), make the diff the caller's thread alone makes: with
+// texts and patterns (which restart after lines to look back at), lines joined and split, a
+// cut-off, lines the export loses something in, and in each encoding.
+TEST(FileDiff, IsTheSameShownOnWorkers) {
+    std::string gbk;
+    std::string utf16 = "\xFF\xFE";
+    for (int i = 0; i < 60; ++i) {
+        gbk += i % 4 == 0 ? "\xD6\xD0\xCE\xC4 line\n" : "plain\nx";  // 中文
+        gbk += i % 9 == 0 ? "same\nsame\nsame\nsame\nsame\nsame\nsame\nsame\n" : "";
+        gbk += i == 20 ? "\xB5:" : "";  // a lead byte without its trail: an export loses it
+        gbk += i == 50 ? "\0"s : "";    // nothing is replaced past it
+        utf16 += Utf16Units(i % 4 == 0 ? u"中文 line\n" : u"plain\nx", false);
+        utf16 +=
+            Utf16Units(i % 9 == 0 ? u"same\nsame\nsame\nsame\nsame\nsame\nsame\n" : u"", false);
+    }
+    struct Case {
+        const char* name;
+        SearchPairs pairs;
+        MatchOptions match;
+    };
+    MatchOptions regex;
+    regex.regex = true;
+    const Case cases[] = {
+        {"texts", {{u"中", u"长长长\n长"}, {u"\nx", u"X"}, {u"line", u""}}, {}},
+        {"patterns looking back",
+         {{u"\\A.", u"X"}, {u"(?<!e\n)s", u"S"}, {u"(?<=e\n)p(l)", u"P$1\n"}, {u"^x", u"Y"}},
+         regex},
+    };
+    TempDir folder;
+    const std::string path = folder.File("text.txt");
+    for (const std::string& content : {gbk, utf16}) {
+        WriteFileBytes(path, content);
+        for (const Case& c : cases) {
+            ConversionSettings settings;
+            settings.texts = c.pairs;
+            settings.match = c.match;
+            settings = WithPatterns(settings);
+            for (const ExportFormat format : {ExportFormat::Keep, ExportFormat::Utf8}) {
+                settings.format = format;
+                const std::string alone =
+                    DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+                ASSERT_NE(alone.find("@@"), std::string::npos) << c.name;
+                for (const unsigned threads : {2U, 3U}) {
+                    for (const std::size_t part : {1, 16, 100, 4096}) {
+                        DiffOptions options;
+                        options.piece_size = 5;
+                        options.threads = threads;
+                        options.parallel_from = 0;
+                        options.part_size = part;
+                        FileReport report;
+                        EXPECT_EQ(DiffWith(path, settings, options, &report), alone)
+                            << c.name << ", " << testing::Hex(content.substr(0, 2)) << ", export "
+                            << static_cast<int>(format) << ", " << threads << " threads, parts of "
+                            << part;
+                        EXPECT_GT(report.read_again, 0u) << "the workers read the hunks";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A file of many hunks, and the options that show them on workers in small jobs.
+struct ManyHunks {
+    std::string content;
+    DiffOptions options;
+
+    ManyHunks() {
+        for (int i = 0; i < 400; ++i) {
+            content += i % 5 == 0 ? "\xD6\xD0 changes\n" : "stays as it is\n";  // 中
+        }
+        options.piece_size = 64;
+        options.threads = 3;
+        options.parallel_from = 0;
+        options.part_size = 128;
+    }
+};
+
+class StopWhenTold final : public RunObserver {
+  public:
+    bool StopWanted() override { return stop; }
+    bool stop = false;
+};
+
+// A stop asked for once the first job is written ends the diff there: the workers are
+// stopped and nothing after it, or out of its place, is written.
+TEST(FileDiff, StopsOnWorkersWhenAsked) {
+    const ManyHunks many;
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    WriteFileBytes(path, many.content);
+    ConversionSettings settings;
+    settings.texts = {{u"中", u"之"}};
+    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    StopWhenTold observer;
+    std::string out;
+    std::size_t writes = 0;
+    const DiffSink sink = [&](std::string_view text) {
+        out += text;
+        ++writes;
+        observer.stop = true;
+    };
+    EXPECT_THROW(DiffFile(path, settings, Gbk(), many.options, sink, observer), EConversionStopped);
+    EXPECT_EQ(writes, 1u);
+    EXPECT_FALSE(out.empty());
+    EXPECT_LT(out.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, out.size()), out);
+}
+
+// Whichever read fails, the first pass's or a worker's, the diff fails with the file named,
+// and what was written is the diff up to some place.
+TEST(FileDiff, AFailedReadOnAWorkerFailsTheDiff) {
+    const ManyHunks many;
+    TempDir folder;
+    const std::string path = folder.File("t.txt");
+    WriteFileBytes(path, many.content);
+    ConversionSettings settings;
+    settings.texts = {{u"中", u"之"}};
+    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    std::size_t reads = 0;
+    {
+        testing::FaultInjector counting({});
+        EXPECT_EQ(DiffWith(path, settings, many.options), whole);
+        reads = counting.Roles(testing::Call::Pread).size();
+    }
+    ASSERT_GT(reads, 10u);
+    for (std::size_t nth = 0; nth < reads; ++nth) {
+        const testing::Fault fault{testing::Call::Pread, static_cast<int>(nth), EIO, nullptr};
+        testing::FaultInjector injector({}, &fault);
+        std::string out;
+        try {
+            DiffFile(path, settings, Gbk(), many.options,
+                     [&out](std::string_view text) { out += text; });
+            ADD_FAILURE() << "read " << nth << " failed, and the diff went on";
+        } catch (const EReadError& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(injector.Fired()) << nth;
+        EXPECT_EQ(whole.substr(0, out.size()), out) << "read " << nth;
     }
 }
 

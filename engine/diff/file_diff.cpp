@@ -1,12 +1,18 @@
 #include "diff/file_diff.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "base/shown_name.h"
 #include "base/stream_errors.h"
 #include "diff/hunk_finder.h"
-#include "diff/replaced_parts.h"
-#include "diff/shown_texts.h"
+#include "diff/parallel_hunks.h"
+#include "diff/part_writer.h"
+#include "diff/source_content.h"
 #include "files/source_file.h"
 #include "pump/pump.h"
 #include "search/replace.h"
@@ -48,142 +54,120 @@ class HunkFinderSink final : public ContentSink {
     HunkFinder& finder_;
 };
 
-// Writes the hunks of one file as its first pass finds them: each is read again from the
-// file and replaced again from its first line, which no occurrence straddles (a line shown
-// as the same is one no occurrence touched), so the second pass finds the occurrences the
-// first one found there.
+// Writes the hunks of one file as its first pass finds them, each in parts cut where its
+// lines allow: on the caller's thread, or for a large file on workers while the first pass
+// goes on.
 class HunkWriter {
   public:
     HunkWriter(SourceFile& source, const Encoding& target, const ConversionSettings& settings,
                const DiffOptions& options, const DiffSink& sink, RunObserver& observer,
-               std::string file_header)
-        : source_(source),
-          target_(target),
-          settings_(settings),
+               std::string file_header, bool on_workers)
+        : on_workers_(on_workers),
+          source_(source),
           options_(options),
           sink_(sink),
           observer_(observer),
-          file_header_(std::move(file_header)) {}
+          settings_{&source.encoding,
+                    &target,
+                    &settings,
+                    options.style,
+                    options.piece_size,
+                    options.replaced_chunk_size,
+                    std::move(file_header)},
+          content_(source, options.piece_size) {}
 
     void Write(const PlannedHunk& hunk, std::optional<std::uint64_t> cut_off) {
-        if (!any_) {
-            any_ = true;
-            sink_(file_header_);
+        HunkPart part;
+        part.first_of_file = !any_;
+        part.first_of_hunk = true;
+        part.old_first = hunk.old_first;
+        part.old_lines = hunk.old_lines;
+        part.new_first = hunk.new_first;
+        part.new_lines = hunk.new_lines;
+        part.begin = hunk.content_begin;
+        part.loses = hunk.loses;
+        any_ = true;
+        for (std::size_t i = 0; i <= hunk.cuts.size(); ++i) {
+            part.end = i < hunk.cuts.size() ? hunk.cuts[i] : hunk.content_end;
+            // Past the cut-off nothing was replaced.
+            part.past_cut_off = cut_off && *cut_off < part.begin;
+            Show(part);
+            part.first_of_file = false;
+            part.first_of_hunk = false;
+            part.begin = part.end;
         }
-        sink_(HunkPrinter::HunkHeader(hunk.old_first, hunk.old_lines, hunk.new_first,
-                                      hunk.new_lines, options_.style));
-        // Made for the first hunk and reused: a file may have many.
-        if (!printer_) {
-            printer_ = std::make_unique<HunkPrinter>(options_.style, sink_);
-            texts_ = std::make_unique<ShownTexts>(source_.encoding, target_, hunk.loses, *printer_);
+    }
+
+    // Writes what the workers still hold.
+    void Finish() {
+        if (parallel_) {
+            parallel_->Finish();
         }
-        HunkPrinter& printer = *printer_;
-        ShownTexts& texts = *texts_;
-        printer.Restart();
-        texts.Restart(hunk.loses);
-        // Past the cut-off nothing was replaced.
-        const bool past_cut_off = cut_off && *cut_off < hunk.content_begin;
-        ContentReplacer& replacer = past_cut_off ? Nothing() : All();
-        if (past_cut_off || settings_.match.OnBytes()) {
-            replacer.Restart();
-        } else {
-            replacer.RestartAfter(LeadIn(hunk.content_begin));
-        }
-        replaced_.clear();
-        ReplacedOutput out(replaced_, options_.replaced_chunk_size,
-                           [&texts](ByteBuffer& chunk) { texts.Take(chunk.view(), false); });
-        out.NoteReplacementsIn(&texts.Marks());
-        for (std::uint64_t at = hunk.content_begin; at < hunk.content_end;) {
-            const auto size = static_cast<std::size_t>(
-                std::min<std::uint64_t>(options_.piece_size, hunk.content_end - at));
-            replacer.Feed(Read(at, size), out);
-            out.HandOn();
-            at += size;
-            if (observer_.StopWanted()) {
-                throw EConversionStopped();
-            }
-        }
-        replacer.Finish(out);
-        out.HandOn();
-        texts.Take({}, true);
-        printer.Finish();
     }
 
     bool Any() const { return any_; }
+    std::uint64_t ReadAgain() const { return parallel_ ? parallel_->ReadAgain() : 0; }
 
   private:
-    // The content of the hunks: mostly what the first pass read last, which the file holds
-    // for a while; else read again a piece at a time, and hunks come in order and are
-    // mostly close together, so most of those need no read of their own.
-    std::string_view Read(std::uint64_t at, std::size_t size) {
-        if (source_.HoldsRecently(at, size)) {
-            source_.ReadContentAt(at, size, window_);
-            window_at_ = at;
-        } else if (at < window_at_ || at + size > window_at_ + window_.size()) {
-            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(
-                std::max(size, options_.piece_size), source_.ContentSize() - at));
-            source_.ReadContentAt(at, length, window_);
-            window_at_ = at;
+    void Show(const HunkPart& part) {
+        if (on_workers_ && !parallel_ && !here_) {
+            StartWorkers();
         }
-        return std::string_view(window_).substr(static_cast<std::size_t>(at - window_at_), size);
+        if (parallel_) {
+            parallel_->Add(part);
+            return;
+        }
+        if (!here_) {
+            here_ = std::make_unique<PartWriter>(settings_, sink_);
+        }
+        here_->Write(part, content_, [this] { StopIfAsked(); });
     }
 
-    ContentReplacer& All() {
-        if (!all_) {
-            all_ = ReplaceInContent(source_.encoding, settings_);
+    void StartWorkers() {
+        try {
+            parallel_ = std::make_unique<ParallelHunks>(
+                settings_, ParallelSizes{options_.threads, options_.part_size, options_.piece_size},
+                source_, sink_, [this] { StopIfAsked(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a process limit): the hunks are shown here.
         }
-        return *all_;
-    }
-    ContentReplacer& Nothing() {
-        if (!none_) {
-            none_ = ReplaceInContent(source_.encoding, SearchPairs{});
-        }
-        return *none_;
     }
 
-    // What a pattern may look back at before a hunk, which begins a line: up to
-    // kLeadIn bytes before it, from the first line's start among them, so that they are
-    // whole characters.
-    std::string LeadIn(std::uint64_t begin) {
-        constexpr std::size_t kLeadIn = 1024;
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(begin, kLeadIn));
-        std::string before(Read(begin - size, size));
-        if (size == begin) {
-            return before;
+    void StopIfAsked() const {
+        if (observer_.StopWanted()) {
+            throw EConversionStopped();
         }
-        const bool units = IsUtf16(source_.encoding.BytesForm());
-        for (std::size_t i = 0; i + (units ? 1 : 0) < before.size(); i += units ? 2 : 1) {
-            const bool feed =
-                units ? UnitIs(source_.encoding.BytesForm(), before[i], before[i + 1], '\n')
-                      : before[i] == '\n';
-            if (feed) {
-                return before.substr(i + (units ? 2 : 1));
-            }
-        }
-        return {};
     }
 
+    bool on_workers_;
     SourceFile& source_;
-    const Encoding& target_;
-    const ConversionSettings& settings_;
     const DiffOptions& options_;
     const DiffSink& sink_;
     RunObserver& observer_;
-    std::string file_header_;
+    PartSettings settings_;
     bool any_ = false;
-    std::unique_ptr<HunkPrinter> printer_;
-    std::unique_ptr<ShownTexts> texts_;
-    ByteBuffer replaced_;
-    std::string window_;
-    std::uint64_t window_at_ = 0;            // where window_ begins in the content
-    std::unique_ptr<ContentReplacer> all_;   // replaces the texts, made for the first hunk
-    std::unique_ptr<ContentReplacer> none_;  // replaces nothing, for hunks past the cut-off
+    SourceContent content_;
+    std::unique_ptr<PartWriter> here_;
+    std::unique_ptr<ParallelHunks> parallel_;
 };
 
 }  // namespace
 
+unsigned DiffThreads() {
+    constexpr unsigned kMost = 8;
+    // The cores this process may run on, which a container or taskset may make fewer than
+    // the machine's.
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+                           ? CPU_COUNT(&cores)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(static_cast<unsigned>(std::max(usable, 1)), 1U, kMost);
+}
+
 // Two passes: the first finds which lines change without decoding anything, and as each
-// hunk is complete the second reads its lines again and writes them. A hunk's header counts
+// hunk is complete the second reads its lines again and writes them (for a large file, on
+// workers while the first goes on). A hunk's header counts
 // its lines and comes first, and a hunk may be as long as the file: so it is known before
 // a line of it is written, and nothing waits in memory or on disk.
 FileReport DiffFile(const std::string& path, const ConversionSettings& settings,
@@ -198,29 +182,34 @@ FileReport DiffFile(FileLocation location, const ConversionSettings& settings, c
     const std::string path = location.Listed();
     const FileWatch watch{observer, index};
     SourceFile source = OpenSourceFile(std::move(location), watch.WhileLocked());
-    source.KeepRecent(options.recent_content);
+    // The workers read what they show from the file themselves, beside the first pass:
+    // keeping a copy of what it read would cost the first pass more than it saves them.
+    const bool on_workers = options.threads > 1 && source.ContentSize() >= options.parallel_from;
+    source.KeepRecent(on_workers ? 0 : options.recent_content);
     RecogniseEncoding(source, ansi, settings.unmarked, options.piece_size, Recognition::WholeFile);
     const Encoding target = ExportEncoding(source.encoding, settings.format, ansi);
     const std::string old_name = EncodingName(source.encoding, source.has_mark);
     const bool new_mark = ExportWritesMark(target, settings.format);
     const std::string new_name = EncodingName(target, new_mark && target.kind == ekUtf8);
     HunkWriter writer(source, target, settings, options, sink, observer,
-                      HunkPrinter::FileHeader(path, old_name, new_name, options.style));
+                      HunkPrinter::FileHeader(path, old_name, new_name, options.style), on_workers);
     std::unique_ptr<HunkFinder> finder;
-    HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); });
+    HunkPlanner planner([&](const PlannedHunk& hunk) { writer.Write(hunk, finder->CutOff()); },
+                        on_workers ? options.part_size : 0);
     finder = std::make_unique<HunkFinder>(source.encoding, target, new_mark, planner);
 
     std::unique_ptr<ContentReplacer> replacer = ReplaceInContent(source.encoding, settings);
     HunkFinderSink first_pass(*finder);
     PumpContent(source, *replacer, {options.piece_size, options.replaced_chunk_size}, watch,
                 &first_pass);
+    writer.Finish();
 
     const ContentExporter& exporter = finder->Exporter();
     const bool marks_differ = source.has_mark != !exporter.Mark().empty();
     FileReport report{source.encoding.kind, source.has_mark, source.close_call, replacer->Count(),
                       exporter.Losses()};
     report.written = writer.Any() || finder->ExportChangesBytes() || marks_differ;
-    report.read_again = source.ReadAgain();
+    report.read_again = source.ReadAgain() + writer.ReadAgain();
     if (!writer.Any() && report.written) {
         sink(ShownName(path) + ": " + old_name + " → " + new_name + ", text unchanged\n");
     }

@@ -13,6 +13,10 @@
 
 namespace quorvex {
 
+// The threads a diff shows a large file's hunks on: the machine's cores, at most eight
+// (past that, the first pass, on one thread, is what takes the time).
+unsigned DiffThreads();
+
 // How a diff is made and written.
 struct DiffOptions {
     DiffStyle style;
@@ -21,6 +25,13 @@ struct DiffOptions {
     // The content last read that is kept for showing the hunks; a file no larger is read
     // once, and so is any hunk that reaches back no further.
     std::size_t recent_content = kDiffRecentContent;
+    // Threads that show the hunks of a file of at least `parallel_from` content bytes, while
+    // the first pass finds them on the caller's; 1 shows them on the caller's thread.
+    unsigned threads = DiffThreads();
+    std::size_t parallel_from = std::size_t{4} << 20;
+    // Content shown by one worker at a time: parts of hunks gathered, or a long hunk cut at
+    // its untouched lines.
+    std::size_t part_size = std::size_t{256} << 10;
 };
 
 // Shows what converting a file would change, touching nothing. Writes to `sink` the unified

@@ -93,27 +93,58 @@ void HunkFinder::Between(std::string_view bytes) {
     if (!cut_off_) {
         LookForCutOff(bytes);
     }
+    if (IsUtf16(form_)) {
+        BetweenUnits(bytes);
+        return;
+    }
+    const char* const data = bytes.data();
+    const auto next_break = [&](std::size_t from) {
+        return static_cast<const char*>(std::memchr(data + from, '\n', bytes.size() - from));
+    };
+    const char* line_break = next_break(0);
+    if (line_break == nullptr) {
+        AddPart(bytes, bytes);
+        return;
+    }
+    // The first line ends the group open before it; each line after it is a group of its
+    // own, alike in both texts, and the most common thing a file holds: told at once.
+    std::size_t from = static_cast<std::size_t>(line_break - data) + 1;
+    AddPart(bytes.substr(0, from), bytes.substr(0, from));
+    EndGroup();
+    const std::size_t new_base = chunk_new_.size() - from;  // where bytes[0] stands in it
+    if (exporting_) {
+        chunk_new_.append(bytes.substr(from));
+    }
+    for (; (line_break = next_break(from)) != nullptr;) {
+        const std::size_t end = static_cast<std::size_t>(line_break - data) + 1;
+        const std::uint64_t begin = position_;
+        position_ += end - from;
+        Tell({begin, position_, 1, 1, false, new_base + end, false});
+        from = end;
+    }
+    group_.begin = position_;
+    const std::size_t rest = bytes.size() - from;
+    if (rest > 0) {
+        // Begins the next group, with no line break: as AddPart would count it.
+        group_.old_size += rest;
+        group_.new_size += rest;
+        group_.old_ends_with_break = false;
+        group_.new_ends_with_break = false;
+        position_ += rest;
+    }
+}
+
+void HunkFinder::BetweenUnits(std::string_view bytes) {
     std::size_t from = 0;
-    if (!IsUtf16(form_)) {
-        for (const char* line_break; (line_break = static_cast<const char*>(std::memchr(
-                                          bytes.data() + from, '\n', bytes.size() - from)));) {
-            const std::size_t end = static_cast<std::size_t>(line_break - bytes.data()) + 1;
-            const std::string_view line = bytes.substr(from, end - from);
+    ForEachUnitEnd(bytes, position_, unit_start_, [&](std::size_t i, char first, char second) {
+        if (UnitIs(form_, first, second, '\n')) {
+            const std::string_view line = bytes.substr(from, i + 1 - from);
             AddPart(line, line);
             EndGroup();
-            from = end;
+            from = i + 1;
         }
-    } else {
-        ForEachUnitEnd(bytes, position_, unit_start_, [&](std::size_t i, char first, char second) {
-            if (UnitIs(form_, first, second, '\n')) {
-                const std::string_view line = bytes.substr(from, i + 1 - from);
-                AddPart(line, line);
-                EndGroup();
-                from = i + 1;
-            }
-            return false;
-        });
-    }
+        return false;
+    });
     const std::string_view rest = bytes.substr(from);
     AddPart(rest, rest);
 }
@@ -160,10 +191,21 @@ bool HunkFinder::EndsWithBreak(std::string_view bytes, bool odd) const {
 
 // Ends the group at a line break of bytes alike: its old lines end there, and so do its new.
 void HunkFinder::EndGroup() {
-    ended_.push_back({group_.begin, position_, 1 + group_.old_breaks, 1 + group_.new_breaks,
-                      group_.changed, chunk_new_.size(), false});
+    Tell({group_.begin, position_, 1 + group_.old_breaks, 1 + group_.new_breaks, group_.changed,
+          chunk_new_.size(), false});
     group_ = Group{};
     group_.begin = position_;
+}
+
+// Without an export that may lose something, a group is told as soon as it ends.
+void HunkFinder::Tell(const EndedGroup& group) {
+    if (exporting_) {
+        ended_.push_back(group);
+    } else if (group.changed) {
+        planner_.Changed(group.begin, group.end, group.old_lines, group.new_lines, false);
+    } else {
+        planner_.Same(group.begin, group.end);
+    }
 }
 
 // The last group ends with the content, with a line break or not.
@@ -173,8 +215,8 @@ void HunkFinder::EndContent() {
     const std::uint64_t new_lines =
         group_.new_breaks + (group_.new_size > 0 && !group_.new_ends_with_break ? 1 : 0);
     if (old_lines > 0 || new_lines > 0) {
-        ended_.push_back({group_.begin, position_, old_lines, new_lines, group_.changed,
-                          chunk_new_.size(), true});
+        Tell({group_.begin, position_, old_lines, new_lines, group_.changed, chunk_new_.size(),
+              true});
     }
 }
 

@@ -36,6 +36,7 @@ class HunkFinder {
   private:
     // Bytes the old and the new content hold alike; a line break in them ends a group.
     void Between(std::string_view bytes);
+    void BetweenUnits(std::string_view bytes);
     void Replaced(const ReplacementMark& mark);
     // Both contents go on with `old_bytes` and `new_bytes`.
     void AddPart(std::string_view old_bytes, std::string_view new_bytes);
@@ -75,6 +76,7 @@ class HunkFinder {
         std::size_t new_end;  // where its new bytes end in chunk_new_
         bool last;            // the content's last group, ended by the content's end
     };
+    void Tell(const EndedGroup& group);
     std::vector<EndedGroup> ended_;
     std::string chunk_new_;          // the chunk's new bytes, when they are exported
     std::string carried_;            // the new bytes of the open group from chunks before

@@ -1,9 +1,14 @@
 #include "diff/hunk_plan.h"
 
+#include <utility>
+
 namespace quorvex {
 namespace {
 
 constexpr std::size_t kContext = 3;
+// The most cuts a hunk keeps: past them, every other one is dropped and the rest are twice
+// as far apart, so that a hunk as long as any file is planned in the same memory.
+constexpr std::size_t kMostCuts = 4096;
 
 }  // namespace
 
@@ -18,6 +23,7 @@ void HunkPlanner::Same(std::uint64_t begin, std::uint64_t end) {
         return;
     }
     trailing_.push_back({begin, end});
+    MayCut(begin);
     if (trailing_.size() <= 2 * kContext) {
         return;
     }
@@ -27,7 +33,7 @@ void HunkPlanner::Same(std::uint64_t begin, std::uint64_t end) {
     while (trailing_.size() > kContext) {
         trailing_.pop_front();
     }
-    leading_.swap(trailing_);
+    std::swap(leading_, trailing_);
     trailing_.clear();
 }
 
@@ -41,8 +47,11 @@ void HunkPlanner::Changed(std::uint64_t begin, std::uint64_t end, std::uint64_t 
                             new_line_ - leading,
                             leading,
                             leading_.empty() ? begin : leading_.front().begin,
-                            end};
+                            end,
+                            false,
+                            {}};
         leading_.clear();
+        cut_apart_ = part_size_;
     }
     const auto trailing = static_cast<std::uint64_t>(trailing_.size());
     hunk_.old_lines += trailing + old_lines;
@@ -67,7 +76,27 @@ void HunkPlanner::Close(std::size_t trailing_kept) {
         hunk_.content_end = trailing_[trailing_kept - 1].end;
     }
     in_hunk_ = false;
+    std::erase_if(hunk_.cuts, [this](std::uint64_t cut) { return cut >= hunk_.content_end; });
     hunk_found_(hunk_);
+}
+
+void HunkPlanner::MayCut(std::uint64_t begin) {
+    if (part_size_ == 0) {
+        return;
+    }
+    const std::uint64_t last = hunk_.cuts.empty() ? hunk_.content_begin : hunk_.cuts.back();
+    if (begin - last < cut_apart_) {
+        return;
+    }
+    hunk_.cuts.push_back(begin);
+    if (hunk_.cuts.size() >= kMostCuts) {
+        std::vector<std::uint64_t> kept;
+        for (std::size_t i = 1; i < hunk_.cuts.size(); i += 2) {
+            kept.push_back(hunk_.cuts[i]);
+        }
+        hunk_.cuts = std::move(kept);
+        cut_apart_ *= 2;
+    }
 }
 
 }  // namespace quorvex

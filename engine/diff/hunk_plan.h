@@ -1,8 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <vector>
 
 namespace quorvex {
 
@@ -17,6 +18,9 @@ struct PlannedHunk {
     std::uint64_t content_begin = 0;
     std::uint64_t content_end = 0;
     bool loses = false;  // the export loses something in its lines
+    // Where lines no replacement touched begin inside the hunk, about `part_size` apart: the
+    // hunk can be shown in parts cut there, each on its own.
+    std::vector<std::uint64_t> cuts;
 };
 
 // Shapes a diff's hunks, three lines of context each, from the old text's lines told in
@@ -25,8 +29,9 @@ struct PlannedHunk {
 // the content's byte offsets, so the pass that finds the hunks decodes nothing.
 class HunkPlanner {
   public:
-    explicit HunkPlanner(std::function<void(const PlannedHunk&)> hunk_found)
-        : hunk_found_(std::move(hunk_found)) {}
+    // `part_size`: how far apart the hunk's cuts are, at least; 0 for none.
+    HunkPlanner(std::function<void(const PlannedHunk&)> hunk_found, std::size_t part_size = 0)
+        : hunk_found_(std::move(hunk_found)), part_size_(part_size) {}
 
     // The line at content bytes [begin, end) is the same in the new text.
     void Same(std::uint64_t begin, std::uint64_t end);
@@ -42,15 +47,42 @@ class HunkPlanner {
         std::uint64_t begin;
         std::uint64_t end;
     };
+    // The last few same lines, told once for each line of a file: a ring, never allocated.
+    class Lines {
+      public:
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        const Line& operator[](std::size_t i) const { return lines_[(first_ + i) % kRoom]; }
+        const Line& front() const { return (*this)[0]; }
+        void push_back(const Line& line) {
+            lines_[(first_ + count_) % kRoom] = line;
+            ++count_;
+        }
+        void pop_front() {
+            first_ = (first_ + 1) % kRoom;
+            --count_;
+        }
+        void clear() { count_ = 0; }
+
+      private:
+        static constexpr std::size_t kRoom = 8;  // past a hunk's trailing context and one more
+        std::array<Line, kRoom> lines_{};
+        std::size_t first_ = 0;
+        std::size_t count_ = 0;
+    };
     void Close(std::size_t trailing_kept);
+    // A line no replacement touched begins at `begin` inside the hunk, or after it.
+    void MayCut(std::uint64_t begin);
 
     std::function<void(const PlannedHunk&)> hunk_found_;
     std::uint64_t old_line_ = 0;  // the number of the next line told, in the old text
     std::uint64_t new_line_ = 0;  // and in the new one
-    std::deque<Line> leading_;    // same lines before a hunk, for its context
-    std::deque<Line> trailing_;   // same lines after its last change
+    Lines leading_;               // same lines before a hunk, for its context
+    Lines trailing_;              // same lines after its last change
     bool in_hunk_ = false;
     PlannedHunk hunk_;
+    std::size_t part_size_;
+    std::uint64_t cut_apart_ = 0;  // how far apart this hunk's cuts are
 };
 
 }  // namespace quorvex

@@ -1,10 +1,10 @@
 // libFuzzer target: a file's diff on arbitrary content. The hunks' headers must count the
 // lines under them and come in order, and the diff must not depend on the sizes the file is
-// read and replaced in. Layout of the input: a byte choosing the byte-order mark and the
-// export format (its top bit makes a UTF-16 file UTF-16BE, so that the corpus's inputs, which
-// have it clear, keep their meaning), the piece and chunk sizes, the lengths of two search
-// texts and their replacements, then the texts (each byte one character: a line break, 中,
-// or a to d) and the content, taken as it is.
+// read and replaced in, nor on whether its hunks are shown on workers. Layout of the input: a byte
+// choosing the byte-order mark and the export format (its top bit makes a UTF-16 file UTF-16BE, so
+// that the corpus's inputs, which have it clear, keep their meaning), the piece and chunk sizes,
+// the lengths of two search texts and their replacements, then the texts (each byte one character:
+// a line break, 中, or a to d) and the content, taken as it is.
 
 #include <unistd.h>
 
@@ -29,12 +29,17 @@ std::u16string TextOf(std::string_view bytes) {
     return text;
 }
 
+// `part`: when not 0, the hunks are shown on workers in parts of about that size.
 std::string Diff(const std::string& path, const quorvex::ConversionSettings& settings,
-                 const quorvex::CodePage& ansi, std::size_t piece, std::size_t chunk) {
+                 const quorvex::CodePage& ansi, std::size_t piece, std::size_t chunk,
+                 std::size_t part = 0) {
     std::string out;
     quorvex::DiffOptions options;
     options.piece_size = piece;
     options.replaced_chunk_size = chunk;
+    options.threads = part > 0 ? 3 : 1;
+    options.parallel_from = 0;
+    options.part_size = part;
     quorvex::DiffFile(path, settings, ansi, options,
                       [&out](std::string_view text) { out += text; });
     return out;
@@ -127,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckHunks(whole);
     if (Diff(kPath, settings, kGbk, piece, chunk) != whole) {
         std::abort();  // the diff depends on how the file was cut
+    }
+    if (Diff(kPath, settings, kGbk, piece, chunk, 1 + (data[1] ^ data[2]) % 64u) != whole) {
+        std::abort();  // the hunks shown on workers differ
     }
     return 0;
 }
