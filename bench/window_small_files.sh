@@ -111,10 +111,11 @@ time_click_to_box() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# The CLI on the same files, from the same fresh copy each time.
+# The CLI on the same files, from the same fresh copy each time; the shell lists them, as
+# thousands of paths would not fit in one command line.
 hyperfine --warmup 1 --runs "$runs" --prepare "rm -rf $folder && cp -a $pristine $folder" \
     --export-json "$work/cli.json" -n "quorvex-cli" \
-    "$cli --find a --replace b ${list[*]} > /dev/null" > "$work/hyperfine.log"
+    "cd $folder && $cli --find a --replace b f*.txt > /dev/null" > "$work/hyperfine.log"
 cli_seconds=$(grep -o '"median": *[0-9.e-]*' "$work/cli.json" | head -n 1 | grep -o '[0-9.e-]*$')
 
 declare -A window_seconds net_seconds
