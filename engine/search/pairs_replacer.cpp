@@ -172,12 +172,17 @@ std::size_t PairsReplacer::FirstStart(Round& round, std::size_t from, std::size_
 }
 
 // The count of bytes examined is kept in a local while the loop runs: through the member,
-// every store to it could be a store to the tables, which would then be read again.
+// every store to it could be a store to the tables, which would then be read again. The
+// same holds for the round's fields and the tables' places (PrefixTexts::Probe): the
+// replacements written as the loop goes could, for all the compiler knows, write over them.
 template <typename NextStart>
 std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t to,
                                       NextStart next_start) {
     const Budget budget = BudgetOf(kernel_, texts_.LongestText());
-    const PrefixTexts& prefixes = *prefixes_;
+    const PrefixTexts::Probe prefixes = prefixes_->ProbeForLoop();
+    const unsigned char* const bytes = round.bytes;
+    const std::size_t cut_off = round.cut_off;
+    const std::size_t readable = round.buffer.size();
     const std::size_t from = at;
     const std::size_t emitted_before = round.emitted;
     std::size_t spent = 0;
@@ -188,8 +193,7 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
             prefix_resumes_at_ = pending_offset_ + at + budget.retry_factor * (spent - earned);
             break;
         }
-        const PrefixTexts::Found found =
-            prefixes.LongestAt(round.bytes, at, round.cut_off, round.buffer.size(), spent);
+        const PrefixTexts::Found found = prefixes.LongestAt(bytes, at, cut_off, readable, spent);
         if (found.text == PrefixTexts::kNone) {
             at = next_start(at);
             continue;

@@ -122,6 +122,17 @@ PrefixTexts::Found PrefixTexts::LongestShort(const Head& word, std::size_t room,
     return {};
 }
 
+PrefixTexts::Found PrefixTexts::LongestAtApart(const unsigned char* bytes, std::size_t at,
+                                               std::size_t limit, std::size_t readable,
+                                               std::size_t& examined) const {
+    return LongestAt(bytes, at, limit, readable, examined);
+}
+
+PrefixTexts::Found PrefixTexts::LongestInApart(const Head& word, const unsigned char* at,
+                                               std::size_t room, std::size_t& examined) const {
+    return LongestIn(word, at, room, examined);
+}
+
 bool PrefixTexts::TailMatches(const Entry& entry, const unsigned char* at,
                               std::size_t& examined) const {
     const auto* tail = reinterpret_cast<const unsigned char*>(tails_.data()) + entry.tail;

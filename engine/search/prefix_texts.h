@@ -50,6 +50,12 @@ class PrefixTexts {
         return LongestIn(word, bytes + at, room, examined);
     }
 
+    class Probe;
+    // What the probe reads, copied out for a loop that writes bytes as it goes: the
+    // compiler could not otherwise keep the tables' places in registers across those
+    // writes.
+    Probe ProbeForLoop() const;
+
   private:
     // Sixteen bytes as they lie in memory, the rest zero where fewer.
     struct Head {
@@ -67,9 +73,10 @@ class PrefixTexts {
     // One bucket of a table: entries_[begin, end). The first, the longest text, has its head
     // here too, so that a position that finds it reads one line of 32 bytes, and 32 bytes a
     // slot keep a table of a thousand buckets within the first-level cache.
+    // An empty slot's length is more than any room, so that its head never matches.
     struct alignas(32) Slot {
         Head head;
-        std::uint32_t length = 0;
+        std::uint32_t length = ~std::uint32_t{0};
         std::int32_t text = kNone;
         std::uint32_t begin = 0;
         std::uint32_t end = 0;
@@ -100,6 +107,13 @@ class PrefixTexts {
         }
     };
     static constexpr std::size_t kKeyBytes = 4;
+
+    friend class Probe;
+    // The same as LongestAt and LongestIn, called rather than inlined where they are rare.
+    Found LongestAtApart(const unsigned char* bytes, std::size_t at, std::size_t limit,
+                         std::size_t readable, std::size_t& examined) const;
+    Found LongestInApart(const Head& word, const unsigned char* at, std::size_t room,
+                         std::size_t& examined) const;
 
     // Bytes probed count once, however many tables look at them.
     [[gnu::always_inline]] Found LongestIn(const Head& word, const unsigned char* at,
@@ -185,5 +199,74 @@ class PrefixTexts {
     std::vector<Entry> entries_;
     std::string tails_;
 };
+
+// LongestAt as a loop asks it, text after text: the common answers (a byte no text starts
+// with, a key no text has, the bucket's longest text) are given here, from copies of the
+// tables' places that the loop keeps in registers; every other case goes to PrefixTexts,
+// which gives the same answer for them all.
+class PrefixTexts::Probe {
+  public:
+    explicit Probe(const PrefixTexts& texts)
+        : texts_(texts),
+          keys_(texts.tables_[kKeyBytes].keys.data()),
+          slots_(texts.tables_[kKeyBytes].slots.data()),
+          head_masks_(texts.head_masks_),
+          may_start_(texts.may_start_),
+          empty_key_(texts.tables_[kKeyBytes].empty_key),
+          shift_(texts.tables_[kKeyBytes].shift),
+          quick_(texts.long_texts_),
+          quick_miss_(texts.long_texts_ && !texts.short_texts_) {}
+
+    [[gnu::always_inline]] Found LongestAt(const unsigned char* bytes, std::size_t at,
+                                           std::size_t limit, std::size_t readable,
+                                           std::size_t& examined) const {
+        if (!may_start_[bytes[at]]) {
+            ++examined;
+            return {};
+        }
+        if (!quick_ || readable - at < sizeof(Head)) [[unlikely]] {
+            return texts_.LongestAtApart(bytes, at, limit, readable, examined);
+        }
+        // The key is read on its own, so that the probe need not wait for the rest.
+        std::uint32_t key;
+        std::memcpy(&key, bytes + at, sizeof key);
+        const std::size_t index = static_cast<std::uint32_t>(key * 0x9E3779B1u) >> shift_;
+        const std::uint32_t here = keys_[index];
+        Head word;
+        std::memcpy(&word.low, bytes + at, sizeof word.low);
+        std::memcpy(&word.high, bytes + at + sizeof word.low, sizeof word.high);
+        const std::size_t room = limit - at;
+        if (here == key) [[likely]] {
+            const Slot& slot = slots_[index];
+            if (slot.length <= std::min(room, sizeof(Head))) {
+                const Head& mask = head_masks_[slot.length];
+                if ((((word.low ^ slot.head.low) & mask.low) |
+                     ((word.high ^ slot.head.high) & mask.high)) == 0) [[likely]] {
+                    examined += slot.length;
+                    return {slot.text, slot.length};
+                }
+            }
+        } else if (here == empty_key_ && quick_miss_) {
+            examined += kKeyBytes;
+            return {};
+        }
+        return texts_.LongestInApart(word, bytes + at, room, examined);
+    }
+
+  private:
+    const PrefixTexts& texts_;
+    const std::uint32_t* keys_;
+    const Slot* slots_;
+    const Head* head_masks_;
+    const bool* may_start_;
+    std::uint32_t empty_key_;
+    unsigned shift_;
+    bool quick_;       // some text has kKeyBytes or more
+    bool quick_miss_;  // and none fewer: a key no bucket has is no text
+};
+
+inline PrefixTexts::Probe PrefixTexts::ProbeForLoop() const {
+    return Probe(*this);
+}
 
 }  // namespace quorvex
