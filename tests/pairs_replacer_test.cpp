@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_buffer.h"
 #include "match_rules.h"
 #include "reference_matcher.h"
 #include "replace_all.h"
@@ -182,6 +183,35 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"\xB0\xA1\xB0\xA3", "X"}, {"\xB0\xA1", "Y"}, {"\xB0", "Z"}},
                   "YZ\xA2\xB0",
                   2},
+        // The probe ends at a key no bucket has; content that reads as that very key, with
+        // an empty slot under it, holds no text (no text has four bytes FF, then one has).
+        PairsCase{"ContentReadingAsTheTablesEmptyKey",
+                  Rule::Plain,
+                  "\xFF\xFF\xFF\xFF\xFF\xFF\xFFq and some more text",
+                  {{"\xFF\xFF\xFFq", "Q"}},
+                  "\xFF\xFF\xFF\xFFQ and some more text",
+                  1},
+        PairsCase{"ContentReadingAsTheEmptyKeyBesideATextOfFourFF",
+                  Rule::Plain,
+                  "\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE\xAA\xAA\xAA and some more text",
+                  {{"\xFF\xFF\xFF\xFF", "W"}, {"\xFE\xAA\xAA\xAA", "V"}},
+                  "\xFEW\xFF\xFF\xFFV and some more text",
+                  2},
+        // A bucket's longest text that would cross the zero byte gives way to a shorter one,
+        // though the content goes on past it.
+        PairsCase{"LongestTextOfABucketPastTheZeroByte",
+                  Rule::Plain,
+                  "xabcdabcd\0abcdeabcdeabcde"s,
+                  {{"abcde", "1"}, {"abcd", "2"}},
+                  "x22\0abcdeabcdeabcde"s,
+                  2},
+        // With texts shorter than a key, a key that no bucket has may still begin one.
+        PairsCase{"ShortTextsWhereNoLongOneHasTheKey",
+                  Rule::Plain,
+                  "abxy qqq abcd abc 0123456789",
+                  {{"abcd", "4"}, {"ab", "2"}, {"q", "Q"}},
+                  "2xy QQQ 4 2c 0123456789",
+                  6},
         PairsCase{"Utf16OddOffsetRejected",
                   Rule::Utf16,
                   "\x41\x00\x42\x00"s,
@@ -376,6 +406,42 @@ TEST(PairsReplacer, EveryKernelAgreesWithTheReferenceOnRandomSets) {
                 ASSERT_EQ(pieced.count, expected_count) << kernel.name << ", round " << round;
             }
         }
+    }
+}
+
+// Replacements as long as their texts are written over the piece itself, whatever their
+// length: a few bytes each with two loads and two stores, longer ones with memmove. Each
+// length from 1 to 20, at the start, side by side, and near the end of the piece.
+TEST(PairsReplacer, ReplacementsOfEveryLengthWrittenInPlace) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string find;
+        std::string replacement;
+        for (std::size_t i = 0; i < length; ++i) {
+            find += static_cast<char>('a' + i);
+            replacement += static_cast<char>('A' + (i * 7) % 26);
+        }
+        const std::vector<std::string> parts{"", "-", "", "--", "===="};
+        std::string content;
+        std::string expected;
+        for (const std::string& part : parts) {
+            content += part + find;
+            expected += part + replacement;
+        }
+        content += "~";
+        expected += "~";
+        PairsReplacer replacer({{find, replacement}, {"zz", "yy"}}, MakeRule(Rule::Plain));
+        ByteBuffer output;
+        ReplacedOutput out(output);
+        ByteBuffer piece;
+        piece.Place(0, 64);
+        piece.append(content);
+        out.WorkIn(piece);
+        replacer.Feed(piece.view(), out);
+        replacer.Finish(out);
+        ByteBuffer& worked = out.TakeWorked();
+        EXPECT_EQ(&worked, &piece) << "length " << length;
+        EXPECT_EQ(worked.view(), expected) << "length " << length;
+        EXPECT_EQ(replacer.Count(), parts.size()) << "length " << length;
     }
 }
 

@@ -133,6 +133,21 @@ PrefixTexts::Found PrefixTexts::LongestInApart(const Head& word, const unsigned 
     return LongestIn(word, at, room, examined);
 }
 
+PrefixTexts::Found PrefixTexts::LongestInSlotApart(const Slot& slot, const Head& word,
+                                                   const unsigned char* at, std::size_t room,
+                                                   std::size_t& examined) const {
+    const Found found = LongestInBucket(slot, word, at, room, examined);
+    if (found.text != kNone) {
+        examined += kKeyBytes;
+        return found;
+    }
+    if (short_texts_) {
+        return LongestShort(word, room, kKeyBytes, examined);
+    }
+    examined += kKeyBytes;
+    return {};
+}
+
 bool PrefixTexts::TailMatches(const Entry& entry, const unsigned char* at,
                               std::size_t& examined) const {
     const auto* tail = reinterpret_cast<const unsigned char*>(tails_.data()) + entry.tail;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvex {
 
 // The search texts hashed by their first bytes, for asking at one position which is the
@@ -114,6 +118,9 @@ class PrefixTexts {
                          std::size_t readable, std::size_t& examined) const;
     Found LongestInApart(const Head& word, const unsigned char* at, std::size_t room,
                          std::size_t& examined) const;
+    // LongestIn once the probe has found the bucket `slot`, for room of kKeyBytes or more.
+    Found LongestInSlotApart(const Slot& slot, const Head& word, const unsigned char* at,
+                             std::size_t room, std::size_t& examined) const;
 
     // Bytes probed count once, however many tables look at them.
     [[gnu::always_inline]] Found LongestIn(const Head& word, const unsigned char* at,
@@ -238,13 +245,13 @@ class PrefixTexts::Probe {
         const std::size_t room = limit - at;
         if (here == key) [[likely]] {
             const Slot& slot = slots_[index];
-            if (slot.length <= std::min(room, sizeof(Head))) {
-                const Head& mask = head_masks_[slot.length];
-                if ((((word.low ^ slot.head.low) & mask.low) |
-                     ((word.high ^ slot.head.high) & mask.high)) == 0) [[likely]] {
-                    examined += slot.length;
-                    return {slot.text, slot.length};
-                }
+            if (slot.length <= std::min(room, sizeof(Head)) &&
+                EqualBytes(bytes + at, slot.head) >= slot.length) [[likely]] {
+                examined += slot.length;
+                return {slot.text, slot.length};
+            }
+            if (room >= kKeyBytes) {
+                return texts_.LongestInSlotApart(slot, word, bytes + at, room, examined);
             }
         } else if (here == empty_key_ && quick_miss_) {
             examined += kKeyBytes;
@@ -254,6 +261,25 @@ class PrefixTexts::Probe {
     }
 
   private:
+    // How many of the sixteen bytes at `at` are equal to the head's, from the first on.
+    static std::size_t EqualBytes(const unsigned char* at, const Head& head) {
+#if defined(__SSE2__)
+        // One comparison of all sixteen, with no mask to load for the text's length.
+        const __m128i equal =
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                           _mm_load_si128(reinterpret_cast<const __m128i*>(&head)));
+        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(equal));
+        return static_cast<std::size_t>(std::countr_zero(differ));
+#else
+        Head word;
+        std::memcpy(&word, at, sizeof word);
+        const std::uint64_t low = word.low ^ head.low;
+        const std::uint64_t high = word.high ^ head.high;
+        return low != 0 ? FirstDifferingByte(low)
+                        : (high != 0 ? 8 + FirstDifferingByte(high) : sizeof(Head));
+#endif
+    }
+
     const PrefixTexts& texts_;
     const std::uint32_t* keys_;
     const Slot* slots_;
