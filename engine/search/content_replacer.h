@@ -108,23 +108,16 @@ class ReplacedOutput {
         Append(replacement);
     }
 
-  private:
-    ReplacedOutput() = default;
-
-    // Bytes appended so far, handed on or not.
-    std::uint64_t Produced() const;
-
-    // Grows the buffer, or passes it on as often as the bytes need.
-    void AppendBeyondRoom(std::string_view bytes);
-    // At the cursor, where the bytes stand already unless they come from a copy of the piece
-    // (the bytes carried, or a round joined with them) or are a replacement: those are
-    // copied to their place.
-    void AppendInPlace(std::string_view bytes) {
-        if (bytes.data() != cursor_ && !bytes.empty()) {
-            MoveBytes(cursor_, bytes.data(), bytes.size());
-        }
-        cursor_ += bytes.size();
+    // Where the result of the byte at `position`, in the piece given to WorkIn, is made when
+    // it is made in place at that very byte and nothing is noted; else null. A replacer whose
+    // replacements keep their length may then write them there itself and Append the
+    // stretch afterwards as the bytes that stand there, which only moves the cursor: where
+    // replacements come every few bytes, the cursor kept in memory and moved twice for each
+    // would hold the loop up.
+    char* InPlaceAt(const char* position) const {
+        return cursor_ == position && marks_ == nullptr ? cursor_ : nullptr;
     }
+
     // A replacement of a few bytes goes in with two loads and two stores, both loads before
     // either store so that overlapping bytes move as memmove moves them; a call to memmove
     // would cost more than the copy where replacements come every few bytes.
@@ -147,6 +140,24 @@ class ReplacedOutput {
         std::memcpy(&last, from + count - sizeof last, sizeof last);
         std::memcpy(to, &first, sizeof first);
         std::memcpy(to + count - sizeof last, &last, sizeof last);
+    }
+
+  private:
+    ReplacedOutput() = default;
+
+    // Bytes appended so far, handed on or not.
+    std::uint64_t Produced() const;
+
+    // Grows the buffer, or passes it on as often as the bytes need.
+    void AppendBeyondRoom(std::string_view bytes);
+    // At the cursor, where the bytes stand already unless they come from a copy of the piece
+    // (the bytes carried, or a round joined with them) or are a replacement: those are
+    // copied to their place.
+    void AppendInPlace(std::string_view bytes) {
+        if (bytes.data() != cursor_ && !bytes.empty()) {
+            MoveBytes(cursor_, bytes.data(), bytes.size());
+        }
+        cursor_ += bytes.size();
     }
     // Moves the result made in place so far to the buffer, where the rest goes.
     void LeavePiece();

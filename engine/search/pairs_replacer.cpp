@@ -96,6 +96,9 @@ PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
     for (std::size_t i = 0; i < finds_.size(); ++i) {
         texts_of_pair_.emplace_back(finds_[i], replacements_[i]);
     }
+    same_lengths_ = std::all_of(finds_.begin(), finds_.end(), [&](const std::string& find) {
+        return find.size() == replacements_[&find - finds_.data()].size();
+    });
     if (kernel_ != Kernel::Automaton && !nothing_to_find_) {
         prefixes_.emplace(finds_);
     }
@@ -171,26 +174,43 @@ std::size_t PairsReplacer::FirstStart(Round& round, std::size_t from, std::size_
     return at;
 }
 
-// The count of bytes examined is kept in a local while the loop runs: through the member,
-// every store to it could be a store to the tables, which would then be read again. The
-// same holds for the round's fields and the tables' places (PrefixTexts::Probe): the
-// replacements written as the loop goes could, for all the compiler knows, write over them.
 template <typename NextStart>
 std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t to,
                                       NextStart next_start) {
+    char* const in_place =
+        same_lengths_ ? round.out.InPlaceAt(round.buffer.data() + round.emitted) : nullptr;
+    if (in_place != nullptr) {
+        return PrefixWalk<true>(round, at, to, next_start, in_place - round.emitted);
+    }
+    return PrefixWalk<false>(round, at, to, next_start, nullptr);
+}
+
+// The count of bytes examined is kept in a local while the loop runs: through the member,
+// every store to it could be a store to the tables, which would then be read again. The
+// same holds for the round's fields, the tables' places (PrefixTexts::Probe) and, in place,
+// the count and the end of the last replacement: the replacements written as the loop goes
+// could, for all the compiler knows, write over them.
+template <bool InPlace, typename NextStart>
+std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t to,
+                                      NextStart next_start, char* writable) {
     const Budget budget = BudgetOf(kernel_, texts_.LongestText());
     const PrefixTexts::Probe prefixes = prefixes_->ProbeForLoop();
     const unsigned char* const bytes = round.bytes;
     const std::size_t cut_off = round.cut_off;
     const std::size_t readable = round.buffer.size();
+    const bool utf16 = round.utf16;
+    const std::size_t offset = pending_offset_;
+    const auto* const texts_of_pair = texts_of_pair_.data();
     const std::size_t from = at;
     const std::size_t emitted_before = round.emitted;
+    std::size_t emitted = round.emitted;
+    std::size_t count = 0;
     std::size_t spent = 0;
     while (at < to) {
         const std::size_t earned = budget.per_byte * (at - from);
         if (spent > budget.slack + earned) [[unlikely]] {
             ++handed_to_automaton_;
-            prefix_resumes_at_ = pending_offset_ + at + budget.retry_factor * (spent - earned);
+            prefix_resumes_at_ = offset + at + budget.retry_factor * (spent - earned);
             break;
         }
         const PrefixTexts::Found found = prefixes.LongestAt(bytes, at, cut_off, readable, spent);
@@ -198,13 +218,29 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
             at = next_start(at);
             continue;
         }
-        Emit(round, at, found.text, found.length);
-        at = round.emitted;
-        if (round.utf16) {
-            at += (pending_offset_ + at) % 2;
+        if constexpr (InPlace) {
+            ReplacedOutput::MoveBytes(writable + at, texts_of_pair[found.text].second.data(),
+                                      found.length);
+            ++count;
+            at += found.length;
+            emitted = at;
+        } else {
+            Emit(round, at, found.text, found.length);
+            at = round.emitted;
+        }
+        if (utf16) {
+            at += (offset + at) % 2;
         }
     }
     bytes_examined_ += spent;
+    if constexpr (InPlace) {
+        if (count > 0) {
+            // The replacements stand where they go: this moves the output's cursor alone.
+            round.out.Append(round.buffer.substr(round.emitted, emitted - round.emitted));
+            round.emitted = emitted;
+            count_ += count;
+        }
+    }
     // The lead-byte cursor is asked again only after the loop: it restarts at the last
     // replacement's end alone.
     if (round.lead_runs != nullptr && round.emitted > emitted_before) {

@@ -75,6 +75,12 @@ class PairsReplacer final : public RoundReplacer {
     std::size_t ReplaceByPrefixes(Round& round, std::size_t from, std::size_t to);
     template <typename NextStart>
     std::size_t PrefixLoop(Round& round, std::size_t at, std::size_t to, NextStart next_start);
+    // The loop itself; `InPlace`: every replacement keeps its text's length and the output
+    // is made in the piece at this very place, `writable` being the piece's first byte, so
+    // the loop writes each replacement there itself.
+    template <bool InPlace, typename NextStart>
+    std::size_t PrefixWalk(Round& round, std::size_t at, std::size_t to, NextStart next_start,
+                           char* writable);
     // The first position at or after `from` where a character starts.
     std::size_t FirstStart(Round& round, std::size_t from, std::size_t to);
     void ReplaceByAutomaton(Round& round, std::size_t from, std::size_t to);
@@ -92,6 +98,7 @@ class PairsReplacer final : public RoundReplacer {
     // Both texts of each pair side by side, as a replacement reads them.
     std::vector<std::pair<std::string_view, std::string_view>> texts_of_pair_;
     const MatchRule rule_;
+    bool same_lengths_ = false;  // every replacement as long as its search text
     // Every search text would end inside a four-byte sequence.
     const bool nothing_to_find_;
     std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
