@@ -221,6 +221,7 @@ class PrefixTexts::Probe {
           may_start_(texts.may_start_),
           empty_key_(texts.tables_[kKeyBytes].empty_key),
           shift_(texts.tables_[kKeyBytes].shift),
+          last_slot_(texts.tables_[kKeyBytes].keys.size() - 1),
           quick_(texts.long_texts_),
           quick_miss_(texts.long_texts_ && !texts.short_texts_) {}
 
@@ -237,8 +238,13 @@ class PrefixTexts::Probe {
         // The key is read on its own, so that the probe need not wait for the rest.
         std::uint32_t key;
         std::memcpy(&key, bytes + at, sizeof key);
-        const std::size_t index = static_cast<std::uint32_t>(key * 0x9E3779B1u) >> shift_;
-        const std::uint32_t here = keys_[index];
+        std::size_t index = static_cast<std::uint32_t>(key * 0x9E3779B1u) >> shift_;
+        std::uint32_t here = keys_[index];
+        // A key no text has lands on another's slot as often as slots are taken.
+        while (here != key && here != empty_key_) {
+            index = (index + 1) & last_slot_;
+            here = keys_[index];
+        }
         Head word;
         std::memcpy(&word.low, bytes + at, sizeof word.low);
         std::memcpy(&word.high, bytes + at + sizeof word.low, sizeof word.high);
@@ -253,7 +259,7 @@ class PrefixTexts::Probe {
             if (room >= kKeyBytes) {
                 return texts_.LongestInSlotApart(slot, word, bytes + at, room, examined);
             }
-        } else if (here == empty_key_ && quick_miss_) {
+        } else if (quick_miss_) {
             examined += kKeyBytes;
             return {};
         }
@@ -287,6 +293,7 @@ class PrefixTexts::Probe {
     const bool* may_start_;
     std::uint32_t empty_key_;
     unsigned shift_;
+    std::size_t last_slot_;
     bool quick_;       // some text has kKeyBytes or more
     bool quick_miss_;  // and none fewer: a key no bucket has is no text
 };
