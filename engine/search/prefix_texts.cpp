@@ -13,8 +13,10 @@ PrefixTexts::Head PrefixTexts::HeadOf(const char* bytes, std::size_t count) {
 }
 
 PrefixTexts::Head PrefixTexts::MaskOf(std::size_t count) {
+    unsigned char ones[sizeof(Head)] = {};
+    std::fill_n(ones, std::min(count, sizeof ones), 0xFF);
     Head mask;
-    std::memset(&mask, 0xFF, std::min(count, sizeof mask));
+    std::memcpy(&mask, ones, sizeof mask);
     return mask;
 }
 
