@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -442,6 +443,74 @@ TEST(PairsReplacer, ReplacementsOfEveryLengthWrittenInPlace) {
         EXPECT_EQ(&worked, &piece) << "length " << length;
         EXPECT_EQ(worked.view(), expected) << "length " << length;
         EXPECT_EQ(replacer.Count(), parts.size()) << "length " << length;
+    }
+}
+
+// The content a piece at a time as the pump gives it: each piece in a buffer of its own with
+// room in front for the bytes carried, worked in place.
+std::string ReplaceInPlaceInPieces(PairsReplacer& replacer, const std::string& content,
+                                   const std::function<std::size_t()>& next_size) {
+    ByteBuffer output;
+    ReplacedOutput out(output);
+    std::string result;
+    std::size_t at = 0;
+    do {
+        const std::size_t size = std::min(content.size() - at, next_size());
+        ByteBuffer piece;
+        piece.Place(at, 64);
+        piece.append(std::string_view(content).substr(at, size));
+        out.WorkIn(piece);
+        replacer.Feed(piece.view(), out);
+        at += size;
+        if (at == content.size()) {
+            replacer.Finish(out);
+        }
+        ByteBuffer& worked = out.TakeWorked();
+        result += worked.view();
+        worked.clear();
+    } while (at < content.size());
+    return result;
+}
+
+// Random sets whose replacements keep their texts' lengths, so that the prefix kernel writes
+// them over the pieces themselves: every kernel agrees with the reference under every rule.
+TEST(PairsReplacer, ReplacementsWrittenInPlaceAgreeWithTheReferenceOnRandomSets) {
+    const std::string alphabet = std::string(
+                                     "\xB0\xA1\x81\x30\x39"
+                                     "ab",
+                                     7) +
+                                 '\0';
+    std::mt19937 random(20270103);
+    const auto random_text = [&](std::size_t most) {
+        std::string text;
+        for (std::size_t length = 1 + random() % most; length > 0; --length) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (const Rule rule :
+         {Rule::Plain, Rule::DoubleByte, Rule::SplitLeadRanges, Rule::FourByte, Rule::Utf16}) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<EncodedPair> pairs;
+            for (std::size_t count = 2 + random() % 24; pairs.size() < count;) {
+                const std::string find = random_text(round % 5 == 0 ? 24 : 6);
+                if (std::none_of(pairs.begin(), pairs.end(),
+                                 [&](const EncodedPair& pair) { return pair.find == find; })) {
+                    pairs.push_back({find, std::string(find.rbegin(), find.rend())});
+                }
+            }
+            const std::string content = random_text(300);
+            std::size_t expected_count = 0;
+            const std::string expected =
+                testing::ReferenceReplacePairs(content, pairs, MakeRule(rule), expected_count);
+            for (const NamedKernel& kernel : kKernels) {
+                PairsReplacer replacer(pairs, MakeRule(rule), kernel.kernel);
+                const std::string result = ReplaceInPlaceInPieces(
+                    replacer, content, [&] { return 1 + random() % (round % 2 == 0 ? 40 : 400); });
+                ASSERT_EQ(Hex(result), Hex(expected)) << kernel.name << ", round " << round;
+                ASSERT_EQ(replacer.Count(), expected_count) << kernel.name << ", round " << round;
+            }
+        }
     }
 }
 
