@@ -75,8 +75,8 @@ class PrefixTexts {
         std::uint32_t tail = 0;  // where bytes 16 and on lie in tails_
     };
     // One bucket of a table: entries_[begin, end). The first, the longest text, has its head
-    // here too, so that a position that finds it reads one line of 32 bytes, and 32 bytes a
-    // slot keep a table of a thousand buckets within the first-level cache.
+    // here too, so that a position that finds it reads one aligned 32 bytes, never two cache
+    // lines, besides the key.
     // An empty slot's length is more than any room, so that its head never matches.
     struct alignas(32) Slot {
         Head head;
