@@ -37,6 +37,12 @@ constexpr std::size_t kLeastRoundExtra = 16;
 // of a piece; each block reads up to the longest text's length beyond its end once more.
 constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 
+// A block worked in place is walked from two places once each half would have this much;
+// the second walk looks this far past the middle for a place where a character surely
+// starts.
+constexpr std::size_t kLeastHalf = 32;
+constexpr std::size_t kSplitSearch = 32;
+
 // How much work the prefix kernel may spend in a block before the automaton takes the rest:
 // `slack` and `per_byte` for every byte it has passed; after a fallback the automaton keeps
 // the content for `retry_factor` bytes for each byte examined beyond that, so the work spent
@@ -185,11 +191,40 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
     return PrefixWalk<false>(round, at, to, next_start, nullptr);
 }
 
+// After a byte outside the run of lead bytes (and digits, for four-byte sequences) a
+// character starts, whatever came before.
+std::size_t PairsReplacer::SecondWalkStart(Round& round, std::size_t middle, std::size_t to,
+                                           std::size_t& examined) const {
+    if (round.utf16) {
+        return middle + (pending_offset_ + middle) % 2;
+    }
+    if (round.lead_runs == nullptr) {
+        return middle;
+    }
+    const std::size_t end = std::min(to, middle + kSplitSearch);
+    for (std::size_t at = middle; at < end; ++at) {
+        if (lead_scanner_->EndsCharacter(round.bytes[at])) {
+            examined += at + 1 - middle;
+            return at + 1;
+        }
+    }
+    examined += end - middle;
+    return to;
+}
+
 // The count of bytes examined is kept in a local while the loop runs: through the member,
 // every store to it could be a store to the tables, which would then be read again. The
 // same holds for the round's fields, the tables' places (PrefixTexts::Probe) and, in place,
 // the count and the end of the last replacement: the replacements written as the loop goes
 // could, for all the compiler knows, write over them.
+//
+// In place, each text found depends on where the last one ended, so a single walk waits on
+// one probe after another: a block is walked from two places at once, its start and a
+// character's start near its middle, in one loop, and the two probes overlap. The first
+// walk's finds are written as they come; the second's are kept until the first lands where
+// the second has been (at one of its finds, or where it stopped), from where both walks are
+// the same. Where they never meet, the first walks the second half again; the budget counts
+// each byte passed once, so that work too hands the block to the automaton as it grows.
 template <bool InPlace, typename NextStart>
 std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t to,
                                       NextStart next_start, char* writable) {
@@ -206,31 +241,112 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
     std::size_t emitted = round.emitted;
     std::size_t count = 0;
     std::size_t spent = 0;
-    while (at < to) {
-        const std::size_t earned = budget.per_byte * (at - from);
-        if (spent > budget.slack + earned) [[unlikely]] {
-            ++handed_to_automaton_;
-            prefix_resumes_at_ = offset + at + budget.retry_factor * (spent - earned);
+    // The bytes behind either walk, once each: [from, at) and [second, reached).
+    std::size_t second = to;
+    std::size_t reached = to;
+    const auto over_budget = [&]() __attribute__((always_inline)) {
+        const std::size_t passed =
+            second >= to ? at - from : std::min(at, second) - from + std::max(at, reached) - second;
+        const std::size_t earned = budget.per_byte * passed;
+        if (spent <= budget.slack + earned) [[likely]] {
+            return false;
+        }
+        ++handed_to_automaton_;
+        prefix_resumes_at_ = offset + at + budget.retry_factor * (spent - earned);
+        return true;
+    };
+    // One step of a walk at `position`: what it finds there, and where it goes on.
+    const auto step = [&](std::size_t position, std::size_t & next) __attribute__((always_inline)) {
+        const PrefixTexts::Found found =
+            prefixes.LongestAt(bytes, position, cut_off, readable, spent);
+        if (found.text == PrefixTexts::kNone) {
+            next = next_start(position);
+        } else {
+            next = position + found.length;
+            if (utf16) {
+                next += (offset + next) % 2;
+            }
+        }
+        return found;
+    };
+    const auto write = [&](std::size_t position, std::int32_t text) __attribute__((always_inline)) {
+        const std::string_view replacement = texts_of_pair[text].second;
+        ReplacedOutput::MoveBytes(writable + position, replacement.data(), replacement.size());
+        ++count;
+        emitted = position + replacement.size();
+    };
+    bool handed_over = false;
+    if constexpr (InPlace) {
+        if (to - at >= 2 * kLeastHalf) {
+            second = SecondWalkStart(round, at + (to - at) / 2, to, spent);
+            reached = second;
+        }
+        if (second < to) {
+            if (found_ahead_.size() < to - second) {
+                found_ahead_.resize(to - second);
+            }
+            auto* const ahead = found_ahead_.data();
+            std::size_t ahead_count = 0;
+            while (at < second && reached < to) {
+                if (over_budget()) [[unlikely]] {
+                    handed_over = true;
+                    break;
+                }
+                std::size_t next = 0;
+                std::size_t next_ahead = 0;
+                const PrefixTexts::Found found = step(at, next);
+                const PrefixTexts::Found found_ahead = step(reached, next_ahead);
+                if (found.text != PrefixTexts::kNone) {
+                    write(at, found.text);
+                }
+                if (found_ahead.text != PrefixTexts::kNone) {
+                    ahead[ahead_count++] = {static_cast<std::uint32_t>(reached - second),
+                                            found_ahead.text};
+                }
+                at = next;
+                reached = next_ahead;
+            }
+            // The first walk goes on until it meets the second.
+            std::size_t kept = 0;
+            while (!handed_over && at < to && at <= reached) {
+                while (kept < ahead_count && second + ahead[kept].first < at) {
+                    ++kept;
+                }
+                if (at == reached || (kept < ahead_count && second + ahead[kept].first == at)) {
+                    for (; kept < ahead_count; ++kept) {
+                        write(second + ahead[kept].first, ahead[kept].second);
+                    }
+                    at = reached;
+                    break;
+                }
+                if (over_budget()) [[unlikely]] {
+                    handed_over = true;
+                    break;
+                }
+                std::size_t next = 0;
+                const PrefixTexts::Found found = step(at, next);
+                if (found.text != PrefixTexts::kNone) {
+                    write(at, found.text);
+                }
+                at = next;
+            }
+            second = to;
+        }
+    }
+    while (!handed_over && at < to) {
+        if (over_budget()) [[unlikely]] {
             break;
         }
-        const PrefixTexts::Found found = prefixes.LongestAt(bytes, at, cut_off, readable, spent);
-        if (found.text == PrefixTexts::kNone) {
-            at = next_start(at);
-            continue;
+        std::size_t next = 0;
+        const PrefixTexts::Found found = step(at, next);
+        if (found.text != PrefixTexts::kNone) {
+            if constexpr (InPlace) {
+                write(at, found.text);
+            } else {
+                Emit(round, at, found.text, found.length);
+            }
         }
-        if constexpr (InPlace) {
-            ReplacedOutput::MoveBytes(writable + at, texts_of_pair[found.text].second.data(),
-                                      found.length);
-            ++count;
-            at += found.length;
-            emitted = at;
-        } else {
-            Emit(round, at, found.text, found.length);
-            at = round.emitted;
-        }
-        if (utf16) {
-            at += (offset + at) % 2;
-        }
+        at = next;
     }
     bytes_examined_ += spent;
     if constexpr (InPlace) {

@@ -81,6 +81,10 @@ class PairsReplacer final : public RoundReplacer {
     template <bool InPlace, typename NextStart>
     std::size_t PrefixWalk(Round& round, std::size_t at, std::size_t to, NextStart next_start,
                            char* writable);
+    // Where a block's second walk may begin: a character's start at or a little after
+    // `middle`, or `to` where none is near.
+    std::size_t SecondWalkStart(Round& round, std::size_t middle, std::size_t to,
+                                std::size_t& examined) const;
     // The first position at or after `from` where a character starts.
     std::size_t FirstStart(Round& round, std::size_t from, std::size_t to);
     void ReplaceByAutomaton(Round& round, std::size_t from, std::size_t to);
@@ -99,6 +103,9 @@ class PairsReplacer final : public RoundReplacer {
     std::vector<std::pair<std::string_view, std::string_view>> texts_of_pair_;
     const MatchRule rule_;
     bool same_lengths_ = false;  // every replacement as long as its search text
+    // What the second walk of a block found (its place past the walk's start, the text),
+    // before the first walk has met it.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> found_ahead_;
     // Every search text would end inside a four-byte sequence.
     const bool nothing_to_find_;
     std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
