@@ -16,8 +16,6 @@ class LeadRunScanner {
     explicit LeadRunScanner(const LeadByteSet& lead, bool four_byte = false);
 
     bool FourByte() const { return four_byte_; }
-    // A byte outside the run ends whatever character it is part of: one starts after it.
-    bool EndsCharacter(unsigned char byte) const { return !run_bytes_[byte]; }
     // GB18030's phases: how far into a character a position is, given the phase before
     // `byte`. Odd wherever no character starts, as an odd run of lead bytes is.
     static constexpr std::size_t kAtStart = 0;

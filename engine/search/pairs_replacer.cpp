@@ -37,11 +37,8 @@ constexpr std::size_t kLeastRoundExtra = 16;
 // of a piece; each block reads up to the longest text's length beyond its end once more.
 constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 
-// A block worked in place is walked from two places once each half would have this much;
-// the second walk looks this far past the middle for a place where a character surely
-// starts.
+// A block worked in place is walked from two places once each half would have this much.
 constexpr std::size_t kLeastHalf = 32;
-constexpr std::size_t kSplitSearch = 32;
 
 // How much work the prefix kernel may spend in a block before the automaton takes the rest:
 // `slack` and `per_byte` for every byte it has passed; after a fallback the automaton keeps
@@ -191,25 +188,28 @@ std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t 
     return PrefixWalk<false>(round, at, to, next_start, nullptr);
 }
 
-// After a byte outside the run of lead bytes (and digits, for four-byte sequences) a
-// character starts, whatever came before.
-std::size_t PairsReplacer::SecondWalkStart(Round& round, std::size_t middle, std::size_t to,
-                                           std::size_t& examined) const {
+// The run of lead bytes just before `middle` tells whether a character starts there: it does
+// after an even run. The run is looked for no further back than an eighth of the block, so
+// that the bytes it reads stay a small share of those the walks pass; GB18030's phases
+// would be read forward through the run again, so a block of it is walked once.
+std::size_t PairsReplacer::SecondWalkStart(Round& round, std::size_t from, std::size_t middle,
+                                           std::size_t to) {
     if (round.utf16) {
         return middle + (pending_offset_ + middle) % 2;
     }
     if (round.lead_runs == nullptr) {
         return middle;
     }
-    const std::size_t end = std::min(to, middle + kSplitSearch);
-    for (std::size_t at = middle; at < end; ++at) {
-        if (lead_scanner_->EndsCharacter(round.bytes[at])) {
-            examined += at + 1 - middle;
-            return at + 1;
-        }
+    if (lead_scanner_->FourByte()) {
+        return to;
     }
-    examined += end - middle;
-    return to;
+    const std::size_t floor = std::max(from, middle - (to - from) / 8);
+    const std::size_t start = lead_scanner_->RunStart(round.bytes, floor, middle);
+    bytes_examined_ += middle - start;
+    if (start == floor && floor != from) {
+        return to;
+    }
+    return middle + (middle - start) % 2;
 }
 
 // The count of bytes examined is kept in a local while the loop runs: through the member,
@@ -241,12 +241,8 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
     std::size_t emitted = round.emitted;
     std::size_t count = 0;
     std::size_t spent = 0;
-    // The bytes behind either walk, once each: [from, at) and [second, reached).
-    std::size_t second = to;
-    std::size_t reached = to;
-    const auto over_budget = [&]() __attribute__((always_inline)) {
-        const std::size_t passed =
-            second >= to ? at - from : std::min(at, second) - from + std::max(at, reached) - second;
+    // `passed`: the bytes behind either walk, once each.
+    const auto over_budget = [&](std::size_t passed) __attribute__((always_inline)) {
         const std::size_t earned = budget.per_byte * passed;
         if (spent <= budget.slack + earned) [[likely]] {
             return false;
@@ -269,6 +265,10 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
         }
         return found;
     };
+    // After a text of odd length UTF-16 goes on at the next unit.
+    const auto Aligned = [&](std::size_t next) __attribute__((always_inline)) {
+        return utf16 ? next + (offset + next) % 2 : next;
+    };
     const auto write = [&](std::size_t position, std::int32_t text) __attribute__((always_inline)) {
         const std::string_view replacement = texts_of_pair[text].second;
         ReplacedOutput::MoveBytes(writable + position, replacement.data(), replacement.size());
@@ -277,8 +277,10 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
     };
     bool handed_over = false;
     if constexpr (InPlace) {
+        std::size_t second = to;
+        std::size_t reached = to;
         if (to - at >= 2 * kLeastHalf) {
-            second = SecondWalkStart(round, at + (to - at) / 2, to, spent);
+            second = SecondWalkStart(round, at, at + (to - at) / 2, to);
             reached = second;
         }
         if (second < to) {
@@ -288,23 +290,29 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
             auto* const ahead = found_ahead_.data();
             std::size_t ahead_count = 0;
             while (at < second && reached < to) {
-                if (over_budget()) [[unlikely]] {
+                if (over_budget(at - from + reached - second)) [[unlikely]] {
                     handed_over = true;
                     break;
                 }
-                std::size_t next = 0;
-                std::size_t next_ahead = 0;
-                const PrefixTexts::Found found = step(at, next);
-                const PrefixTexts::Found found_ahead = step(reached, next_ahead);
+                // Both probes before either walk moves on, with the steps written out: each
+                // walk's next place then waits on its own probe alone.
+                const PrefixTexts::Found found =
+                    prefixes.LongestAt(bytes, at, cut_off, readable, spent);
+                const PrefixTexts::Found found_ahead =
+                    prefixes.LongestAt(bytes, reached, cut_off, readable, spent);
                 if (found.text != PrefixTexts::kNone) {
                     write(at, found.text);
+                    at = Aligned(at + found.length);
+                } else {
+                    at = next_start(at);
                 }
                 if (found_ahead.text != PrefixTexts::kNone) {
                     ahead[ahead_count++] = {static_cast<std::uint32_t>(reached - second),
                                             found_ahead.text};
+                    reached = Aligned(reached + found_ahead.length);
+                } else {
+                    reached = next_start(reached);
                 }
-                at = next;
-                reached = next_ahead;
             }
             // The first walk goes on until it meets the second.
             std::size_t kept = 0;
@@ -319,7 +327,7 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
                     at = reached;
                     break;
                 }
-                if (over_budget()) [[unlikely]] {
+                if (over_budget(std::min(at, second) - from + reached - second)) [[unlikely]] {
                     handed_over = true;
                     break;
                 }
@@ -330,11 +338,12 @@ std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t 
                 }
                 at = next;
             }
-            second = to;
         }
     }
+    // Once the walks have met, or the first has passed where the second ended, the bytes
+    // behind are those from the start.
     while (!handed_over && at < to) {
-        if (over_budget()) [[unlikely]] {
+        if (over_budget(at - from)) [[unlikely]] {
             break;
         }
         std::size_t next = 0;

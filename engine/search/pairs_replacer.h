@@ -81,10 +81,9 @@ class PairsReplacer final : public RoundReplacer {
     template <bool InPlace, typename NextStart>
     std::size_t PrefixWalk(Round& round, std::size_t at, std::size_t to, NextStart next_start,
                            char* writable);
-    // Where a block's second walk may begin: a character's start at or a little after
-    // `middle`, or `to` where none is near.
-    std::size_t SecondWalkStart(Round& round, std::size_t middle, std::size_t to,
-                                std::size_t& examined) const;
+    // Where the second walk of the block [from, to) may begin: the character's start at or
+    // just after `middle`, or `to` where that is not known soon enough.
+    std::size_t SecondWalkStart(Round& round, std::size_t from, std::size_t middle, std::size_t to);
     // The first position at or after `from` where a character starts.
     std::size_t FirstStart(Round& round, std::size_t from, std::size_t to);
     void ReplaceByAutomaton(Round& round, std::size_t from, std::size_t to);
