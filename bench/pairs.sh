@@ -7,6 +7,8 @@
 # one starts nearly everywhere. sed applies its expressions one after the other, so its
 # result differs where texts overlap; only the times are compared.
 #   bash bench/pairs.sh [RESULT.md]     SIZE_MIB=256 SED_MIB=16 RUNS=3 BUILD=build
+#   BASELINE_CLI=path/to/quorvex-cli adds its rows to the large file's table (say, an earlier
+#   commit's build), run in the same hyperfine run so that both see the same machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
@@ -49,10 +51,17 @@ target=$work/work.txt
 "$build/quorvex-make-corpus" "$small" "$sed_size"
 echo "$(wc -l < "$work/pairs.sed") expressions; $size MiB: $("$cli" --dry-run --pairs "$work/pairs.tsv" -- "$gbk" | cut -f2) replacements with the pairs, $("$cli" --dry-run --find 换 -- "$gbk" | cut -f2) with one"
 
+baseline_rows=()
+if [[ -n ${BASELINE_CLI:-} ]]; then
+    echo "baseline: $("$BASELINE_CLI" --dry-run --pairs "$work/pairs.tsv" -- "$gbk" | cut -f2) replacements with the pairs"
+    baseline_rows=(-n "baseline, 1 pair, $size MiB" "$BASELINE_CLI --find 换 --replace 改 $target"
+        -n "baseline, 1,000 pairs, $size MiB" "$BASELINE_CLI --pairs $work/pairs.tsv $target")
+fi
 hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/large.md" \
     --prepare "cp $gbk $target && rm -f $target.bak" \
     -n "quorvex-cli, 1 pair, $size MiB" "$cli --find 换 --replace 改 $target" \
-    -n "quorvex-cli, 1,000 pairs, $size MiB" "$cli --pairs $work/pairs.tsv $target"
+    -n "quorvex-cli, 1,000 pairs, $size MiB" "$cli --pairs $work/pairs.tsv $target" \
+    "${baseline_rows[@]}"
 hyperfine --warmup 1 --runs "$runs" --export-markdown "$work/small.md" \
     --prepare "cp $small $target && rm -f $target.bak" \
     -n "quorvex-cli, 1,000 pairs, $sed_size MiB" "$cli --pairs $work/pairs.tsv $target" \

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "base/byte_buffer.h"
 #include "match_rules.h"
 #include "reference_matcher.h"
 #include "replace_all.h"
@@ -182,6 +184,35 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"\xB0\xA1\xB0\xA3", "X"}, {"\xB0\xA1", "Y"}, {"\xB0", "Z"}},
                   "YZ\xA2\xB0",
                   2},
+        // The probe ends at a key no bucket has; content that reads as that very key, with
+        // an empty slot under it, holds no text (no text has four bytes FF, then one has).
+        PairsCase{"ContentReadingAsTheTablesEmptyKey",
+                  Rule::Plain,
+                  "\xFF\xFF\xFF\xFF\xFF\xFF\xFFq and some more text",
+                  {{"\xFF\xFF\xFFq", "Q"}},
+                  "\xFF\xFF\xFF\xFFQ and some more text",
+                  1},
+        PairsCase{"ContentReadingAsTheEmptyKeyBesideATextOfFourFF",
+                  Rule::Plain,
+                  "\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE\xAA\xAA\xAA and some more text",
+                  {{"\xFF\xFF\xFF\xFF", "W"}, {"\xFE\xAA\xAA\xAA", "V"}},
+                  "\xFEW\xFF\xFF\xFFV and some more text",
+                  2},
+        // A bucket's longest text that would cross the zero byte gives way to a shorter one,
+        // though the content goes on past it.
+        PairsCase{"LongestTextOfABucketPastTheZeroByte",
+                  Rule::Plain,
+                  "xabcdabcd\0abcdeabcdeabcde"s,
+                  {{"abcde", "1"}, {"abcd", "2"}},
+                  "x22\0abcdeabcdeabcde"s,
+                  2},
+        // With texts shorter than a key, a key that no bucket has may still begin one.
+        PairsCase{"ShortTextsWhereNoLongOneHasTheKey",
+                  Rule::Plain,
+                  "abxy qqq abcd abc 0123456789",
+                  {{"abcd", "4"}, {"ab", "2"}, {"q", "Q"}},
+                  "2xy QQQ 4 2c 0123456789",
+                  6},
         PairsCase{"Utf16OddOffsetRejected",
                   Rule::Utf16,
                   "\x41\x00\x42\x00"s,
@@ -374,6 +405,110 @@ TEST(PairsReplacer, EveryKernelAgreesWithTheReferenceOnRandomSets) {
                     replacer, content, [&] { return 1 + random() % (round % 2 == 0 ? 5 : 90); });
                 ASSERT_EQ(Hex(pieced.text), Hex(expected)) << kernel.name << ", round " << round;
                 ASSERT_EQ(pieced.count, expected_count) << kernel.name << ", round " << round;
+            }
+        }
+    }
+}
+
+// Replacements as long as their texts are written over the piece itself, whatever their
+// length: a few bytes each with two loads and two stores, longer ones with memmove. Each
+// length from 1 to 20, at the start, side by side, and near the end of the piece.
+TEST(PairsReplacer, ReplacementsOfEveryLengthWrittenInPlace) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        std::string find;
+        std::string replacement;
+        for (std::size_t i = 0; i < length; ++i) {
+            find += static_cast<char>('a' + i);
+            replacement += static_cast<char>('A' + (i * 7) % 26);
+        }
+        const std::vector<std::string> parts{"", "-", "", "--", "===="};
+        std::string content;
+        std::string expected;
+        for (const std::string& part : parts) {
+            content += part + find;
+            expected += part + replacement;
+        }
+        content += "~";
+        expected += "~";
+        PairsReplacer replacer({{find, replacement}, {"zz", "yy"}}, MakeRule(Rule::Plain));
+        ByteBuffer output;
+        ReplacedOutput out(output);
+        ByteBuffer piece;
+        piece.Place(0, 64);
+        piece.append(content);
+        out.WorkIn(piece);
+        replacer.Feed(piece.view(), out);
+        replacer.Finish(out);
+        ByteBuffer& worked = out.TakeWorked();
+        EXPECT_EQ(&worked, &piece) << "length " << length;
+        EXPECT_EQ(worked.view(), expected) << "length " << length;
+        EXPECT_EQ(replacer.Count(), parts.size()) << "length " << length;
+    }
+}
+
+// The content a piece at a time as the pump gives it: each piece in a buffer of its own with
+// room in front for the bytes carried, worked in place.
+std::string ReplaceInPlaceInPieces(PairsReplacer& replacer, const std::string& content,
+                                   const std::function<std::size_t()>& next_size) {
+    ByteBuffer output;
+    ReplacedOutput out(output);
+    std::string result;
+    std::size_t at = 0;
+    do {
+        const std::size_t size = std::min(content.size() - at, next_size());
+        ByteBuffer piece;
+        piece.Place(at, 64);
+        piece.append(std::string_view(content).substr(at, size));
+        out.WorkIn(piece);
+        replacer.Feed(piece.view(), out);
+        at += size;
+        if (at == content.size()) {
+            replacer.Finish(out);
+        }
+        ByteBuffer& worked = out.TakeWorked();
+        result += worked.view();
+        worked.clear();
+    } while (at < content.size());
+    return result;
+}
+
+// Random sets whose replacements keep their texts' lengths, so that the prefix kernel writes
+// them over the pieces themselves: every kernel agrees with the reference under every rule.
+TEST(PairsReplacer, ReplacementsWrittenInPlaceAgreeWithTheReferenceOnRandomSets) {
+    const std::string alphabet = std::string(
+                                     "\xB0\xA1\x81\x30\x39"
+                                     "ab",
+                                     7) +
+                                 '\0';
+    std::mt19937 random(20270103);
+    const auto random_text = [&](std::size_t most) {
+        std::string text;
+        for (std::size_t length = 1 + random() % most; length > 0; --length) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        return text;
+    };
+    for (const Rule rule :
+         {Rule::Plain, Rule::DoubleByte, Rule::SplitLeadRanges, Rule::FourByte, Rule::Utf16}) {
+        for (int round = 0; round < 200; ++round) {
+            std::vector<EncodedPair> pairs;
+            for (std::size_t count = 2 + random() % 24; pairs.size() < count;) {
+                const std::string find = random_text(round % 5 == 0 ? 24 : 6);
+                if (std::none_of(pairs.begin(), pairs.end(),
+                                 [&](const EncodedPair& pair) { return pair.find == find; })) {
+                    pairs.push_back({find, std::string(find.rbegin(), find.rend())});
+                }
+            }
+            const std::string content = random_text(300);
+            std::size_t expected_count = 0;
+            const std::string expected =
+                testing::ReferenceReplacePairs(content, pairs, MakeRule(rule), expected_count);
+            for (const NamedKernel& kernel : kKernels) {
+                PairsReplacer replacer(pairs, MakeRule(rule), kernel.kernel);
+                const std::string result = ReplaceInPlaceInPieces(
+                    replacer, content, [&] { return 1 + random() % (round % 2 == 0 ? 40 : 400); });
+                ASSERT_EQ(Hex(result), Hex(expected)) << kernel.name << ", round " << round;
+                ASSERT_EQ(replacer.Count(), expected_count) << kernel.name << ", round " << round;
             }
         }
     }

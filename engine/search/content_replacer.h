@@ -88,7 +88,8 @@ class ReplacedOutput {
     // result through it.
     void HandOn();
     // Appends the text that took the place of `found`.
-    void AppendReplacement(std::string_view found, std::string_view replacement) {
+    [[gnu::always_inline]] void AppendReplacement(std::string_view found,
+                                                  std::string_view replacement) {
         if (marks_ != nullptr) [[unlikely]] {
             marks_->push_back({Produced(), found, replacement, nullptr});
         }
@@ -107,6 +108,40 @@ class ReplacedOutput {
         Append(replacement);
     }
 
+    // Where the result of the byte at `position`, in the piece given to WorkIn, is made when
+    // it is made in place at that very byte and nothing is noted; else null. A replacer whose
+    // replacements keep their length may then write them there itself and Append the
+    // stretch afterwards as the bytes that stand there, which only moves the cursor: where
+    // replacements come every few bytes, the cursor kept in memory and moved twice for each
+    // would hold the loop up.
+    char* InPlaceAt(const char* position) const {
+        return cursor_ == position && marks_ == nullptr ? cursor_ : nullptr;
+    }
+
+    // A replacement of a few bytes goes in with two loads and two stores, both loads before
+    // either store so that overlapping bytes move as memmove moves them; a call to memmove
+    // would cost more than the copy where replacements come every few bytes.
+    static void MoveBytes(char* to, const char* from, std::size_t count) {
+        if (count >= 8 && count <= 16) {
+            MoveTwo<std::uint64_t>(to, from, count);
+        } else if (count >= 4 && count < 8) {
+            MoveTwo<std::uint32_t>(to, from, count);
+        } else {
+            std::memmove(to, from, count);
+        }
+    }
+    // The first and the last sizeof(Word) bytes, which overlap or meet: 2 * sizeof(Word) >=
+    // count >= sizeof(Word).
+    template <typename Word>
+    static void MoveTwo(char* to, const char* from, std::size_t count) {
+        Word first;
+        Word last;
+        std::memcpy(&first, from, sizeof first);
+        std::memcpy(&last, from + count - sizeof last, sizeof last);
+        std::memcpy(to, &first, sizeof first);
+        std::memcpy(to + count - sizeof last, &last, sizeof last);
+    }
+
   private:
     ReplacedOutput() = default;
 
@@ -120,7 +155,7 @@ class ReplacedOutput {
     // copied to their place.
     void AppendInPlace(std::string_view bytes) {
         if (bytes.data() != cursor_ && !bytes.empty()) {
-            std::memmove(cursor_, bytes.data(), bytes.size());
+            MoveBytes(cursor_, bytes.data(), bytes.size());
         }
         cursor_ += bytes.size();
     }

@@ -37,6 +37,9 @@ constexpr std::size_t kLeastRoundExtra = 16;
 // of a piece; each block reads up to the longest text's length beyond its end once more.
 constexpr std::size_t kLeastBlock = std::size_t{1} << 16;
 
+// A block worked in place is walked from two places once each half would have this much.
+constexpr std::size_t kLeastHalf = 32;
+
 // How much work the prefix kernel may spend in a block before the automaton takes the rest:
 // `slack` and `per_byte` for every byte it has passed; after a fallback the automaton keeps
 // the content for `retry_factor` bytes for each byte examined beyond that, so the work spent
@@ -96,6 +99,9 @@ PairsReplacer::PairsReplacer(const std::vector<EncodedPair>& findable,
     for (std::size_t i = 0; i < finds_.size(); ++i) {
         texts_of_pair_.emplace_back(finds_[i], replacements_[i]);
     }
+    same_lengths_ = std::all_of(finds_.begin(), finds_.end(), [&](const std::string& find) {
+        return find.size() == replacements_[&find - finds_.data()].size();
+    });
     if (kernel_ != Kernel::Automaton && !nothing_to_find_) {
         prefixes_.emplace(finds_);
     }
@@ -171,36 +177,195 @@ std::size_t PairsReplacer::FirstStart(Round& round, std::size_t from, std::size_
     return at;
 }
 
-// The count of bytes examined is kept in a local while the loop runs: through the member,
-// every store to it could be a store to the tables, which would then be read again.
 template <typename NextStart>
 std::size_t PairsReplacer::PrefixLoop(Round& round, std::size_t at, std::size_t to,
                                       NextStart next_start) {
+    char* const in_place =
+        same_lengths_ ? round.out.InPlaceAt(round.buffer.data() + round.emitted) : nullptr;
+    if (in_place != nullptr) {
+        return PrefixWalk<true>(round, at, to, next_start, in_place - round.emitted);
+    }
+    return PrefixWalk<false>(round, at, to, next_start, nullptr);
+}
+
+// The run of lead bytes just before `middle` tells whether a character starts there: it does
+// after an even run. The run is looked for no further back than an eighth of the block, so
+// that the bytes it reads stay a small share of those the walks pass; GB18030's phases
+// would be read forward through the run again, so a block of it is walked once.
+std::size_t PairsReplacer::SecondWalkStart(Round& round, std::size_t from, std::size_t middle,
+                                           std::size_t to) {
+    if (round.utf16) {
+        return middle + (pending_offset_ + middle) % 2;
+    }
+    if (round.lead_runs == nullptr) {
+        return middle;
+    }
+    if (lead_scanner_->FourByte()) {
+        return to;
+    }
+    const std::size_t floor = std::max(from, middle - (to - from) / 8);
+    const std::size_t start = lead_scanner_->RunStart(round.bytes, floor, middle);
+    bytes_examined_ += middle - start;
+    if (start == floor && floor != from) {
+        return to;
+    }
+    return middle + (middle - start) % 2;
+}
+
+// The count of bytes examined is kept in a local while the loop runs: through the member,
+// every store to it could be a store to the tables, which would then be read again. The
+// same holds for the round's fields, the tables' places (PrefixTexts::Probe) and, in place,
+// the count and the end of the last replacement: the replacements written as the loop goes
+// could, for all the compiler knows, write over them.
+//
+// In place, each text found depends on where the last one ended, so a single walk waits on
+// one probe after another: a block is walked from two places at once, its start and a
+// character's start near its middle, in one loop, and the two probes overlap. The first
+// walk's finds are written as they come; the second's are kept until the first lands where
+// the second has been (at one of its finds, or where it stopped), from where both walks are
+// the same. Where they never meet, the first walks the second half again; the budget counts
+// each byte passed once, so that work too hands the block to the automaton as it grows.
+template <bool InPlace, typename NextStart>
+std::size_t PairsReplacer::PrefixWalk(Round& round, std::size_t at, std::size_t to,
+                                      NextStart next_start, char* writable) {
     const Budget budget = BudgetOf(kernel_, texts_.LongestText());
-    const PrefixTexts& prefixes = *prefixes_;
+    const PrefixTexts::Probe prefixes = prefixes_->ProbeForLoop();
+    const unsigned char* const bytes = round.bytes;
+    const std::size_t cut_off = round.cut_off;
+    const std::size_t readable = round.buffer.size();
+    const bool utf16 = round.utf16;
+    const std::size_t offset = pending_offset_;
+    const auto* const texts_of_pair = texts_of_pair_.data();
     const std::size_t from = at;
     const std::size_t emitted_before = round.emitted;
+    std::size_t emitted = round.emitted;
+    std::size_t count = 0;
     std::size_t spent = 0;
-    while (at < to) {
-        const std::size_t earned = budget.per_byte * (at - from);
-        if (spent > budget.slack + earned) [[unlikely]] {
-            ++handed_to_automaton_;
-            prefix_resumes_at_ = pending_offset_ + at + budget.retry_factor * (spent - earned);
-            break;
+    // `passed`: the bytes behind either walk, once each.
+    const auto over_budget = [&](std::size_t passed) __attribute__((always_inline)) {
+        const std::size_t earned = budget.per_byte * passed;
+        if (spent <= budget.slack + earned) [[likely]] {
+            return false;
         }
+        ++handed_to_automaton_;
+        prefix_resumes_at_ = offset + at + budget.retry_factor * (spent - earned);
+        return true;
+    };
+    // One step of a walk at `position`: what it finds there, and where it goes on.
+    const auto step = [&](std::size_t position, std::size_t & next) __attribute__((always_inline)) {
         const PrefixTexts::Found found =
-            prefixes.LongestAt(round.bytes, at, round.cut_off, round.buffer.size(), spent);
+            prefixes.LongestAt(bytes, position, cut_off, readable, spent);
         if (found.text == PrefixTexts::kNone) {
-            at = next_start(at);
-            continue;
+            next = next_start(position);
+        } else {
+            next = position + found.length;
+            if (utf16) {
+                next += (offset + next) % 2;
+            }
         }
-        Emit(round, at, found.text, found.length);
-        at = round.emitted;
-        if (round.utf16) {
-            at += (pending_offset_ + at) % 2;
+        return found;
+    };
+    // After a text of odd length UTF-16 goes on at the next unit.
+    const auto Aligned = [&](std::size_t next) __attribute__((always_inline)) {
+        return utf16 ? next + (offset + next) % 2 : next;
+    };
+    const auto write = [&](std::size_t position, std::int32_t text) __attribute__((always_inline)) {
+        const std::string_view replacement = texts_of_pair[text].second;
+        ReplacedOutput::MoveBytes(writable + position, replacement.data(), replacement.size());
+        ++count;
+        emitted = position + replacement.size();
+    };
+    bool handed_over = false;
+    if constexpr (InPlace) {
+        std::size_t second = to;
+        std::size_t reached = to;
+        if (to - at >= 2 * kLeastHalf) {
+            second = SecondWalkStart(round, at, at + (to - at) / 2, to);
+            reached = second;
+        }
+        if (second < to) {
+            if (found_ahead_.size() < to - second) {
+                found_ahead_.resize(to - second);
+            }
+            auto* const ahead = found_ahead_.data();
+            std::size_t ahead_count = 0;
+            while (at < second && reached < to) {
+                if (over_budget(at - from + reached - second)) [[unlikely]] {
+                    handed_over = true;
+                    break;
+                }
+                // Both probes before either walk moves on, with the steps written out: each
+                // walk's next place then waits on its own probe alone.
+                const PrefixTexts::Found found =
+                    prefixes.LongestAt(bytes, at, cut_off, readable, spent);
+                const PrefixTexts::Found found_ahead =
+                    prefixes.LongestAt(bytes, reached, cut_off, readable, spent);
+                if (found.text != PrefixTexts::kNone) {
+                    write(at, found.text);
+                    at = Aligned(at + found.length);
+                } else {
+                    at = next_start(at);
+                }
+                if (found_ahead.text != PrefixTexts::kNone) {
+                    ahead[ahead_count++] = {static_cast<std::uint32_t>(reached - second),
+                                            found_ahead.text};
+                    reached = Aligned(reached + found_ahead.length);
+                } else {
+                    reached = next_start(reached);
+                }
+            }
+            // The first walk goes on until it meets the second.
+            std::size_t kept = 0;
+            while (!handed_over && at < to && at <= reached) {
+                while (kept < ahead_count && second + ahead[kept].first < at) {
+                    ++kept;
+                }
+                if (at == reached || (kept < ahead_count && second + ahead[kept].first == at)) {
+                    for (; kept < ahead_count; ++kept) {
+                        write(second + ahead[kept].first, ahead[kept].second);
+                    }
+                    at = reached;
+                    break;
+                }
+                if (over_budget(std::min(at, second) - from + reached - second)) [[unlikely]] {
+                    handed_over = true;
+                    break;
+                }
+                std::size_t next = 0;
+                const PrefixTexts::Found found = step(at, next);
+                if (found.text != PrefixTexts::kNone) {
+                    write(at, found.text);
+                }
+                at = next;
+            }
         }
     }
+    // Once the walks have met, or the first has passed where the second ended, the bytes
+    // behind are those from the start.
+    while (!handed_over && at < to) {
+        if (over_budget(at - from)) [[unlikely]] {
+            break;
+        }
+        std::size_t next = 0;
+        const PrefixTexts::Found found = step(at, next);
+        if (found.text != PrefixTexts::kNone) {
+            if constexpr (InPlace) {
+                write(at, found.text);
+            } else {
+                Emit(round, at, found.text, found.length);
+            }
+        }
+        at = next;
+    }
     bytes_examined_ += spent;
+    if constexpr (InPlace) {
+        if (count > 0) {
+            // The replacements stand where they go: this moves the output's cursor alone.
+            round.out.Append(round.buffer.substr(round.emitted, emitted - round.emitted));
+            round.emitted = emitted;
+            count_ += count;
+        }
+    }
     // The lead-byte cursor is asked again only after the loop: it restarts at the last
     // replacement's end alone.
     if (round.lead_runs != nullptr && round.emitted > emitted_before) {

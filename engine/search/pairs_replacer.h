@@ -75,6 +75,15 @@ class PairsReplacer final : public RoundReplacer {
     std::size_t ReplaceByPrefixes(Round& round, std::size_t from, std::size_t to);
     template <typename NextStart>
     std::size_t PrefixLoop(Round& round, std::size_t at, std::size_t to, NextStart next_start);
+    // The loop itself; `InPlace`: every replacement keeps its text's length and the output
+    // is made in the piece at this very place, `writable` being the piece's first byte, so
+    // the loop writes each replacement there itself.
+    template <bool InPlace, typename NextStart>
+    std::size_t PrefixWalk(Round& round, std::size_t at, std::size_t to, NextStart next_start,
+                           char* writable);
+    // Where the second walk of the block [from, to) may begin: the character's start at or
+    // just after `middle`, or `to` where that is not known soon enough.
+    std::size_t SecondWalkStart(Round& round, std::size_t from, std::size_t middle, std::size_t to);
     // The first position at or after `from` where a character starts.
     std::size_t FirstStart(Round& round, std::size_t from, std::size_t to);
     void ReplaceByAutomaton(Round& round, std::size_t from, std::size_t to);
@@ -92,6 +101,10 @@ class PairsReplacer final : public RoundReplacer {
     // Both texts of each pair side by side, as a replacement reads them.
     std::vector<std::pair<std::string_view, std::string_view>> texts_of_pair_;
     const MatchRule rule_;
+    bool same_lengths_ = false;  // every replacement as long as its search text
+    // What the second walk of a block found (its place past the walk's start, the text),
+    // before the first walk has met it.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> found_ahead_;
     // Every search text would end inside a four-byte sequence.
     const bool nothing_to_find_;
     std::optional<LeadRunScanner> lead_scanner_;  // with lead bytes
