@@ -17,12 +17,14 @@
 #include "reference_ignore.h"
 #include "test_files.h"
 #include "walk/walk.h"
+#include "walk_trees.h"
 
 namespace quorvex {
 namespace {
 
 namespace fs = std::filesystem;
 
+using testing::FilesGitKeeps;
 using testing::IgnoreCase;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -79,25 +81,6 @@ void Build(const fs::path& top, const fs::path& excludes_file, const IgnoreCase&
     for (const auto& [folder, content] : ignore_case.dot_ignores) {
         WriteFileBytes((top / Within(folder, ".ignore")).string(), content);
     }
-}
-
-// What `git ls-files --others --exclude-standard` lists: every file git does not ignore.
-Paths FilesGitKeeps(const fs::path& top) {
-    const std::string command =
-        "git -C '" + top.string() + "' ls-files --others --exclude-standard -z";
-    FILE* output = ::popen(command.c_str(), "r");
-    std::string listing;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-        listing.append(buffer, got);
-    }
-    EXPECT_EQ(::pclose(output), 0) << command;
-    Paths files;
-    for (std::size_t at = 0, end; (end = listing.find('\0', at)) != std::string::npos;
-         at = end + 1) {
-        files.insert(listing.substr(at, end - at));
-    }
-    return files;
 }
 
 Paths FilesTheWalkHandsOut(const fs::path& top) {

@@ -23,6 +23,7 @@
 namespace quorvex {
 namespace {
 
+using testing::FilesGitKeeps;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
@@ -98,26 +99,6 @@ TEST(GlobMatcher, MatchesAsGitsWildmatchDoesForPaths) {
     // Exponential for a backtracking matcher; linear here.
     EXPECT_FALSE(GlobMatcher(long_pattern).Matches(long_name));
     EXPECT_TRUE(GlobMatcher(long_pattern).Matches(long_name + "b"));
-}
-
-// What `git ls-files --others --exclude-standard` lists: every file git does not ignore.
-std::set<std::string> FilesGitKeeps(const fs::path& repository) {
-    const std::string command =
-        "git -C '" + repository.string() + "' ls-files --others --exclude-standard -z";
-    FILE* output = ::popen(command.c_str(), "r");
-    std::string listing;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
-        listing.append(buffer, got);
-    }
-    EXPECT_EQ(::pclose(output), 0) << command;
-    std::set<std::string> files;
-    for (std::size_t at = 0; at < listing.size();) {
-        const std::size_t end = listing.find('\0', at);
-        files.insert(listing.substr(at, end - at));
-        at = end + 1;
-    }
-    return files;
 }
 
 std::set<std::string> FilesTheWalkHandsOut(const fs::path& root) {

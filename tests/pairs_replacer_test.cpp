@@ -361,36 +361,60 @@ TEST(PairsReplacer, RealTextStaysWithThePrefixKernel) {
     EXPECT_LT(result.bytes_examined, 2 * content.size());
 }
 
+// Random texts over a few bytes that nest, overlap and straddle characters: lead bytes,
+// digits (GB18030's four-byte sequences), a zero byte and plain letters.
+class RandomTexts {
+  public:
+    explicit RandomTexts(std::uint32_t seed) : random_(seed) {}
+
+    std::mt19937& Random() { return random_; }
+
+    std::string Text(std::size_t most) {
+        static const std::string alphabet = std::string(
+                                                "\xB0\xA1\x81\x30\x39"
+                                                "ab",
+                                                7) +
+                                            '\0';
+        std::string text;
+        for (std::size_t length = 1 + random_() % most; length > 0; --length) {
+            text += alphabet[random_() % alphabet.size()];
+        }
+        return text;
+    }
+
+    // 2 to 25 pairs of different texts, up to 6 bytes long (24 in every fifth round), each
+    // replacement made from its text by `replacement`.
+    template <class Replacement>
+    std::vector<EncodedPair> Pairs(int round, const Replacement& replacement) {
+        std::vector<EncodedPair> pairs;
+        for (std::size_t count = 2 + random_() % 24; pairs.size() < count;) {
+            std::string find = Text(round % 5 == 0 ? 24 : 6);
+            if (std::none_of(pairs.begin(), pairs.end(),
+                             [&](const EncodedPair& pair) { return pair.find == find; })) {
+                std::string replaced = replacement(find);
+                pairs.push_back({std::move(find), std::move(replaced)});
+            }
+        }
+        return pairs;
+    }
+
+  private:
+    std::mt19937 random_;
+};
+
 // Random sets of texts over a few bytes that nest, overlap and straddle characters, on
 // random content under every rule: every kernel, fed in random pieces, agrees with the
 // reference that compares every text at every position.
 TEST(PairsReplacer, EveryKernelAgreesWithTheReferenceOnRandomSets) {
-    // Lead bytes, digits (GB18030's four-byte sequences), a zero byte and plain letters.
-    const std::string alphabet = std::string(
-                                     "\xB0\xA1\x81\x30\x39"
-                                     "ab",
-                                     7) +
-                                 '\0';
-    std::mt19937 random(20270102);
-    const auto random_text = [&](std::size_t most) {
-        std::string text;
-        for (std::size_t length = 1 + random() % most; length > 0; --length) {
-            text += alphabet[random() % alphabet.size()];
-        }
-        return text;
-    };
+    RandomTexts random_texts(20270102);
+    std::mt19937& random = random_texts.Random();
     for (const Rule rule :
          {Rule::Plain, Rule::DoubleByte, Rule::SplitLeadRanges, Rule::FourByte, Rule::Utf16}) {
         for (int round = 0; round < 300; ++round) {
-            std::vector<EncodedPair> pairs;
-            for (std::size_t count = 2 + random() % 24; pairs.size() < count;) {
-                std::string find = random_text(round % 5 == 0 ? 24 : 6);
-                if (std::none_of(pairs.begin(), pairs.end(),
-                                 [&](const EncodedPair& pair) { return pair.find == find; })) {
-                    pairs.push_back({find, random_text(4).substr(random() % 2)});
-                }
-            }
-            const std::string content = random_text(300);
+            const std::vector<EncodedPair> pairs = random_texts.Pairs(
+                round,
+                [&](const std::string&) { return random_texts.Text(4).substr(random() % 2); });
+            const std::string content = random_texts.Text(300);
             std::size_t expected_count = 0;
             const std::string expected =
                 testing::ReferenceReplacePairs(content, pairs, MakeRule(rule), expected_count);
@@ -475,31 +499,16 @@ std::string ReplaceInPlaceInPieces(PairsReplacer& replacer, const std::string& c
 // Random sets whose replacements keep their texts' lengths, so that the prefix kernel writes
 // them over the pieces themselves: every kernel agrees with the reference under every rule.
 TEST(PairsReplacer, ReplacementsWrittenInPlaceAgreeWithTheReferenceOnRandomSets) {
-    const std::string alphabet = std::string(
-                                     "\xB0\xA1\x81\x30\x39"
-                                     "ab",
-                                     7) +
-                                 '\0';
-    std::mt19937 random(20270103);
-    const auto random_text = [&](std::size_t most) {
-        std::string text;
-        for (std::size_t length = 1 + random() % most; length > 0; --length) {
-            text += alphabet[random() % alphabet.size()];
-        }
-        return text;
-    };
+    RandomTexts random_texts(20270103);
+    std::mt19937& random = random_texts.Random();
     for (const Rule rule :
          {Rule::Plain, Rule::DoubleByte, Rule::SplitLeadRanges, Rule::FourByte, Rule::Utf16}) {
         for (int round = 0; round < 200; ++round) {
-            std::vector<EncodedPair> pairs;
-            for (std::size_t count = 2 + random() % 24; pairs.size() < count;) {
-                const std::string find = random_text(round % 5 == 0 ? 24 : 6);
-                if (std::none_of(pairs.begin(), pairs.end(),
-                                 [&](const EncodedPair& pair) { return pair.find == find; })) {
-                    pairs.push_back({find, std::string(find.rbegin(), find.rend())});
-                }
-            }
-            const std::string content = random_text(300);
+            // Each replacement its text reversed: as long as the text.
+            const std::vector<EncodedPair> pairs = random_texts.Pairs(
+                round,
+                [](const std::string& find) { return std::string(find.rbegin(), find.rend()); });
+            const std::string content = random_texts.Text(300);
             std::size_t expected_count = 0;
             const std::string expected =
                 testing::ReferenceReplacePairs(content, pairs, MakeRule(rule), expected_count);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -127,6 +128,24 @@ WalkOptions Globs(std::vector<std::string> globs) {
     WalkOptions options;
     options.globs = std::move(globs);
     return options;
+}
+
+std::set<std::string> FilesGitKeeps(const std::filesystem::path& top) {
+    const std::string command =
+        "git -C '" + top.string() + "' ls-files --others --exclude-standard -z";
+    FILE* output = ::popen(command.c_str(), "r");
+    std::string listing;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, output)) > 0;) {
+        listing.append(buffer, got);
+    }
+    EXPECT_EQ(::pclose(output), 0) << command;
+    std::set<std::string> files;
+    for (std::size_t at = 0, end; (end = listing.find('\0', at)) != std::string::npos;
+         at = end + 1) {
+        files.insert(listing.substr(at, end - at));
+    }
+    return files;
 }
 
 }  // namespace quorvex::testing

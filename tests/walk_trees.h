@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ void Build(const std::filesystem::path& top, const std::vector<Node>& tree);
 
 // Makes `path` a git work tree; `excludes_file`, when given, its core.excludesFile.
 void MakeRepository(const std::string& path, const std::string& excludes_file = "");
+
+// What `git ls-files --others --exclude-standard` lists in the work tree at `top`: every
+// file git does not ignore, by its path below `top`.
+std::set<std::string> FilesGitKeeps(const std::filesystem::path& top);
 
 using Listing = std::vector<std::string>;
 

@@ -14,11 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include "held_lock.h"
 #include "test_files.h"
 #include "window_fixture.h"
 
 namespace {
 
+using quorvex::testing::HeldLock;
 using quorvex::testing::ReadFileBytes;
 using quorvex::testing::TempDir;
 using quorvex::testing::WriteFileBytes;
@@ -34,24 +36,6 @@ class PaintCounter : public QObject {
         count += event->type() == QEvent::Paint;
         return false;
     }
-};
-
-// Another's lock on a file, held until released.
-class HeldLock {
-  public:
-    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {
-        EXPECT_EQ(::flock(fd_, LOCK_EX), 0) << path;
-    }
-    ~HeldLock() { Release(); }
-    void Release() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-  private:
-    int fd_;
 };
 
 class RunProgress : public Window {
