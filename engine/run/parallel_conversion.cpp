@@ -169,9 +169,15 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         auto job = std::make_unique<Job>();
         job->file = file;
         job->binary = found.binary;
-        if (!job->binary && LeftAloneByWalk(file, found, steps_)) {
+        std::optional<FileReport> left_alone;
+        if (found.settled) {
+            left_alone = found.left_alone ? std::optional(*found.left_alone) : std::nullopt;
+        } else {
+            left_alone = LeftAloneByWalkReport(file, found, steps_);
+        }
+        if (!job->binary && left_alone) {
             job->index = next_index_++;
-            job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked, steps_.Ansi());
+            job->prepared.report = *left_alone;
             job->done = true;  // no worker sees it
             job->committed = true;
         } else if (!job->binary) {
