@@ -5,13 +5,13 @@
 #   not found: quorvex-cli FOLDER   vs   rg -l -F TEXT FOLDER   (a text no file holds)
 # Prints each command's median wall time and peak memory, the ratios, and checks that the
 # run touched nothing ignored, hidden or binary.
-#   bash bench/folder_tree.sh     FILES=20000 FOLDERS=400 ROUNDS=5 BUILD=build by default
+#   bash bench/folder_tree.sh     FILES=20000 FOLDERS=400 ROUNDS=5 (or RUNS=5) BUILD=build by default
 #   EXTRA="-j 1" passes further options to quorvex-cli; BASELINE_CLI=path/to/quorvex-cli times
 #   another build (say, an earlier commit's) in the same rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-${RUNS:-5}}  # RUNS is taken too, as the other bench scripts name it
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/quorvex-tree.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export LC_ALL=C.UTF-8

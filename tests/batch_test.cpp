@@ -13,6 +13,7 @@
 #include <new>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/stream_errors.h"
@@ -398,6 +399,85 @@ TEST_P(Batch, WalkConvertsAUtf16BEFileWithTheText) {
     }
     EXPECT_EQ(observer.written, (std::vector<bool>{true, false}));
     EXPECT_EQ(Hex(ReadFileBytes(folder + "/1.txt")), Hex("\xFE\xFF\0x\x65\x87"s));
+}
+
+// Steps that note on which threads the run asks whether a file is left alone.
+class NotingLeftAlone final : public FileSteps {
+  public:
+    NotingLeftAlone(const ConversionSettings& settings, const CodePage& ansi)
+        : FileSteps(ansi), fixed_(settings, ansi) {}
+    std::unique_ptr<ContentReplacer> ReplaceInContent(const Encoding& encoding) override {
+        return fixed_.ReplaceInContent(encoding);
+    }
+    std::unique_ptr<ExportedOutput> WriteOutput(const std::string& path,
+                                                const SourceFile& source) override {
+        return fixed_.WriteOutput(path, source);
+    }
+    bool LeavesAlone(std::string_view content) const override {
+        std::lock_guard lock(mutex_);
+        asked_on.push_back(std::this_thread::get_id());
+        return fixed_.LeavesAlone(content);
+    }
+
+    mutable std::vector<std::thread::id> asked_on;
+
+  private:
+    FixedSteps fixed_;
+    mutable std::mutex mutex_;
+};
+
+// Notes each file's report by its name.
+struct ReportsByName : RunObserver {
+    void FileStarted(std::size_t index, const RunFile& file) override {
+        names[index] = std::filesystem::path(file.path).filename();
+    }
+    void FileDone(std::size_t index, const FileReport& report) override {
+        reports[names.at(index)] = report;
+    }
+    std::map<std::size_t, std::string> names;
+    std::map<std::string, FileReport> reports;
+};
+
+// Whether a walked file is left alone is asked once for each file, and on several threads
+// never on the caller's, which hands every file on in turn; what was settled there is the
+// report the observer hears: each file's encoding and mark as read, unwritten.
+TEST_P(Batch, LeftAloneIsSettledOnceAndOffTheCallersThread) {
+    const std::string folder = dir_.File("tree");
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* name;
+        std::string content;
+        EncodingKind kind;
+        bool has_mark;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"ascii.txt", "xyz", ekAnsi, false, false},
+        {"marked.txt", "\xEF\xBB\xBFxyz", ekUtf8, true, true},  // written without its mark
+        {"utf8.txt", "\xE4\xB8\xADxyz", ekUtf8, false, false},
+        {"utf16.txt", "\xFF\xFEx\0"s, ekUtf16LE, true, false},
+        {"with_text.txt", "xqz", ekAnsi, false, true},
+    };
+    for (const Case& one : cases) {
+        WriteFileBytes(folder + "/" + one.name, one.content);
+    }
+    NotingLeftAlone steps(ConversionSettings{{{u"q", u"r"}}, ExportFormat::Keep}, gbk_);
+    ReportsByName observer;
+    ConvertListed(std::vector<std::string>{folder}, WalkOptions{}, steps, observer, GetParam());
+    EXPECT_EQ(steps.asked_on.size(), cases.size()) << "a file was asked twice, or never";
+    if (GetParam() > 1) {
+        EXPECT_EQ(
+            std::count(steps.asked_on.begin(), steps.asked_on.end(), std::this_thread::get_id()),
+            0);
+    }
+    for (const Case& one : cases) {
+        ASSERT_TRUE(observer.reports.contains(one.name)) << one.name;
+        const FileReport& report = observer.reports.at(one.name);
+        EXPECT_EQ(report.kind, one.kind) << one.name;
+        EXPECT_EQ(report.has_mark, one.has_mark) << one.name;
+        EXPECT_EQ(report.written, one.written) << one.name;
+    }
+    EXPECT_EQ(ReadFileBytes(folder + "/with_text.txt"), "xrz");
 }
 
 TEST_P(Batch, PreviewTouchesNothing) {

@@ -87,11 +87,15 @@ void AddListed(std::span<const std::string> listed, const WalkOptions& walk, Run
 // its own, and the run takes the files in walk order as the walk would have handed them on.
 // A walk that fails ends the run there: what it found before is done first.
 void ConvertReadingAhead(std::span<const std::string> listed, const WalkOptions& walk,
-                         RunObserver& observer, ParallelConversion& run, unsigned threads) {
+                         const FileSteps& steps, RunObserver& observer, ParallelConversion& run,
+                         unsigned threads) {
     std::optional<StartsReadAhead> ahead;
     try {
         ahead.emplace(
-            threads, [&run](const RunFile& file, const FoundFile& found) { run.Add(file, found); });
+            threads, [&run](const RunFile& file, const FoundFile& found) { run.Add(file, found); },
+            [&steps](const RunFile& file, const FoundFile& found) {
+                return LeftAloneByWalkReport(file, found, steps);
+            });
     } catch (const std::system_error&) {
         // No thread to be had: the walk reads the starts itself.
     }
@@ -183,7 +187,7 @@ void ConvertListed(std::span<const std::string> listed, const WalkOptions& optio
     walk.remove_leftovers = true;
     if (auto run = StartWorkers<ParallelConversion>(threads, steps, observer)) {
         walk.leave_unread = true;
-        ConvertReadingAhead(listed, walk, observer, *run, threads);
+        ConvertReadingAhead(listed, walk, steps, observer, *run, threads);
         return;
     }
     ForEachFile(listed, walk, observer, Converting(steps, observer));

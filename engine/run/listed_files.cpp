@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "files/system_calls.h"
+#include "pump/file_conversion.h"
 
 namespace quorvex {
 namespace {
@@ -33,6 +34,14 @@ ListedKind KindOf(const std::string& path) {
 bool LeftAloneByWalk(const RunFile& file, const FoundFile& found, const FileSteps& steps) {
     return file.walked && found.whole && file.path.size() < PATH_MAX &&
            steps.LeavesAlone(*found.whole);
+}
+
+std::optional<FileReport> LeftAloneByWalkReport(const RunFile& file, const FoundFile& found,
+                                                const FileSteps& steps) {
+    if (found.binary || !LeftAloneByWalk(file, found, steps)) {
+        return std::nullopt;
+    }
+    return LeftAloneReport(*found.whole, steps.unmarked, steps.Ansi());
 }
 
 void ForEachListedFile(

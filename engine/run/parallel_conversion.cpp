@@ -166,12 +166,16 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         while (prepared_in_flight_ >= window_ || in_flight_.size() >= kMostInFlight) {
             ReportHead();
         }
+        const std::optional<FileReport> left_alone = ReportIfLeftAlone(file, found);
+        if (in_flight_.empty() && TellAtOnce(file, found.binary, left_alone)) {
+            return;
+        }
         auto job = std::make_unique<Job>();
         job->file = file;
         job->binary = found.binary;
-        if (!job->binary && LeftAloneByWalk(file, found, steps_)) {
+        if (!job->binary && left_alone) {
             job->index = next_index_++;
-            job->prepared.report = LeftAloneReport(*found.whole, steps_.unmarked, steps_.Ansi());
+            job->prepared.report = *left_alone;
             job->done = true;  // no worker sees it
             job->committed = true;
         } else if (!job->binary) {
@@ -214,6 +218,31 @@ void ParallelConversion::Add(const RunFile& file, const FoundFile& found) {
         }
         throw;
     }
+}
+
+std::optional<FileReport> ParallelConversion::ReportIfLeftAlone(const RunFile& file,
+                                                                const FoundFile& found) const {
+    if (found.settled) {
+        return found.left_alone ? std::optional(*found.left_alone) : std::nullopt;
+    }
+    return LeftAloneByWalkReport(file, found, steps_);
+}
+
+// Most files of a tree are only told (binary, or left alone): with no file ahead of it, one
+// is told at once, without a place in flight.
+bool ParallelConversion::TellAtOnce(const RunFile& file, bool binary,
+                                    const std::optional<FileReport>& left_alone) {
+    if (binary) {
+        observer_.BinarySkipped(file);
+        return true;
+    }
+    if (!left_alone) {
+        return false;
+    }
+    const std::size_t index = next_index_++;
+    observer_.FileStarted(index, file);
+    observer_.FileDone(index, *left_alone);
+    return true;
 }
 
 void ParallelConversion::Finish() {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,10 @@ class ParallelConversion {
     struct Job;
 
     void StartWorkerIfAllBusy();
+    // The report of a file the run leaves alone, as settled ahead or from what the walk read.
+    std::optional<FileReport> ReportIfLeftAlone(const RunFile& file, const FoundFile& found) const;
+    // Tells a binary or left alone file at once; false for a file to be converted.
+    bool TellAtOnce(const RunFile& file, bool binary, const std::optional<FileReport>& left_alone);
     void Open(Job& job);
     // A file that could not be opened in a run that keeps going: told failed in its turn,
     // never handed to a worker.

@@ -11,14 +11,18 @@ struct StartsReadAhead::Item {
     FoundFile found;
     std::string start;
     bool gone = false;  // no regular file there by the time it was read
+    std::optional<FileReport> left_alone;
     std::exception_ptr error;
     bool done = false;  // guarded by the mutex
 };
 
 // Enough files ahead to keep every worker busy while the caller hands one on; each holds a
 // small file's start at most.
-StartsReadAhead::StartsReadAhead(unsigned threads, Visit visit)
-    : visit_(std::move(visit)), workers_(threads, 1), most_ahead_(64 * workers_.Most()) {}
+StartsReadAhead::StartsReadAhead(unsigned threads, Visit visit, Settle settle)
+    : visit_(std::move(visit)),
+      settle_(std::move(settle)),
+      workers_(threads, 1),
+      most_ahead_(64 * workers_.Most()) {}
 
 StartsReadAhead::~StartsReadAhead() {
     abort_ = true;
@@ -91,12 +95,22 @@ void StartsReadAhead::Read(Item& item) {
             const bool whole = start->bytes.size() < kWalkReadLength;
             item.start = std::move(start->bytes);
             item.found.whole = whole ? &item.start : nullptr;
+            SettleRead(item);
         } else {
             item.gone = true;
         }
     } catch (...) {
         item.error = std::current_exception();
     }
+}
+
+void StartsReadAhead::SettleRead(Item& item) {
+    if (!settle_ || item.found.binary) {
+        return;
+    }
+    item.left_alone = settle_(item.file, item.found);
+    item.found.settled = true;
+    item.found.left_alone = item.left_alone ? &*item.left_alone : nullptr;
 }
 
 void StartsReadAhead::HandOnReady(bool wait) {

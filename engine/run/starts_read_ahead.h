@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pump/file_report.h"
 #include "pump/run_file.h"
 #include "run/listed_files.h"
 #include "run/worker_pool.h"
@@ -26,9 +28,14 @@ namespace quorvex {
 class StartsReadAhead {
   public:
     using Visit = std::function<void(const RunFile& file, const FoundFile& found)>;
+    // Whether the run leaves a file alone, and its report then, from what was read of it:
+    // asked on the worker that read it, so that the caller's thread, which hands the files
+    // on one by one, does not search every start itself (FoundFile::settled).
+    using Settle =
+        std::function<std::optional<FileReport>(const RunFile& file, const FoundFile& found)>;
 
     // Throws std::system_error when not even one thread can be started.
-    StartsReadAhead(unsigned threads, Visit visit);
+    StartsReadAhead(unsigned threads, Visit visit, Settle settle = {});
     ~StartsReadAhead();
     StartsReadAhead(const StartsReadAhead&) = delete;
     StartsReadAhead& operator=(const StartsReadAhead&) = delete;
@@ -45,11 +52,13 @@ class StartsReadAhead {
     struct Item;
 
     void Read(Item& item);
+    void SettleRead(Item& item);
     void HandBatch();
     void HandOnReady(bool wait);
     void HandOnHead();
 
     Visit visit_;
+    Settle settle_;
     WorkerPool workers_;
     std::mutex mutex_;
     std::condition_variable read_;
