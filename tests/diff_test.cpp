@@ -423,12 +423,17 @@ TEST(FileDiff, IsTheSameShownOnWorkers) {
     }
 }
 
-// A file of many hunks, and the options that show them on workers in small jobs.
+// A file of many hunks, written out; the options that show them on workers in small jobs;
+// and its diff as one thread shows it.
 struct ManyHunks {
-    std::string content;
     DiffOptions options;
+    TempDir folder;
+    std::string path = folder.File("t.txt");
+    ConversionSettings settings;
+    std::string whole;
 
     ManyHunks() {
+        std::string content;
         for (int i = 0; i < 400; ++i) {
             content += i % 5 == 0 ? "\xD6\xD0 changes\n" : "stays as it is\n";  // 中
         }
@@ -436,6 +441,9 @@ struct ManyHunks {
         options.threads = 3;
         options.parallel_from = 0;
         options.part_size = 128;
+        WriteFileBytes(path, content);
+        settings.texts = {{u"中", u"之"}};
+        whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
     }
 };
 
@@ -449,12 +457,9 @@ class StopWhenTold final : public RunObserver {
 // stopped and nothing after it, or out of its place, is written.
 TEST(FileDiff, StopsOnWorkersWhenAsked) {
     const ManyHunks many;
-    TempDir folder;
-    const std::string path = folder.File("t.txt");
-    WriteFileBytes(path, many.content);
-    ConversionSettings settings;
-    settings.texts = {{u"中", u"之"}};
-    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    const std::string& path = many.path;
+    const ConversionSettings& settings = many.settings;
+    const std::string& whole = many.whole;
     StopWhenTold observer;
     std::string out;
     std::size_t writes = 0;
@@ -474,12 +479,9 @@ TEST(FileDiff, StopsOnWorkersWhenAsked) {
 // and what was written is the diff up to some place.
 TEST(FileDiff, AFailedReadOnAWorkerFailsTheDiff) {
     const ManyHunks many;
-    TempDir folder;
-    const std::string path = folder.File("t.txt");
-    WriteFileBytes(path, many.content);
-    ConversionSettings settings;
-    settings.texts = {{u"中", u"之"}};
-    const std::string whole = DiffOfFile(path, settings, kPieceSize, kReplacedChunkSize);
+    const std::string& path = many.path;
+    const ConversionSettings& settings = many.settings;
+    const std::string& whole = many.whole;
     std::size_t reads = 0;
     {
         testing::FaultInjector counting({});
